@@ -1,0 +1,37 @@
+#pragma once
+// Helpers shared by all tests: external checker tools, kept artefacts, generated photos.
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+struct ToolResult {
+    int exitCode = -1; // -1 when the program could not be started
+    QByteArray out;
+    QByteArray err;
+};
+
+// Runs a program (no shell) and waits for it.
+ToolResult RunTool(const QString &program, const QStringList &args, int timeoutMs = 120000);
+
+// `qpdf --check` passes with no warning. Also keeps the file as an artefact.
+::testing::AssertionResult QpdfClean(const QString &pdfPath);
+// `pdftotext -layout? no: plain` of the file (UTF-8); password optional.
+QString PdfText(const QString &pdfPath, const QString &password = {});
+
+// Copies a produced file into $VELLUMO_TEST_ARTIFACTS/<Suite.Test>/ when that variable is set.
+void KeepArtifact(const QString &path);
+
+// A fresh folder for the running test (removed with the process's temporary home).
+QString TestDir();
+
+// A colourful test picture (gradient with a cross), and the same saved as a JPEG / any format.
+QImage MakeTestImage(int width, int height, QImage::Format format = QImage::Format_RGB32);
+QString MakeTestJpeg(const QString &path, int width, int height, int quality = 90);
+
+// The home folder that the test main set up for this process.
+QString TestHome();
+
+} // namespace testsupport
