@@ -1,0 +1,3 @@
+#include "archive/BazaDM.h"
+
+TBazaDM::TBazaDM(QObject *parent) : QObject(parent) { setObjectName("BazaDM"); }

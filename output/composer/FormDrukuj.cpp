@@ -1,0 +1,3 @@
+#include "output/composer/FormDrukuj.h"
+
+TFormDrukuj::TFormDrukuj(QWidget *parent) : QDialog(parent) { setObjectName("FormDrukuj"); }

@@ -1,0 +1,3 @@
+#include "output/export/FormEksport.h"
+
+TFormEksport::TFormEksport(QWidget *parent) : QDialog(parent) { setObjectName("FormEksport"); }

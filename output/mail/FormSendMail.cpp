@@ -1,0 +1,3 @@
+#include "output/mail/FormSendMail.h"
+
+TFormSendMail::TFormSendMail(QWidget *parent) : QDialog(parent) { setObjectName("FormSendMail"); }

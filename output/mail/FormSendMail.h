@@ -1,0 +1,9 @@
+#pragma once
+#include <QDialog>
+
+// Created at start with the other forms and reused; filled in by its own feature.
+class TFormSendMail : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormSendMail(QWidget *parent = nullptr);
+};

@@ -1,0 +1,3 @@
+#include "photos/FormImageTools.h"
+
+TFormImageTools::TFormImageTools(QWidget *parent) : QDialog(parent) { setObjectName("FormImageTools"); }
