@@ -4,15 +4,15 @@ namespace pdf {
 
 TPdfImageKind KindForCompression(TPdfImageCompressionType type) {
     switch (type) {
-    case TPdfImageCompressionType::icJpeg:
+    case icJpeg:
         return TPdfImageKind::Jpeg;
-    case TPdfImageCompressionType::icCCITT31:
+    case icCCITT31:
         return TPdfImageKind::Ccitt31;
-    case TPdfImageCompressionType::icCCITT32:
+    case icCCITT32:
         return TPdfImageKind::Ccitt32;
-    case TPdfImageCompressionType::icCCITT42:
+    case icCCITT42:
         return TPdfImageKind::Ccitt42;
-    case TPdfImageCompressionType::icFlate:
+    case icFlate:
         break;
     }
     return TPdfImageKind::Flate;

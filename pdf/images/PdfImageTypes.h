@@ -1,11 +1,11 @@
 #pragma once
 // Image storages and what an encoded image's dictionary must say about its data.
+#include "pdf/document/PdfDocTypes.h"
+
 #include <QByteArray>
 #include <cstdint>
 
 namespace pdf {
-
-enum class TPdfImageCompressionType : std::uint8_t { icFlate, icJpeg, icCCITT31, icCCITT32, icCCITT42 };
 
 // The storage of one image object.
 enum class TPdfImageKind : std::uint8_t {

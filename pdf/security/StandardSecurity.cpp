@@ -62,19 +62,19 @@ std::int32_t StandardSecurity::PermissionValue(TPdfKeyType keyType, TPdfProtectO
         bool revision3Only;
     };
     static constexpr Bit bits[] = {
-        {TPdfProtection::prPrint, 4, false},
-        {TPdfProtection::prModifyStructure, 8, false},
-        {TPdfProtection::prInformationCopy, 16, false},
-        {TPdfProtection::prEditAnnotations, 32, false},
-        {TPdfProtection::prFillAnnotations, 256, true},
-        {TPdfProtection::prExtractContent, 512, true},
-        {TPdfProtection::prAssemble, 1024, true},
-        {TPdfProtection::prPrint12bit, 2048, true},
+        {prPrint, 4, false},
+        {prModifyStructure, 8, false},
+        {prInformationCopy, 16, false},
+        {prEditAnnotations, 32, false},
+        {prFillAnnotations, 256, true},
+        {prExtractContent, 512, true},
+        {prAssemble, 1024, true},
+        {prPrint12bit, 2048, true},
     };
-    const bool r2 = keyType == TPdfKeyType::k40;
+    const bool r2 = keyType == k40;
     std::int32_t p = r2 ? -64 : -3904;
     for (const Bit &b : bits)
-        if (options.Contains(b.member) && !(r2 && b.revision3Only))
+        if (options.Has(b.member) && !(r2 && b.revision3Only))
             p |= b.value;
     return p;
 }
@@ -122,11 +122,11 @@ void StandardSecurity::CreateKeys(TPdfKeyType keyType, const QByteArray &ownerPa
 
 int StandardSecurity::DictionaryVersion() const {
     switch (m_keyType) {
-    case TPdfKeyType::k40:
+    case k40:
         return 1;
-    case TPdfKeyType::k128:
+    case k128:
         return 2;
-    case TPdfKeyType::aes128:
+    case aes128:
         return 4;
     }
     return 1;
@@ -134,11 +134,11 @@ int StandardSecurity::DictionaryVersion() const {
 
 int StandardSecurity::DictionaryRevision() const {
     switch (m_keyType) {
-    case TPdfKeyType::k40:
+    case k40:
         return 2;
-    case TPdfKeyType::k128:
+    case k128:
         return 3;
-    case TPdfKeyType::aes128:
+    case aes128:
         return 4;
     }
     return 2;

@@ -2,7 +2,7 @@
 // The standard security handler: permission value, the /O and /U entries, the document key
 // (revisions 2 and 3; AESV2 uses the revision 3 keys) and the per-object encryption of strings
 // and streams with RC4 or AES-128-CBC.
-#include "pdf/security/PdfSecurityTypes.h"
+#include "pdf/document/PdfDocTypes.h"
 #include "pdf/security/StreamCrypter.h"
 
 #include <QByteArray>
@@ -20,7 +20,7 @@ public:
     // /P: the base value of the key type with the bits of the options that apply to it.
     static std::int32_t PermissionValue(TPdfKeyType keyType, TPdfProtectOptions options);
     // 2 for k40, else 3: the revision whose key algorithms are used.
-    static int SecurityRevision(TPdfKeyType keyType) { return keyType == TPdfKeyType::k40 ? 2 : 3; }
+    static int SecurityRevision(TPdfKeyType keyType) { return keyType == k40 ? 2 : 3; }
     // 32 hexadecimal digits read as 16 bytes; throws on anything else.
     static QByteArray FileIdBytes(const QByteArray &hexFileId);
 
@@ -29,7 +29,7 @@ public:
                     TPdfProtectOptions options, const QByteArray &fileId);
 
     TPdfKeyType KeyType() const { return m_keyType; }
-    bool UsesAes() const { return m_keyType == TPdfKeyType::aes128; }
+    bool UsesAes() const { return m_keyType == aes128; }
     // The Encrypt dictionary's /V and /R.
     int DictionaryVersion() const;
     int DictionaryRevision() const;
@@ -54,7 +54,7 @@ public:
     void SetIvSource(IvSource source) { m_iv = std::move(source); }
 
 private:
-    TPdfKeyType m_keyType = TPdfKeyType::k40;
+    TPdfKeyType m_keyType = k40;
     std::int32_t m_permission = -64;
     QByteArray m_owner;
     QByteArray m_user;

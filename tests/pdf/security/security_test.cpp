@@ -10,7 +10,6 @@
 
 using pdf::StandardSecurity;
 using pdf::TPdfKeyType;
-using pdf::TPdfProtection;
 using pdf::TPdfProtectOptions;
 using testsupport::RunTool;
 
@@ -19,23 +18,20 @@ namespace {
 const QByteArray kFileId = QByteArray::fromHex("0123456789abcdeffedcba9876543210");
 
 TPdfProtectOptions AllEight() {
-    return {TPdfProtection::prPrint,           TPdfProtection::prModifyStructure,
-            TPdfProtection::prInformationCopy, TPdfProtection::prEditAnnotations,
-            TPdfProtection::prPrint12bit,      TPdfProtection::prFillAnnotations,
-            TPdfProtection::prExtractContent,  TPdfProtection::prAssemble};
+    return {pdf::prPrint,      pdf::prModifyStructure, pdf::prInformationCopy, pdf::prEditAnnotations,
+            pdf::prPrint12bit, pdf::prFillAnnotations, pdf::prExtractContent,  pdf::prAssemble};
 }
 
 TEST(StandardSecurity, PermissionValues) {
-    const TPdfProtectOptions album{TPdfProtection::prPrint, TPdfProtection::prExtractContent};
+    const TPdfProtectOptions album{pdf::prPrint, pdf::prExtractContent};
     struct Case {
         TPdfKeyType type;
         TPdfProtectOptions options;
         int expected;
     } cases[] = {
-        {TPdfKeyType::k40, album, -60},      {TPdfKeyType::k128, album, -3388},
-        {TPdfKeyType::aes128, album, -3388}, {TPdfKeyType::k40, AllEight(), -4},
-        {TPdfKeyType::k128, AllEight(), -4}, {TPdfKeyType::k40, {}, -64},
-        {TPdfKeyType::k128, {}, -3904},      {TPdfKeyType::k40, {TPdfProtection::prAssemble}, -64},
+        {pdf::k40, album, -60},     {pdf::k128, album, -3388},          {pdf::aes128, album, -3388},
+        {pdf::k40, AllEight(), -4}, {pdf::k128, AllEight(), -4},        {pdf::k40, {}, -64},
+        {pdf::k128, {}, -3904},     {pdf::k40, {pdf::prAssemble}, -64},
     };
     for (const Case &c : cases)
         EXPECT_EQ(StandardSecurity::PermissionValue(c.type, c.options), c.expected) << int(c.type);
@@ -52,10 +48,10 @@ TEST(StandardSecurity, PadTruncFillsWithThePaddingString) {
 
 TEST(StandardSecurity, EntriesAndKeysFollowRevision) {
     StandardSecurity r2, r3, r3OtherId, aes;
-    r2.CreateKeys(TPdfKeyType::k40, "owner", "user", {}, kFileId);
-    r3.CreateKeys(TPdfKeyType::k128, "owner", "user", {}, kFileId);
-    r3OtherId.CreateKeys(TPdfKeyType::k128, "owner", "user", {}, QByteArray(16, '\x11'));
-    aes.CreateKeys(TPdfKeyType::aes128, "owner", "user", {}, kFileId);
+    r2.CreateKeys(pdf::k40, "owner", "user", {}, kFileId);
+    r3.CreateKeys(pdf::k128, "owner", "user", {}, kFileId);
+    r3OtherId.CreateKeys(pdf::k128, "owner", "user", {}, QByteArray(16, '\x11'));
+    aes.CreateKeys(pdf::aes128, "owner", "user", {}, kFileId);
 
     EXPECT_EQ(r2.EncryptionKey().size(), 5);
     EXPECT_EQ(r3.EncryptionKey().size(), 16);
@@ -76,8 +72,8 @@ TEST(StandardSecurity, EntriesAndKeysFollowRevision) {
     EXPECT_EQ(r3.ObjectKey(7).size(), 16);
     // an empty owner password makes the owner key from the user password
     StandardSecurity noOwner, sameAsUser;
-    noOwner.CreateKeys(TPdfKeyType::k128, "", "user", {}, kFileId);
-    sameAsUser.CreateKeys(TPdfKeyType::k128, "user", "user", {}, kFileId);
+    noOwner.CreateKeys(pdf::k128, "", "user", {}, kFileId);
+    sameAsUser.CreateKeys(pdf::k128, "user", "user", {}, kFileId);
     EXPECT_EQ(noOwner.OwnerEntry(), sameAsUser.OwnerEntry());
 }
 
@@ -97,7 +93,7 @@ QByteArray AesDecrypt(const QByteArray &key, const QByteArray &data) {
 
 TEST(StandardSecurity, AesStringsCarryIvAndPadding) {
     StandardSecurity aes;
-    aes.CreateKeys(TPdfKeyType::aes128, "o", "u", {}, kFileId);
+    aes.CreateKeys(pdf::aes128, "o", "u", {}, kFileId);
     for (int length : {0, 1, 15, 16, 17, 100}) {
         const QByteArray plain(length, 'a');
         const QByteArray enc = aes.CryptString(plain, 12);
@@ -113,7 +109,7 @@ TEST(StandardSecurity, ChunkedStreamEncryptionEqualsWhole) {
     QByteArray data;
     for (int i = 0; i < 70000; ++i)
         data.append(char(i % 251));
-    for (TPdfKeyType type : {TPdfKeyType::k40, TPdfKeyType::k128, TPdfKeyType::aes128}) {
+    for (TPdfKeyType type : {pdf::k40, pdf::k128, pdf::aes128}) {
         StandardSecurity sec;
         sec.CreateKeys(type, "o", "u", {}, kFileId);
         sec.SetIvSource([](unsigned char iv[16]) {
@@ -145,13 +141,12 @@ ProtectedFile WriteProtectedPdf(TPdfKeyType type, const QByteArray &owner, const
     testpdf::MiniPdf pdf;
     const int catalog = pdf.Add("<< /Type /Catalog /Pages 3 0 R >>");
     QByteArray encrypt = "<< /Filter /Standard ";
-    if (type == TPdfKeyType::aes128)
+    if (type == pdf::aes128)
         encrypt += "/StmF /StdCF /V 4 /R 4 /CF << /StdCF << /Length 16 /CFM /AESV2 /AuthEvent /DocOpen >> >> "
                    "/StrF /StdCF /Length 128 ";
     else
         encrypt += "/V " + QByteArray::number(sec.DictionaryVersion()) + " /R " +
-                   QByteArray::number(sec.DictionaryRevision()) +
-                   (type == TPdfKeyType::k128 ? " /Length 128 " : " ");
+                   QByteArray::number(sec.DictionaryRevision()) + (type == pdf::k128 ? " /Length 128 " : " ");
     encrypt += "/P " + QByteArray::number(sec.Permission()) + " /O " + testpdf::Hex(sec.OwnerEntry()) +
                " /U " + testpdf::Hex(sec.UserEntry()) + " >>";
     pdf.Add(encrypt);
@@ -166,7 +161,7 @@ ProtectedFile WriteProtectedPdf(TPdfKeyType type, const QByteArray &owner, const
     const QByteArray id = testpdf::Hex(kFileId);
     const QString path = testsupport::TestDir() + "protected.pdf";
     pdf.Save(path, catalog, "/Info 7 0 R /Encrypt 2 0 R /ID [" + id + " " + id + "]",
-             type == TPdfKeyType::aes128 ? "1.6" : "1.5");
+             type == pdf::aes128 ? "1.6" : "1.5");
     return {path, sec.EncryptionKey()};
 }
 
@@ -181,7 +176,7 @@ class ProtectedWithQpdf : public ::testing::TestWithParam<QpdfCase> {};
 
 TEST_P(ProtectedWithQpdf, OpensWithEitherPasswordDecryptsAndRefusesAWrongOne) {
     const QpdfCase &c = GetParam();
-    const TPdfProtectOptions album{TPdfProtection::prPrint, TPdfProtection::prExtractContent};
+    const TPdfProtectOptions album{pdf::prPrint, pdf::prExtractContent};
     const ProtectedFile file = WriteProtectedPdf(c.type, "owner-pw", "user-pw", album);
     const QString &path = file.path;
     testsupport::KeepArtifact(path);
@@ -219,13 +214,13 @@ TEST_P(ProtectedWithQpdf, OpensWithEitherPasswordDecryptsAndRefusesAWrongOne) {
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyTypes, ProtectedWithQpdf,
-                         ::testing::Values(QpdfCase{TPdfKeyType::k40, "R = 2", "P = -60", ""},
-                                           QpdfCase{TPdfKeyType::k128, "R = 3", "P = -3388", ""},
-                                           QpdfCase{TPdfKeyType::aes128, "R = 4", "P = -3388",
+                         ::testing::Values(QpdfCase{pdf::k40, "R = 2", "P = -60", ""},
+                                           QpdfCase{pdf::k128, "R = 3", "P = -3388", ""},
+                                           QpdfCase{pdf::aes128, "R = 4", "P = -3388",
                                                     "stream encryption method: AESv2"}));
 
 TEST(StandardSecurity, EmptyUserPasswordOpensWithoutAsking) {
-    const QString path = WriteProtectedPdf(TPdfKeyType::k128, "owner-pw", "", {}).path;
+    const QString path = WriteProtectedPdf(pdf::k128, "owner-pw", "", {}).path;
     EXPECT_TRUE(testsupport::QpdfClean(path));
     EXPECT_EQ(testsupport::PdfText(path).simplified(), "Hello protected Hex string");
 }
