@@ -1,0 +1,193 @@
+#pragma once
+// The PDF object model. Containers own their direct values; an indirect object is owned by the
+// document's object table alone, and a container holds a TPdfLink to it instead.
+#include "pdf/objects/PdfStreamSource.h"
+#include "pdf/objects/PdfTypes.h"
+
+#include <QByteArray>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace pdf {
+
+enum TPdfObjectType : std::uint8_t {
+    otBoolean = 0,
+    otNumeric = 1,
+    otString = 2,
+    otName = 3,
+    otArray = 4,
+    otDictionary = 5,
+    otStream = 6,
+    otNull = 7,
+    otLink = 8,
+};
+
+class TPdfObject {
+public:
+    virtual ~TPdfObject();
+    TPdfObject(const TPdfObject &) = delete;
+    TPdfObject &operator=(const TPdfObject &) = delete;
+
+    TPdfObjectType ObjectType() const { return m_type; }
+
+    TPdfObjectNumber ID;              // 0/0 until the object table makes it indirect
+    TPdfObject *Parent = nullptr;     // not owned
+    bool IsIndirect = false;
+    bool IsDeleted = false;           // kept in memory, left out of the file
+
+protected:
+    TPdfObject(TPdfObjectType type, TPdfObject *parent) : Parent(parent), m_type(type) {}
+
+private:
+    const TPdfObjectType m_type;
+};
+
+class TPdfBooleanObject : public TPdfObject {
+public:
+    TPdfBooleanObject(TPdfObject *parent, bool value) : TPdfObject(otBoolean, parent), Value(value) {}
+    bool Value;
+};
+
+// A number: either an exact 64-bit whole number (lengths, counts, sizes) or a single-precision
+// value as the writer's coordinates are kept.
+class TPdfNumericObject : public TPdfObject {
+public:
+    TPdfNumericObject(TPdfObject *parent, float value) : TPdfObject(otNumeric, parent) { SetValue(value); }
+    static std::unique_ptr<TPdfNumericObject> Integer(TPdfObject *parent, std::int64_t value);
+
+    void SetValue(float value) { m_single = value; m_integer = 0; m_isInteger = false; }
+    void SetIntegerValue(std::int64_t value) { m_integer = value; m_single = 0; m_isInteger = true; }
+    bool IsInteger() const { return m_isInteger; }
+    double Value() const { return m_isInteger ? static_cast<double>(m_integer) : static_cast<double>(m_single); }
+    // The value rounded to the nearest whole number (saturated to the 64-bit range; NaN gives 0).
+    std::int64_t IntegerValue() const;
+    // The text the serializer writes.
+    QByteArray Text() const;
+
+private:
+    float m_single = 0;
+    std::int64_t m_integer = 0;
+    bool m_isInteger = false;
+};
+
+class TPdfStringObject : public TPdfObject {
+public:
+    TPdfStringObject(TPdfObject *parent, QByteArray value, bool isHex = false)
+        : TPdfObject(otString, parent), Value(std::move(value)), IsHex(isHex) {}
+    QByteArray Value; // raw bytes; for a hex string its hexadecimal digits
+    bool IsHex;
+};
+
+class TPdfNameObject : public TPdfObject {
+public:
+    TPdfNameObject(TPdfObject *parent, QByteArray value) : TPdfObject(otName, parent), Value(std::move(value)) {}
+    QByteArray Value; // without the slash, unescaped
+};
+
+class TPdfNullObject : public TPdfObject {
+public:
+    TPdfNullObject() : TPdfObject(otNull, nullptr) {}
+};
+
+class TPdfLink : public TPdfObject {
+public:
+    explicit TPdfLink(TPdfObjectNumber target) : TPdfObject(otLink, nullptr), Target(target) {}
+    TPdfObjectNumber Target;
+};
+
+class TPdfArrayObject : public TPdfObject {
+public:
+    explicit TPdfArrayObject(TPdfObject *parent) : TPdfObject(otArray, parent) {}
+    ~TPdfArrayObject() override;
+
+    // Null: nothing. Indirect: a new link to it is appended. Direct: the array takes ownership.
+    void AddObject(TPdfObject *obj);
+    template <class T> T *AddObject(std::unique_ptr<T> obj) {
+        T *p = obj.get();
+        AddObject(static_cast<TPdfObject *>(obj.release()));
+        return p;
+    }
+    // Inserts at position i (0 <= i <= count); an indirect object goes in as a new link.
+    void SetIndexedItem(int i, TPdfObject *obj);
+    TPdfObject *GetIndexedItem(int i) const { return m_items.at(static_cast<std::size_t>(i)).get(); }
+    int ItemCount() const { return static_cast<int>(m_items.size()); }
+    // Removes and frees item i.
+    void DeleteItem(int i);
+    void Clear() { m_items.clear(); }
+
+    TPdfNameObject *AddNameValue(const QByteArray &name);
+    TPdfNumericObject *AddNumericValue(float value);
+    TPdfNumericObject *AddIntegerValue(std::int64_t value);
+    TPdfStringObject *AddStringValue(const QByteArray &value);
+    TPdfBooleanObject *AddBooleanValue(bool value);
+
+private:
+    std::vector<std::unique_ptr<TPdfObject>> m_items;
+};
+
+struct TPdfDictionaryItem {
+    QByteArray Key; // the name without its slash
+    std::unique_ptr<TPdfObject> Value;
+};
+
+class TPdfDictionaryObject : public TPdfObject {
+public:
+    explicit TPdfDictionaryObject(TPdfObject *parent) : TPdfObject(otDictionary, parent) {}
+    ~TPdfDictionaryObject() override;
+
+    // Null: nothing. Indirect: stored as a new link. Direct: the dictionary takes ownership.
+    // An existing key keeps its place and gets the new value.
+    void AddValue(const QByteArray &key, TPdfObject *value);
+    template <class T> T *AddValue(const QByteArray &key, std::unique_ptr<T> value) {
+        T *p = value.get();
+        AddValue(key, static_cast<TPdfObject *>(value.release()));
+        return p;
+    }
+    TPdfBooleanObject *AddBooleanValue(const QByteArray &key, bool value);
+    TPdfNumericObject *AddNumericValue(const QByteArray &key, float value);
+    TPdfNumericObject *AddIntegerValue(const QByteArray &key, std::int64_t value);
+    TPdfStringObject *AddStringValue(const QByteArray &key, const QByteArray &value);
+    TPdfNameObject *AddNameValue(const QByteArray &key, const QByteArray &name);
+
+    // Position of the entry with exactly this key, or -1.
+    int FindValue(const QByteArray &key) const;
+    // The value under key, or null.
+    TPdfObject *ValueByKey(const QByteArray &key) const;
+    TPdfObject *GetIndexedItem(int i) const { return m_items.at(static_cast<std::size_t>(i)).Value.get(); }
+    const QByteArray &GetIndexedKey(int i) const { return m_items.at(static_cast<std::size_t>(i)).Key; }
+    int ItemCount() const { return static_cast<int>(m_items.size()); }
+    // Removes the entry (if any), then adds the value at the end.
+    void ReplaceValue(const QByteArray &key, TPdfObject *value);
+    void DeleteValue(const QByteArray &key);
+
+private:
+    std::vector<TPdfDictionaryItem> m_items;
+};
+
+// A stream: its dictionary and its data source (memory by default).
+class TPdfStreamObject : public TPdfObject {
+public:
+    explicit TPdfStreamObject(TPdfObject *parent);
+    ~TPdfStreamObject() override;
+
+    TPdfDictionaryObject *Dictionary() const { return m_dictionary.get(); }
+    // Replaces the dictionary (the reader's loaded one); its Parent becomes this stream.
+    void SetDictionary(std::unique_ptr<TPdfDictionaryObject> dictionary);
+
+    const TPdfStreamSource &Source() const { return *m_source; }
+    void SetSource(std::unique_ptr<TPdfStreamSource> source);
+    void SetData(QByteArray bytes);
+    qint64 DataSize() const { return m_source->Size(); }
+    QByteArray ReadAll() const { return m_source->ReadAll(); }
+
+    // The /Length entry rounded to a whole number; "This stream without a length item" without it.
+    std::int64_t GetLength() const;
+    void SetLength(std::int64_t length);
+
+private:
+    std::unique_ptr<TPdfDictionaryObject> m_dictionary;
+    std::unique_ptr<TPdfStreamSource> m_source;
+};
+
+} // namespace pdf
