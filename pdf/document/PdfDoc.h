@@ -1,0 +1,132 @@
+#pragma once
+// TPdfDocument: one PDF document under construction. Set the properties, BeginDoc, draw on the
+// current page, AddPage for every further page, EndDoc writes the whole file.
+#include "pdf/document/PdfDocTypes.h"
+#include "pdf/document/PdfOutline.h"
+#include "pdf/document/PdfWriterHooks.h"
+#include "pdf/objects/PdfObjectTable.h"
+#include "pdf/objects/PdfObjects.h"
+#include "pdf/page/PdfPage.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <memory>
+#include <vector>
+
+class QIODevice;
+
+namespace pdf {
+
+class TPdfDocument : public TPdfObjectTable {
+public:
+    TPdfDocument();
+    ~TPdfDocument() override;
+
+    // Published properties. Plain members are read and written directly; the others have setters.
+    bool AutoLaunch() const { return m_autoLaunch; }
+    void SetAutoLaunch(bool value) { m_autoLaunch = value; }
+    bool ShowInfo = true;
+    QString Author = QStringLiteral("Vellumo PDF");
+    QString Keywords = QStringLiteral("Vellumo PDF album");
+    QString Subject;
+    QString Title = QStringLiteral("Vellumo PDF Document");
+    QString FileName;
+    TPDFVersType Version = pdf15;
+    QByteArray UserPassword;  // system code page
+    QByteArray OwnerPassword; // system code page
+    bool ActivateProtection = false;
+    TPdfKeyType CryptKeyLength() const { return m_keyType; }
+    void SetCryptKeyType(TPdfKeyType value);
+    int SecurityRevision() const { return m_securityRevision; }
+    TPdfProtectOptions ProtectOptions;
+    const QStringList &NotEmbeddedFonts() const { return m_notEmbeddedFonts; }
+    void SetNEmbeddedFont(const QStringList &fonts) { m_notEmbeddedFonts = fonts; }
+    TPdfPageLayout PageLayout() const { return m_pageLayout; }
+    void SetPageLayout(TPdfPageLayout value) { m_pageLayout = value; }
+    TPdfPageMode PageMode = pmUseNone;
+    int PagesCount() const { return m_pagesCount; }
+    bool StandardFontEmulation() const { return m_standardFontEmulation; }
+    void SetStandardFontEmulation(bool value) { m_standardFontEmulation = value; }
+    bool FontEmbedding = true;
+    TPdfViewerPreferences ViewerPreferences() const { return m_viewerPreferences; }
+    void SetViewerPreferences(TPdfViewerPreferences value);
+    int JpegQuality = 100;
+    TPdfCompressionMethod Compression() const { return m_compression; }
+    void SetCompressionMethod(TPdfCompressionMethod value) { m_compression = value; }
+    bool KeepImageAspectRatio = false;
+    int Resolution() const { return m_resolution; }
+    void SetResolution(int value);
+    double ResolutionScale() const { return m_resolutionScale; }
+    bool ParaAutoAddPage = true;
+    TPdfImageCompressionType ImageCompressionType = icFlate;
+
+    // Lifecycle.
+    void BeginDoc(bool flag = false);
+    int AddPage();
+    void SetCurrentPageNumber(int index); // "Invalid page number."
+    void EndDoc();                        // "Invalid pages object.", "Invalid filename."
+    platform::MetafileCanvas *GetCanvas() const;
+    void SetOutputStream(QIODevice *stream); // "Cannot set OutputStream value - document in progress."
+    void SetActionScript(TPdfActionScriptType type, const QString &script);
+    TPdfDocOutlineObject *GetOutlineRoot();
+    // Writes the file through a temporary file and a rename, then opens it when AutoLaunch is set.
+    void SaveToFile(const QString &fileName);
+
+    TPdfPage *CurrentPage() const { return m_currentPage.get(); }
+    int CurrentPageIndex() const { return m_currentPageIndex; }
+    bool DocumentStarted() const { return m_documentStarted; }
+    bool FontIsEmbedded(const QString &baseFontName) const { return !m_notEmbeddedFonts.contains(baseFontName); }
+
+    TPdfDictionaryObject *Catalog() const { return DictionaryAt(CatalogIndex); }
+    TPdfDictionaryObject *Info() const { return DictionaryAt(InfoIndex); }
+    TPdfDictionaryObject *Pages() const { return DictionaryAt(PagesIndex); }
+
+    // State shared with the other areas of the writer.
+    std::vector<TPdfPageEntry> PageList; // reader, page deletion and copying edit it
+    QDateTime CreationTime;              // both Info dates
+    int FontCounter = 0;                 // fonts: next "F" number to try
+    QList<QByteArray> FontResourceNames; // fonts: names given in the document
+    int ImageCounter = 0;                // images: next "Im" number to try
+    std::vector<TPdfImageObject> ImageTable;
+    bool DocumentLoaded = false;  // reader
+    bool SourceEncrypted = false; // reader
+    std::array<float, 4> DefaultPageBox{0, 0, 595, 842};
+    bool DefaultPageBoxKnown = false;
+    int PageFillIndex = 0;
+    void SetPagesCount(int count) { m_pagesCount = count; } // reader and page deletion
+    std::vector<std::unique_ptr<TPdfDocOutlineObject>> OutlineItems;
+    TPdfWriterHooks Hooks;
+
+private:
+    void releaseCurrentPage();
+    void writeInfo(const QByteArray &creator);
+    QByteArray makeFileID() const;
+    TPdfDictionaryObject *requirePages() const;
+    void requireStarted() const;
+
+    bool m_autoLaunch = true;
+    TPdfKeyType m_keyType = k40;
+    int m_securityRevision = 2;
+    QStringList m_notEmbeddedFonts;
+    TPdfPageLayout m_pageLayout = plSinglePage;
+    int m_pagesCount = 0;
+    bool m_standardFontEmulation = true;
+    TPdfViewerPreferences m_viewerPreferences;
+    bool m_viewerPreferencesSet = false;
+    TPdfCompressionMethod m_compression = cmFlateDecode;
+    int m_resolution = 72;
+    double m_resolutionScale = 1.0;
+
+    std::unique_ptr<TPdfPage> m_currentPage;
+    int m_currentPageIndex = -1;
+    bool m_documentStarted = false;
+    bool m_documentWritten = false;
+    QIODevice *m_outputStream = nullptr;
+    std::array<QString, 6> m_actionScripts;
+    std::unique_ptr<TPdfDocOutlineObject> m_outlineRoot;
+};
+
+} // namespace pdf

@@ -1,0 +1,10 @@
+#include "pdf/document/PdfWriterHooks.h"
+
+namespace pdf {
+
+TPdfWriterHooks &DefaultWriterHooks() {
+    static TPdfWriterHooks hooks;
+    return hooks;
+}
+
+} // namespace pdf
