@@ -1,0 +1,40 @@
+#pragma once
+// The faces a document uses, each font file resolved, opened and parsed once and then shared by every
+// page and font object of the document. Measuring and embedding take the same face from here.
+#include "pdf/page/PdfPageTypes.h"
+#include "pdf/fonts/TrueTypeFace.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <tuple>
+
+namespace platform {
+class FontFace;
+}
+
+namespace pdf {
+
+class TFontFaceCache {
+public:
+    // The installed face for a face name (8-bit, system code page) and the bold and italic styles.
+    std::shared_ptr<platform::FontFace> PlatformFace(const QByteArray &faceName, TFontStyles styles);
+    // The same face's tables, parsed on first use; throws the TrueType reader's exceptions.
+    std::shared_ptr<const TTrueTypeFace> Face(const QByteArray &faceName, TFontStyles styles);
+    // Number of faces parsed so far (one per font file and face index).
+    int ParsedCount() const;
+
+private:
+    using Key = std::tuple<QByteArray, bool, bool>;
+    std::map<Key, std::shared_ptr<platform::FontFace>> m_platformFaces;
+    std::map<std::pair<QString, int>, std::shared_ptr<const TTrueTypeFace>> m_parsed;
+    mutable std::mutex m_mutex;
+};
+
+// Decodes a face name given in the system code page.
+QString FaceNameToUnicode(const QByteArray &faceName);
+
+} // namespace pdf

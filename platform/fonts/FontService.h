@@ -1,0 +1,55 @@
+#pragma once
+// The font service that stands in for GDI's font enumeration and font mapping: fontconfig finds the
+// installed TrueType (glyf) face for a family and style; families missing here go through a
+// metric-compatible alias table. Measuring and embedding both take their face from here.
+#include "platform/fonts/FontFace.h"
+
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <tuple>
+
+namespace platform {
+
+// Where a family and style were found.
+struct FontLocation {
+    QString FilePath;
+    int FaceIndex = 0;
+    QString Family; // the installed family that answers (after aliasing)
+    bool Aliased = false;
+};
+
+class FontService {
+public:
+    static FontService &Get();
+
+    // Family used for every family that is neither installed nor named in the alias table.
+    static QString DefaultFamily() { return QStringLiteral("DejaVu Sans"); }
+    // The metric-compatible stand-in of a family missing on this system (Arial -> Liberation Sans...),
+    // or an empty text when the alias table does not name it.
+    static QString AliasOf(const QString &family);
+
+    // Font enumeration: whether a TrueType face answers the family, installed or through the alias table.
+    bool HasTrueTypeFamily(const QString &family);
+
+    // The file of the face for a family and style: the installed family when it has TrueType outlines,
+    // else its alias, else DefaultFamily(). Throws platform::Exception when not even that exists.
+    FontLocation Locate(const QString &family, bool bold, bool italic);
+
+    // The opened face for a family and style. A face stays shared while someone holds it, so a
+    // document that keeps its faces opens each font file once.
+    std::shared_ptr<FontFace> Resolve(const QString &family, bool bold, bool italic);
+
+private:
+    FontService() = default;
+    // The installed glyf face of exactly this family closest to the style, if any.
+    bool findInstalled(const QString &family, bool bold, bool italic, FontLocation &out);
+
+    std::mutex m_mutex;
+    std::map<std::tuple<QString, bool, bool>, FontLocation> m_locations;
+    std::map<std::pair<QString, int>, std::weak_ptr<FontFace>> m_faces;
+};
+
+} // namespace platform
