@@ -79,7 +79,9 @@ float numberAt(TPdfDocument *doc, TPdfArrayObject *array, int i) {
 TPdfPage::TPdfPage(TPdfDocument *document) : m_document(document) {
     m_metafile = std::make_unique<platform::Metafile>();
     m_metafile->Inch = 72;
-    newCanvas(true);
+    m_canvas = std::make_unique<platform::MetafileCanvas>(*m_metafile);
+    m_canvas->Font.Name = QStringLiteral("Arial");
+    m_canvas->Font.PixelsPerInch = 72;
 }
 
 TPdfPage::~TPdfPage() = default;
@@ -349,21 +351,12 @@ void TPdfPage::updateMetafileSize() {
     const auto px = [](float units) {
         return static_cast<int>(std::lround(std::round(static_cast<double>(units)) * platform::Metafile::ScreenLogPixels / 72.0));
     };
-    const int w = px(m_pageWidth), h = px(m_pageHeight);
-    if (w == m_metafile->Width() && h == m_metafile->Height())
-        return;
-    m_metafile->SetWidth(w);
-    m_metafile->SetHeight(h);
-    newCanvas(false);
+    // The canvas only refers to the metafile, so it survives a size change with its font and
+    // whatever was drawn so far.
+    m_metafile->SetWidth(px(m_pageWidth));
+    m_metafile->SetHeight(px(m_pageHeight));
 }
 
-void TPdfPage::newCanvas(bool pageDefaultFont) {
-    m_canvas = std::make_unique<platform::MetafileCanvas>(*m_metafile);
-    if (pageDefaultFont) {
-        m_canvas->Font.Name = QStringLiteral("Arial");
-        m_canvas->Font.PixelsPerInch = 72;
-    }
-}
 
 // Path construction and painting
 
@@ -580,7 +573,7 @@ std::pair<float, float> TPdfPage::DrawArc(float x1, float y1, float x2, float y2
                  num(single(top - out[3][1])),
              "c");
     };
-    while (sweep > pi / 2) {
+    while (sweep > pi / 2 + 1e-9L) { // no sliver segment from rounding on a full turn
         segment(start, pi / 2);
         start += pi / 2;
         sweep -= pi / 2;
@@ -605,13 +598,14 @@ void TPdfPage::SetTextRenderingMode(TPDFTextRenderingMode mode) { line(IntToText
 
 void TPdfPage::SetFont(const QString &name, TFontStyles styles, float size, int charset, bool vertical) {
     m_fontRequest = {name, styles, size, charset, vertical};
+    m_fontRequested = true;
     if (m_fonts)
         m_fonts->SetFont(m_fontRequest);
 }
 
 void TPdfPage::SetPageFonts(std::unique_ptr<TPdfPageFonts> fonts) {
     m_fonts = std::move(fonts);
-    if (m_fonts)
+    if (m_fonts && m_fontRequested)
         m_fonts->SetFont(m_fontRequest);
 }
 

@@ -127,7 +127,7 @@ public:
     void SetFont(const QString &name, TFontStyles styles, float size, int charset, bool vertical);
     const TPdfFontRequest &FontRequest() const { return m_fontRequest; }
     TPdfPageFonts *PageFonts() const { return m_fonts.get(); }
-    // Installs the font state; it receives the last requested font at once.
+    // Installs the font state; it receives the last requested font at once, if any.
     void SetPageFonts(std::unique_ptr<TPdfPageFonts> fonts);
 
     // Resources.
@@ -146,7 +146,6 @@ private:
     void setMediaRight(float width);
     void setMediaTop(float height);
     void updateMetafileSize();
-    void newCanvas(bool pageDefaultFont);
     void line(const QByteArray &numbers, const char *op);
     static QByteArray num(double v);
 
@@ -176,6 +175,7 @@ private:
     std::unique_ptr<platform::Metafile> m_metafile;
     std::unique_ptr<platform::MetafileCanvas> m_canvas;
     TPdfFontRequest m_fontRequest;
+    bool m_fontRequested = false;
     std::unique_ptr<TPdfPageFonts> m_fonts;
 };
 
