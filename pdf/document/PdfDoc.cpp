@@ -13,25 +13,36 @@
 namespace pdf {
 namespace {
 
-platform::Exception error(const char *text) { return platform::Exception(QString::fromLatin1(text)); }
+platform::Exception error(const char *text) {
+    return platform::Exception(QString::fromLatin1(text));
+}
 
 const char *layoutName(TPdfPageLayout layout) {
     switch (layout) {
-    case plSinglePage: return "SinglePage";
-    case plOneColumn: return "OneColumn";
-    case plTwoColumnLeft: return "TwoColumnLeft";
-    case plTwoColumnRight: return "TwoColumnRight";
+    case plSinglePage:
+        return "SinglePage";
+    case plOneColumn:
+        return "OneColumn";
+    case plTwoColumnLeft:
+        return "TwoColumnLeft";
+    case plTwoColumnRight:
+        return "TwoColumnRight";
     }
     return "SinglePage";
 }
 
 const char *modeName(TPdfPageMode mode) {
     switch (mode) {
-    case pmUseNone: return "UseNone";
-    case pmUseOutlines: return "UseOutlines";
-    case pmUseThumbs: return "UseThumbs";
-    case pmFullScreen: return "FullScreen";
-    case pmUseAttachments: return "UseAttachments";
+    case pmUseNone:
+        return "UseNone";
+    case pmUseOutlines:
+        return "UseOutlines";
+    case pmUseThumbs:
+        return "UseThumbs";
+    case pmFullScreen:
+        return "FullScreen";
+    case pmUseAttachments:
+        return "UseAttachments";
     }
     return "UseNone";
 }
@@ -97,7 +108,8 @@ QByteArray TPdfDocument::makeFileID() const {
     QByteArray name = platform::ToSystemCodePage(FileName, &lossless);
     if (!lossless)
         name = FileName.toUtf8(); // so that two names never share one identifier source
-    const QString stamp = QLocale::c().toString(platform::Clock::Now(), QStringLiteral("ddd dd-MM-yyyy hh:mm:ss.zzz"));
+    const QString stamp =
+        QLocale::c().toString(platform::Clock::Now(), QStringLiteral("ddd dd-MM-yyyy hh:mm:ss.zzz"));
     return platform::Md5::Digest(name + stamp.toLatin1()).toHex();
 }
 
@@ -248,9 +260,11 @@ void TPdfDocument::EndDoc() {
     if (m_viewerPreferencesSet) {
         catalog->DeleteValue("ViewerPreferences");
         auto *prefs = catalog->AddValue("ViewerPreferences", std::make_unique<TPdfDictionaryObject>(catalog));
-        const std::pair<TPdfViewerPreference, const char *> names[] = {
-            {vpHideToolbar, "HideToolbar"}, {vpHideMenubar, "HideMenubar"}, {vpHideWindowUI, "HideWindowUI"},
-            {vpFitWindow, "FitWindow"},     {vpCenterWindow, "CenterWindow"}};
+        const std::pair<TPdfViewerPreference, const char *> names[] = {{vpHideToolbar, "HideToolbar"},
+                                                                       {vpHideMenubar, "HideMenubar"},
+                                                                       {vpHideWindowUI, "HideWindowUI"},
+                                                                       {vpFitWindow, "FitWindow"},
+                                                                       {vpCenterWindow, "CenterWindow"}};
         for (const auto &[pref, name] : names)
             if (m_viewerPreferences.Has(pref))
                 prefs->AddBooleanValue(name, true);
@@ -330,7 +344,8 @@ void TPdfDocument::EndDoc() {
 void TPdfDocument::SaveToFile(const QString &fileName) {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
-        throw platform::Exception(QStringLiteral("Cannot create file \"%1\": %2").arg(fileName, file.errorString()));
+        throw platform::Exception(
+            QStringLiteral("Cannot create file \"%1\": %2").arg(fileName, file.errorString()));
     try {
         SaveToStream(file);
     } catch (...) {
@@ -338,7 +353,8 @@ void TPdfDocument::SaveToFile(const QString &fileName) {
         throw;
     }
     if (!file.commit())
-        throw platform::Exception(QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, file.errorString()));
+        throw platform::Exception(
+            QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, file.errorString()));
     if (m_autoLaunch)
         platform::Ui::Get().ShellOpen(fileName);
 }

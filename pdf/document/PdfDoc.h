@@ -78,7 +78,9 @@ public:
     TPdfPage *CurrentPage() const { return m_currentPage.get(); }
     int CurrentPageIndex() const { return m_currentPageIndex; }
     bool DocumentStarted() const { return m_documentStarted; }
-    bool FontIsEmbedded(const QString &baseFontName) const { return !m_notEmbeddedFonts.contains(baseFontName); }
+    bool FontIsEmbedded(const QString &baseFontName) const {
+        return !m_notEmbeddedFonts.contains(baseFontName);
+    }
 
     TPdfDictionaryObject *Catalog() const { return DictionaryAt(CatalogIndex); }
     TPdfDictionaryObject *Info() const { return DictionaryAt(InfoIndex); }

@@ -25,14 +25,27 @@ enum TPdfProtection : std::uint8_t {
 };
 using TPdfProtectOptions = TEnumSet<TPdfProtection>;
 
-enum TPdfViewerPreference : std::uint8_t { vpHideToolbar, vpHideMenubar, vpHideWindowUI, vpFitWindow, vpCenterWindow };
+enum TPdfViewerPreference : std::uint8_t {
+    vpHideToolbar,
+    vpHideMenubar,
+    vpHideWindowUI,
+    vpFitWindow,
+    vpCenterWindow
+};
 using TPdfViewerPreferences = TEnumSet<TPdfViewerPreference>;
 
 enum TPdfPageLayout : std::uint8_t { plSinglePage, plOneColumn, plTwoColumnLeft, plTwoColumnRight };
 enum TPdfPageMode : std::uint8_t { pmUseNone, pmUseOutlines, pmUseThumbs, pmFullScreen, pmUseAttachments };
 enum TPdfCompressionMethod : std::uint8_t { cmNone, cmFlateDecode };
 enum TPdfImageCompressionType : std::uint8_t { icFlate, icJpeg, icCCITT31, icCCITT32, icCCITT42 };
-enum TPdfActionScriptType : std::uint8_t { astOpen, astClose, astWillSave, astDidSave, astWillPrint, astDidPrint };
+enum TPdfActionScriptType : std::uint8_t {
+    astOpen,
+    astClose,
+    astWillSave,
+    astDidSave,
+    astWillPrint,
+    astDidPrint
+};
 
 // One page of the document, in page order.
 struct TPdfPageEntry {
@@ -44,7 +57,7 @@ struct TPdfPageEntry {
 // One image of the document's image table (filled by the images area).
 struct TPdfImageObject {
     int ImageNumber = 0;
-    QByteArray Name;           // "Im" and the number
+    QByteArray Name;            // "Im" and the number
     TPdfImage *Image = nullptr; // owned by the object table
     int Width = 0;
     int Height = 0;

@@ -6,7 +6,9 @@ namespace pdf {
 
 TPdfObjectTable::TPdfObjectTable() = default;
 
-TPdfObjectTable::~TPdfObjectTable() { CloseIndirectObjects(); }
+TPdfObjectTable::~TPdfObjectTable() {
+    CloseIndirectObjects();
+}
 
 TPdfObject *TPdfObjectTable::ObjectAt(int index) const {
     if (index < 0 || index >= ObjectCount())
@@ -72,7 +74,9 @@ int TPdfObjectTable::CompareObjectID(const TPdfObjectNumber &a, const TPdfObject
     return 0;
 }
 
-void TPdfObjectTable::CloseIndirectObjects() { m_objects.clear(); }
+void TPdfObjectTable::CloseIndirectObjects() {
+    m_objects.clear();
+}
 
 TPdfSpoolFile &TPdfObjectTable::Spool() {
     if (!m_spool)
@@ -107,7 +111,8 @@ void TPdfObjectTable::renumber() {
 std::int32_t TPdfObjectTable::RenumberedNumber(const TPdfObjectNumber &old) const {
     const std::int32_t num = old.ObjectNumber, gen = old.GenerationNumber;
     if (num >= 1 && gen >= 0 && gen <= 9 && static_cast<std::size_t>(num) <= RenumberTable.size()) {
-        const std::int32_t n = RenumberTable[static_cast<std::size_t>(num - 1)][static_cast<std::size_t>(gen)];
+        const std::int32_t n =
+            RenumberTable[static_cast<std::size_t>(num - 1)][static_cast<std::size_t>(gen)];
         if (n)
             return n;
     }

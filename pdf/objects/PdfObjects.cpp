@@ -28,7 +28,9 @@ std::int64_t TPdfNumericObject::IntegerValue() const {
     return static_cast<std::int64_t>(v);
 }
 
-QByteArray TPdfNumericObject::Text() const { return m_isInteger ? IntToText(m_integer) : SingleToText(m_single); }
+QByteArray TPdfNumericObject::Text() const {
+    return m_isInteger ? IntToText(m_integer) : SingleToText(m_single);
+}
 
 // Arrays
 
@@ -155,7 +157,9 @@ void TPdfStreamObject::SetSource(std::unique_ptr<TPdfStreamSource> source) {
     m_source = source ? std::move(source) : std::make_unique<TPdfMemorySource>();
 }
 
-void TPdfStreamObject::SetData(QByteArray bytes) { m_source = std::make_unique<TPdfMemorySource>(std::move(bytes)); }
+void TPdfStreamObject::SetData(QByteArray bytes) {
+    m_source = std::make_unique<TPdfMemorySource>(std::move(bytes));
+}
 
 std::int64_t TPdfStreamObject::GetLength() const {
     auto *n = m_dictionary->ValueByKey("Length");

@@ -31,10 +31,10 @@ public:
 
     TPdfObjectType ObjectType() const { return m_type; }
 
-    TPdfObjectNumber ID;              // 0/0 until the object table makes it indirect
-    TPdfObject *Parent = nullptr;     // not owned
+    TPdfObjectNumber ID;          // 0/0 until the object table makes it indirect
+    TPdfObject *Parent = nullptr; // not owned
     bool IsIndirect = false;
-    bool IsDeleted = false;           // kept in memory, left out of the file
+    bool IsDeleted = false; // kept in memory, left out of the file
 
 protected:
     TPdfObject(TPdfObjectType type, TPdfObject *parent) : Parent(parent), m_type(type) {}
@@ -56,10 +56,20 @@ public:
     TPdfNumericObject(TPdfObject *parent, float value) : TPdfObject(otNumeric, parent) { SetValue(value); }
     static std::unique_ptr<TPdfNumericObject> Integer(TPdfObject *parent, std::int64_t value);
 
-    void SetValue(float value) { m_single = value; m_integer = 0; m_isInteger = false; }
-    void SetIntegerValue(std::int64_t value) { m_integer = value; m_single = 0; m_isInteger = true; }
+    void SetValue(float value) {
+        m_single = value;
+        m_integer = 0;
+        m_isInteger = false;
+    }
+    void SetIntegerValue(std::int64_t value) {
+        m_integer = value;
+        m_single = 0;
+        m_isInteger = true;
+    }
     bool IsInteger() const { return m_isInteger; }
-    double Value() const { return m_isInteger ? static_cast<double>(m_integer) : static_cast<double>(m_single); }
+    double Value() const {
+        return m_isInteger ? static_cast<double>(m_integer) : static_cast<double>(m_single);
+    }
     // The value rounded to the nearest whole number (saturated to the 64-bit range; NaN gives 0).
     std::int64_t IntegerValue() const;
     // The text the serializer writes.
@@ -81,7 +91,8 @@ public:
 
 class TPdfNameObject : public TPdfObject {
 public:
-    TPdfNameObject(TPdfObject *parent, QByteArray value) : TPdfObject(otName, parent), Value(std::move(value)) {}
+    TPdfNameObject(TPdfObject *parent, QByteArray value)
+        : TPdfObject(otName, parent), Value(std::move(value)) {}
     QByteArray Value; // without the slash, unescaped
 };
 

@@ -32,7 +32,8 @@ void TPdfSerializer::write(const char *data, qint64 size) {
         flush();
         if (size > kBufferSize) {
             if (m_device.write(data, size) != size)
-                throw platform::Exception(QStringLiteral("Cannot write the PDF file: %1").arg(m_device.errorString()));
+                throw platform::Exception(
+                    QStringLiteral("Cannot write the PDF file: %1").arg(m_device.errorString()));
             m_flushed += size;
             return;
         }
@@ -44,7 +45,8 @@ void TPdfSerializer::flush() {
     if (m_buffer.isEmpty())
         return;
     if (m_device.write(m_buffer) != m_buffer.size())
-        throw platform::Exception(QStringLiteral("Cannot write the PDF file: %1").arg(m_device.errorString()));
+        throw platform::Exception(
+            QStringLiteral("Cannot write the PDF file: %1").arg(m_device.errorString()));
     m_flushed += m_buffer.size();
     m_buffer.clear();
 }
@@ -67,7 +69,8 @@ void TPdfSerializer::SaveToStream() {
             continue;
         const qint64 at = Position();
         if (at > kMaxXrefOffset)
-            throw platform::Exception(QStringLiteral("The PDF file is too large for its cross-reference table"));
+            throw platform::Exception(
+                QStringLiteral("The PDF file is too large for its cross-reference table"));
         offsets.push_back(at);
         written.push_back(o.get());
         m_holder = o.get();
@@ -105,15 +108,24 @@ void TPdfSerializer::SaveToStream() {
 
 qint64 TPdfSerializer::SaveTypeObject(TPdfObject *obj, bool nested) {
     switch (obj->ObjectType()) {
-    case otBoolean: return SaveBooleanObject(static_cast<TPdfBooleanObject *>(obj));
-    case otNumeric: return SaveNumericObject(static_cast<TPdfNumericObject *>(obj));
-    case otString: return SaveStringObject(static_cast<TPdfStringObject *>(obj));
-    case otName: return SaveNameObject(static_cast<TPdfNameObject *>(obj));
-    case otArray: return SaveArrayObject(static_cast<TPdfArrayObject *>(obj));
-    case otDictionary: return SaveDictionaryObject(static_cast<TPdfDictionaryObject *>(obj), nested);
-    case otStream: return SaveStreamObject(static_cast<TPdfStreamObject *>(obj));
-    case otNull: return SaveNullObject(static_cast<TPdfNullObject *>(obj));
-    case otLink: return SaveLinkObject(static_cast<TPdfLink *>(obj));
+    case otBoolean:
+        return SaveBooleanObject(static_cast<TPdfBooleanObject *>(obj));
+    case otNumeric:
+        return SaveNumericObject(static_cast<TPdfNumericObject *>(obj));
+    case otString:
+        return SaveStringObject(static_cast<TPdfStringObject *>(obj));
+    case otName:
+        return SaveNameObject(static_cast<TPdfNameObject *>(obj));
+    case otArray:
+        return SaveArrayObject(static_cast<TPdfArrayObject *>(obj));
+    case otDictionary:
+        return SaveDictionaryObject(static_cast<TPdfDictionaryObject *>(obj), nested);
+    case otStream:
+        return SaveStreamObject(static_cast<TPdfStreamObject *>(obj));
+    case otNull:
+        return SaveNullObject(static_cast<TPdfNullObject *>(obj));
+    case otLink:
+        return SaveLinkObject(static_cast<TPdfLink *>(obj));
     }
     return 0;
 }
@@ -130,13 +142,16 @@ qint64 TPdfSerializer::SaveBooleanObject(TPdfBooleanObject *obj) {
     return SaveObjectValue(obj, obj->Value ? QByteArray("true") : QByteArray("false"));
 }
 
-qint64 TPdfSerializer::SaveNumericObject(TPdfNumericObject *obj) { return SaveObjectValue(obj, obj->Text()); }
+qint64 TPdfSerializer::SaveNumericObject(TPdfNumericObject *obj) {
+    return SaveObjectValue(obj, obj->Text());
+}
 
 qint64 TPdfSerializer::SaveStringObject(TPdfStringObject *obj) {
     QByteArray text;
     if (obj->IsHex) {
         if (cryptActive())
-            text = '<' + _StrToHex(m_table.CryptHandler()->CryptString(HexToBytes(obj->Value), m_holder->ID)) + '>';
+            text = '<' +
+                   _StrToHex(m_table.CryptHandler()->CryptString(HexToBytes(obj->Value), m_holder->ID)) + '>';
         else
             text = '<' + obj->Value + '>';
     } else {
@@ -147,9 +162,13 @@ qint64 TPdfSerializer::SaveStringObject(TPdfStringObject *obj) {
     return SaveObjectValue(obj, text);
 }
 
-qint64 TPdfSerializer::SaveNameObject(TPdfNameObject *obj) { return SaveObjectValue(obj, NameToText(obj->Value)); }
+qint64 TPdfSerializer::SaveNameObject(TPdfNameObject *obj) {
+    return SaveObjectValue(obj, NameToText(obj->Value));
+}
 
-qint64 TPdfSerializer::SaveNullObject(TPdfNullObject *obj) { return SaveObjectValue(obj, "null"); }
+qint64 TPdfSerializer::SaveNullObject(TPdfNullObject *obj) {
+    return SaveObjectValue(obj, "null");
+}
 
 qint64 TPdfSerializer::SaveLinkObject(TPdfLink *obj) {
     // A link to an object that is not written (deleted, never created) is null, never a stale number.
@@ -242,7 +261,8 @@ qint64 TPdfSerializer::SaveStreamObject(TPdfStreamObject *obj) {
     StreamSaveString("\nstream\n");
 
     qint64 produced = 0;
-    QByteArray chunk(static_cast<qsizetype>(std::min(kChunkSize, std::max<qint64>(size, 1))), Qt::Uninitialized);
+    QByteArray chunk(static_cast<qsizetype>(std::min(kChunkSize, std::max<qint64>(size, 1))),
+                     Qt::Uninitialized);
     QByteArray out;
     for (qint64 done = 0; done < size;) {
         const qint64 n = source.Read(done, chunk.data(), std::min<qint64>(chunk.size(), size - done));

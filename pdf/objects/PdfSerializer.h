@@ -47,7 +47,7 @@ private:
     QIODevice &m_device;
     QByteArray m_buffer;
     qint64 m_flushed = 0;
-    TPdfObject *m_holder = nullptr;     // the indirect object being written
+    TPdfObject *m_holder = nullptr; // the indirect object being written
     TPdfObject *m_encryptDict = nullptr;
 };
 

@@ -39,10 +39,12 @@ qint64 TPdfFileRangeSource::Read(qint64 offset, char *buffer, qint64 maxSize) co
         return 0;
     const qint64 want = std::min(maxSize, m_length - offset);
     if (!m_file->seek(m_offset + offset))
-        throw platform::Exception(QStringLiteral("Cannot read spooled stream data: %1").arg(m_file->errorString()));
+        throw platform::Exception(
+            QStringLiteral("Cannot read spooled stream data: %1").arg(m_file->errorString()));
     const qint64 n = m_file->read(buffer, want);
     if (n <= 0)
-        throw platform::Exception(QStringLiteral("Cannot read spooled stream data: %1").arg(m_file->errorString()));
+        throw platform::Exception(
+            QStringLiteral("Cannot read spooled stream data: %1").arg(m_file->errorString()));
     return n;
 }
 
@@ -52,25 +54,30 @@ TPdfSpoolFile::TPdfSpoolFile() {
         folder = platform::WithTrailingSlash(QDir::tempPath());
     auto file = std::make_shared<QTemporaryFile>(folder + QStringLiteral("pdfspool-XXXXXX"));
     if (!file->open())
-        throw platform::Exception(QStringLiteral("Cannot create a spool file in %1: %2").arg(folder, file->errorString()));
+        throw platform::Exception(
+            QStringLiteral("Cannot create a spool file in %1: %2").arg(folder, file->errorString()));
     m_file = std::move(file);
 }
 
 TPdfSpoolFile::~TPdfSpoolFile() = default;
 
-qint64 TPdfSpoolFile::BeginRange() { return m_end; }
+qint64 TPdfSpoolFile::BeginRange() {
+    return m_end;
+}
 
 void TPdfSpoolFile::Write(const char *data, qint64 size) {
     if (size <= 0)
         return;
     if (!m_file->seek(m_end) || m_file->write(data, size) != size)
-        throw platform::Exception(QStringLiteral("Cannot write the spool file: %1").arg(m_file->errorString()));
+        throw platform::Exception(
+            QStringLiteral("Cannot write the spool file: %1").arg(m_file->errorString()));
     m_end += size;
 }
 
 std::unique_ptr<TPdfStreamSource> TPdfSpoolFile::EndRange(qint64 begin) {
     if (!m_file->flush())
-        throw platform::Exception(QStringLiteral("Cannot write the spool file: %1").arg(m_file->errorString()));
+        throw platform::Exception(
+            QStringLiteral("Cannot write the spool file: %1").arg(m_file->errorString()));
     return std::make_unique<TPdfFileRangeSource>(m_file, begin, m_end - begin);
 }
 

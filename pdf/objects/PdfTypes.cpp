@@ -99,8 +99,8 @@ QByteArray _DateTimeToPdfDate(const QDateTime &when) {
     QByteArray year = IntToText(d.year());
     while (year.size() < 4)
         year.prepend('0');
-    return "D:" + year + twoDigits(d.month()) + twoDigits(d.day()) + twoDigits(t.hour()) + twoDigits(t.minute()) +
-           twoDigits(t.second());
+    return "D:" + year + twoDigits(d.month()) + twoDigits(d.day()) + twoDigits(t.hour()) +
+           twoDigits(t.minute()) + twoDigits(t.second());
 }
 
 QDateTime _PdfDateToDateTime(const QByteArray &text) {
@@ -125,15 +125,32 @@ QByteArray _EscapeText(const QByteArray &s) {
     out.reserve(s.size() + 8);
     for (char c : s) {
         switch (c) {
-        case '(': out += "\\("; break;
-        case ')': out += "\\)"; break;
-        case '\\': out += "\\\\"; break;
-        case '\r': out += "\\r"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        default: out += c;
+        case '(':
+            out += "\\(";
+            break;
+        case ')':
+            out += "\\)";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        default:
+            out += c;
         }
     }
     return out;
@@ -148,15 +165,32 @@ QByteArray _UnEscapeText(const QByteArray &s) {
             const char n = s[i + 1];
             char produced = 0;
             switch (n) {
-            case '(': produced = '('; break;
-            case ')': produced = ')'; break;
-            case '\\': produced = '\\'; break;
-            case 'r': produced = '\r'; break;
-            case 'n': produced = '\n'; break;
-            case 't': produced = '\t'; break;
-            case 'b': produced = '\b'; break;
-            case 'f': produced = '\f'; break;
-            default: break;
+            case '(':
+                produced = '(';
+                break;
+            case ')':
+                produced = ')';
+                break;
+            case '\\':
+                produced = '\\';
+                break;
+            case 'r':
+                produced = '\r';
+                break;
+            case 'n':
+                produced = '\n';
+                break;
+            case 't':
+                produced = '\t';
+                break;
+            case 'b':
+                produced = '\b';
+                break;
+            case 'f':
+                produced = '\f';
+                break;
+            default:
+                break;
             }
             if (produced) {
                 out += produced;
@@ -169,7 +203,9 @@ QByteArray _UnEscapeText(const QByteArray &s) {
     return out;
 }
 
-QByteArray _StrToHex(const QByteArray &s) { return s.toHex().toUpper(); }
+QByteArray _StrToHex(const QByteArray &s) {
+    return s.toHex().toUpper();
+}
 
 QByteArray HexToBytes(const QByteArray &hexDigits) {
     QByteArray digits;

@@ -23,8 +23,14 @@ public:
             Include(e);
     }
     constexpr bool Has(E e) const { return (m_bits >> static_cast<unsigned>(e)) & 1u; }
-    constexpr TEnumSet &Include(E e) { m_bits |= 1u << static_cast<unsigned>(e); return *this; }
-    constexpr TEnumSet &Exclude(E e) { m_bits &= ~(1u << static_cast<unsigned>(e)); return *this; }
+    constexpr TEnumSet &Include(E e) {
+        m_bits |= 1u << static_cast<unsigned>(e);
+        return *this;
+    }
+    constexpr TEnumSet &Exclude(E e) {
+        m_bits &= ~(1u << static_cast<unsigned>(e));
+        return *this;
+    }
     constexpr bool IsEmpty() const { return m_bits == 0; }
     constexpr std::uint32_t Bits() const { return m_bits; }
     friend constexpr bool operator==(TEnumSet, TEnumSet) = default;

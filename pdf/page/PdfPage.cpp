@@ -10,7 +10,9 @@
 namespace pdf {
 namespace {
 
-float single(long double v) { return static_cast<float>(v); }
+float single(long double v) {
+    return static_cast<float>(v);
+}
 
 QByteArray deflateLevel9(const QByteArray &input) {
     z_stream zs{};
@@ -71,7 +73,9 @@ bool sameNameNoCase(const QByteArray &a, const QByteArray &b) {
 
 float numberAt(TPdfDocument *doc, TPdfArrayObject *array, int i) {
     TPdfObject *o = doc->Resolve(array->GetIndexedItem(i));
-    return o && o->ObjectType() == otNumeric ? static_cast<float>(static_cast<TPdfNumericObject *>(o)->Value()) : 0.0f;
+    return o && o->ObjectType() == otNumeric
+               ? static_cast<float>(static_cast<TPdfNumericObject *>(o)->Value())
+               : 0.0f;
 }
 
 } // namespace
@@ -86,13 +90,17 @@ TPdfPage::TPdfPage(TPdfDocument *document) : m_document(document) {
 
 TPdfPage::~TPdfPage() = default;
 
-QByteArray TPdfPage::num(double v) { return _FloatToStrR(v); }
+QByteArray TPdfPage::num(double v) {
+    return _FloatToStrR(v);
+}
 
 void TPdfPage::line(const QByteArray &numbers, const char *op) {
     SaveToPageStream(numbers.isEmpty() ? QByteArray(op) : numbers + ' ' + op);
 }
 
-void TPdfPage::SaveToPageStream(const QByteArray &text) { m_lines.append(text); }
+void TPdfPage::SaveToPageStream(const QByteArray &text) {
+    m_lines.append(text);
+}
 
 // Page life
 
@@ -187,13 +195,15 @@ void TPdfPage::ClosePage() {
             filters.append(static_cast<TPdfNameObject *>(filter)->Value);
         else if (filter && filter->ObjectType() == otArray)
             for (int i = 0; i < static_cast<TPdfArrayObject *>(filter)->ItemCount(); ++i) {
-                TPdfObject *f = m_document->Resolve(static_cast<TPdfArrayObject *>(filter)->GetIndexedItem(i));
+                TPdfObject *f =
+                    m_document->Resolve(static_cast<TPdfArrayObject *>(filter)->GetIndexedItem(i));
                 if (f && f->ObjectType() == otName)
                     filters.append(static_cast<TPdfNameObject *>(f)->Value);
             }
         for (const QByteArray &f : filters) {
             if (f != "FlateDecode")
-                throw platform::Exception(QStringLiteral("Unsupported content filter %1").arg(QString::fromLatin1(f)));
+                throw platform::Exception(
+                    QStringLiteral("Unsupported content filter %1").arg(QString::fromLatin1(f)));
             work = inflateAll(work);
         }
     }
@@ -349,7 +359,8 @@ void TPdfPage::updateMetafileSize() {
         return;
     // The canvas records in screen pixels, whatever size call made the page.
     const auto px = [](float units) {
-        return static_cast<int>(std::lround(std::round(static_cast<double>(units)) * platform::Metafile::ScreenLogPixels / 72.0));
+        return static_cast<int>(
+            std::lround(std::round(static_cast<double>(units)) * platform::Metafile::ScreenLogPixels / 72.0));
     };
     // The canvas only refers to the metafile, so it survives a size change with its font and
     // whatever was drawn so far.
@@ -357,51 +368,84 @@ void TPdfPage::updateMetafileSize() {
     m_metafile->SetHeight(px(m_pageHeight));
 }
 
-
 // Path construction and painting
 
-void TPdfPage::MoveTo(float x, float y) { line(num(XProjection(x)) + ' ' + num(YProjection(y)), "m"); }
-void TPdfPage::LineTo(float x, float y) { line(num(XProjection(x)) + ' ' + num(YProjection(y)), "l"); }
+void TPdfPage::MoveTo(float x, float y) {
+    line(num(XProjection(x)) + ' ' + num(YProjection(y)), "m");
+}
+void TPdfPage::LineTo(float x, float y) {
+    line(num(XProjection(x)) + ' ' + num(YProjection(y)), "l");
+}
 
 void TPdfPage::CurveToC(float x1, float y1, float x2, float y2, float x3, float y3) {
-    line(num(XProjection(x1)) + ' ' + num(YProjection(y1)) + ' ' + num(XProjection(x2)) + ' ' + num(YProjection(y2)) +
-             ' ' + num(XProjection(x3)) + ' ' + num(YProjection(y3)),
+    line(num(XProjection(x1)) + ' ' + num(YProjection(y1)) + ' ' + num(XProjection(x2)) + ' ' +
+             num(YProjection(y2)) + ' ' + num(XProjection(x3)) + ' ' + num(YProjection(y3)),
          "c");
 }
 
 void TPdfPage::CurveToV(float x2, float y2, float x3, float y3) {
-    line(num(XProjection(x2)) + ' ' + num(YProjection(y2)) + ' ' + num(XProjection(x3)) + ' ' + num(YProjection(y3)),
+    line(num(XProjection(x2)) + ' ' + num(YProjection(y2)) + ' ' + num(XProjection(x3)) + ' ' +
+             num(YProjection(y3)),
          "v");
 }
 
 void TPdfPage::CurveToY(float x1, float y1, float x3, float y3) {
-    line(num(XProjection(x1)) + ' ' + num(YProjection(y1)) + ' ' + num(XProjection(x3)) + ' ' + num(YProjection(y3)),
+    line(num(XProjection(x1)) + ' ' + num(YProjection(y1)) + ' ' + num(XProjection(x3)) + ' ' +
+             num(YProjection(y3)),
          "y");
 }
 
-void TPdfPage::RMoveTo(float x, float y) { line(num(x) + ' ' + num(y), "m"); }
+void TPdfPage::RMoveTo(float x, float y) {
+    line(num(x) + ' ' + num(y), "m");
+}
 
 void TPdfPage::Rectangle(float x, float y, float w, float h) {
     const float hh = XLength(h);
-    line(num(XProjection(x)) + ' ' + num(single(static_cast<long double>(YProjection(y)) - hh)) + ' ' + num(XLength(w)) +
-             ' ' + num(hh),
+    line(num(XProjection(x)) + ' ' + num(single(static_cast<long double>(YProjection(y)) - hh)) + ' ' +
+             num(XLength(w)) + ' ' + num(hh),
          "re");
 }
 
-void TPdfPage::MFRectangle(float x1, float y1, float x2, float y2) { Rectangle(x1, y1, x2 - x1, y2 - y1); }
+void TPdfPage::MFRectangle(float x1, float y1, float x2, float y2) {
+    Rectangle(x1, y1, x2 - x1, y2 - y1);
+}
 
-void TPdfPage::NewPath() { line({}, "n"); }
-void TPdfPage::ClosePath() { line({}, "h"); }
-void TPdfPage::Stroke() { line({}, "S"); }
-void TPdfPage::ClosePathStroke() { line({}, "s"); }
-void TPdfPage::Fill() { line({}, "f"); }
-void TPdfPage::EoFill() { line({}, "f*"); }
-void TPdfPage::FillAndStroke() { line({}, "B"); }
-void TPdfPage::EoFillAndStroke() { line({}, "B*"); }
-void TPdfPage::ClosePathFillAndStroke() { line({}, "b"); }
-void TPdfPage::ClosePathEoFillAndStroke() { line({}, "b*"); }
-void TPdfPage::Clip() { line({}, "W"); }
-void TPdfPage::EoClip() { line({}, "W*"); }
+void TPdfPage::NewPath() {
+    line({}, "n");
+}
+void TPdfPage::ClosePath() {
+    line({}, "h");
+}
+void TPdfPage::Stroke() {
+    line({}, "S");
+}
+void TPdfPage::ClosePathStroke() {
+    line({}, "s");
+}
+void TPdfPage::Fill() {
+    line({}, "f");
+}
+void TPdfPage::EoFill() {
+    line({}, "f*");
+}
+void TPdfPage::FillAndStroke() {
+    line({}, "B");
+}
+void TPdfPage::EoFillAndStroke() {
+    line({}, "B*");
+}
+void TPdfPage::ClosePathFillAndStroke() {
+    line({}, "b");
+}
+void TPdfPage::ClosePathEoFillAndStroke() {
+    line({}, "b*");
+}
+void TPdfPage::Clip() {
+    line({}, "W");
+}
+void TPdfPage::EoClip() {
+    line({}, "W*");
+}
 
 // Graphics state
 
@@ -422,11 +466,21 @@ void TPdfPage::Concat(float a, float b, float c, float d, float e, float f) {
     line(num(a) + ' ' + num(b) + ' ' + num(c) + ' ' + num(d) + ' ' + num(e) + ' ' + num(f), "cm");
 }
 
-void TPdfPage::SetLineWidth(float w) { line(num(XLength(w)), "w"); }
-void TPdfPage::SetLineCap(TLineCapStyle style) { line(IntToText(style), "J"); }
-void TPdfPage::SetLineJoin(TLineJoinStyle style) { line(IntToText(style), "j"); }
-void TPdfPage::SetMiterLimit(std::uint8_t limit) { line(IntToText(limit), "M"); }
-void TPdfPage::SetFlat(std::uint8_t flatness) { line(IntToText(flatness), "i"); }
+void TPdfPage::SetLineWidth(float w) {
+    line(num(XLength(w)), "w");
+}
+void TPdfPage::SetLineCap(TLineCapStyle style) {
+    line(IntToText(style), "J");
+}
+void TPdfPage::SetLineJoin(TLineJoinStyle style) {
+    line(IntToText(style), "j");
+}
+void TPdfPage::SetMiterLimit(std::uint8_t limit) {
+    line(IntToText(limit), "M");
+}
+void TPdfPage::SetFlat(std::uint8_t flatness) {
+    line(IntToText(flatness), "i");
+}
 
 void TPdfPage::SetDash(const std::vector<std::uint8_t> &lengths, std::uint8_t phase) {
     QByteArray text("[");
@@ -437,7 +491,9 @@ void TPdfPage::SetDash(const std::vector<std::uint8_t> &lengths, std::uint8_t ph
     SaveToPageStream(text);
 }
 
-void TPdfPage::NoDash() { SetDash({0}, 0); }
+void TPdfPage::NoDash() {
+    SetDash({0}, 0);
+}
 
 void TPdfPage::SetRGBStrokeColor(TColor color) {
     line(_ColorToStrR(color), "RG");
@@ -479,7 +535,8 @@ void TPdfPage::SetGrayColor(long double level) {
 
 // Composite figures
 
-void TPdfPage::RotateCoordinate(long double x, long double y, long double angle, long double &rx, long double &ry) {
+void TPdfPage::RotateCoordinate(long double x, long double y, long double angle, long double &rx,
+                                long double &ry) {
     const long double a = angle * std::numbers::pi_v<long double> / 180;
     const long double c = static_cast<float>(std::cos(a));
     const long double s = static_cast<float>(std::sin(a));
@@ -507,10 +564,13 @@ void TPdfPage::Ellipse(float x, float y, float w, float h) {
              single(x + static_cast<long double>(w)), single(cy));
     CurveToC(single(x + static_cast<long double>(w)), single(cy + k * ry), single(cx + k * rx),
              single(y + static_cast<long double>(h)), single(cx), single(y + static_cast<long double>(h)));
-    CurveToC(single(cx - k * rx), single(y + static_cast<long double>(h)), x, single(cy + k * ry), x, single(cy));
+    CurveToC(single(cx - k * rx), single(y + static_cast<long double>(h)), x, single(cy + k * ry), x,
+             single(cy));
 }
 
-void TPdfPage::FMEllipse(float x1, float y1, float x2, float y2) { Ellipse(x1, y1, x2 - x1, y2 - y1); }
+void TPdfPage::FMEllipse(float x1, float y1, float x2, float y2) {
+    Ellipse(x1, y1, x2 - x1, y2 - y1);
+}
 
 void TPdfPage::Circle(float x, float y, float r) {
     const long double s = m_pageScale;
@@ -523,18 +583,22 @@ void TPdfPage::RoundRect(int left, int top, int right, int bottom, int cornerWid
     const long double l = left, t = top, r = right, b = bottom;
     MoveTo(single(l + rx), single(t));
     LineTo(single(r - rx), single(t));
-    CurveToC(single(r - rx + k * rx), single(t), single(r), single(t + ry - k * ry), single(r), single(t + ry));
+    CurveToC(single(r - rx + k * rx), single(t), single(r), single(t + ry - k * ry), single(r),
+             single(t + ry));
     LineTo(single(r), single(b - ry));
-    CurveToC(single(r), single(b - ry + k * ry), single(r - rx + k * rx), single(b), single(r - rx), single(b));
+    CurveToC(single(r), single(b - ry + k * ry), single(r - rx + k * rx), single(b), single(r - rx),
+             single(b));
     LineTo(single(l + rx), single(b));
-    CurveToC(single(l + rx - k * rx), single(b), single(l), single(b - ry + k * ry), single(l), single(b - ry));
+    CurveToC(single(l + rx - k * rx), single(b), single(l), single(b - ry + k * ry), single(l),
+             single(b - ry));
     LineTo(single(l), single(t + ry));
-    CurveToC(single(l), single(t + ry - k * ry), single(l + rx - k * rx), single(t), single(l + rx), single(t));
+    CurveToC(single(l), single(t + ry - k * ry), single(l + rx - k * rx), single(t), single(l + rx),
+             single(t));
     ClosePath();
 }
 
-std::pair<float, float> TPdfPage::DrawArc(float x1, float y1, float x2, float y2, float x3, float y3, float x4,
-                                          float y4) {
+std::pair<float, float> TPdfPage::DrawArc(float x1, float y1, float x2, float y2, float x3, float y3,
+                                          float x4, float y4) {
     // The box is scaled like lengths; the arc's points then only need the page origin.
     const long double X1 = XLength(x1), Y1 = XLength(y1), X2 = XLength(x2), Y2 = XLength(y2);
     const long double X3 = XLength(x3), Y3 = XLength(y3), X4 = XLength(x4), Y4 = XLength(y4);
@@ -546,7 +610,8 @@ std::pair<float, float> TPdfPage::DrawArc(float x1, float y1, float x2, float y2
     const long double cx = (X1 + X2) / 2, cy = (Y1 + Y2) / 2;
     long double start = std::atan2(-rx * (Y4 - cy), ry * (X4 - cx));
     const long double end = std::atan2(-rx * (Y3 - cy), ry * (X3 - cx));
-    const std::pair<float, float> result{single(cx + rx * std::cos(start)), single(cy - ry * std::sin(start))};
+    const std::pair<float, float> result{single(cx + rx * std::cos(start)),
+                                         single(cy - ry * std::sin(start))};
     long double sweep = end - start;
     const long double pi = std::numbers::pi_v<long double>;
     if (sweep <= 0)
@@ -568,9 +633,9 @@ std::pair<float, float> TPdfPage::DrawArc(float x1, float y1, float x2, float y2
             RMoveTo(single(out[0][0] + left), single(top - out[0][1]));
             first = false;
         }
-        line(num(single(out[1][0] + left)) + ' ' + num(single(top - out[1][1])) + ' ' + num(single(out[2][0] + left)) +
-                 ' ' + num(single(top - out[2][1])) + ' ' + num(single(out[3][0] + left)) + ' ' +
-                 num(single(top - out[3][1])),
+        line(num(single(out[1][0] + left)) + ' ' + num(single(top - out[1][1])) + ' ' +
+                 num(single(out[2][0] + left)) + ' ' + num(single(top - out[2][1])) + ' ' +
+                 num(single(out[3][0] + left)) + ' ' + num(single(top - out[3][1])),
              "c");
     };
     while (sweep > pi / 2 + 1e-9L) { // no sliver segment from rounding on a full turn
@@ -582,17 +647,19 @@ std::pair<float, float> TPdfPage::DrawArc(float x1, float y1, float x2, float y2
     return result;
 }
 
-void TPdfPage::DrawPie(long double x1, long double y1, long double x2, long double y2, long double x3, long double y3,
-                       long double x4, long double y4) {
-    const auto startPoint = DrawArc(single(x1), single(y1), single(x2), single(y2), single(x3), single(y3), single(x4),
-                                    single(y4));
+void TPdfPage::DrawPie(long double x1, long double y1, long double x2, long double y2, long double x3,
+                       long double y3, long double x4, long double y4) {
+    const auto startPoint = DrawArc(single(x1), single(y1), single(x2), single(y2), single(x3), single(y3),
+                                    single(x4), single(y4));
     const float mx = single(x1 + (x2 - x1) / 2), my = single(y1 + (y2 - y1) / 2);
     LineTo(mx, my);
     MoveTo(startPoint.first, startPoint.second);
     LineTo(mx, my);
 }
 
-void TPdfPage::SetTextRenderingMode(TPDFTextRenderingMode mode) { line(IntToText(mode), "Tr"); }
+void TPdfPage::SetTextRenderingMode(TPDFTextRenderingMode mode) {
+    line(IntToText(mode), "Tr");
+}
 
 // Fonts and resources
 
@@ -612,7 +679,8 @@ void TPdfPage::SetPageFonts(std::unique_ptr<TPdfPageFonts> fonts) {
 TPdfDictionaryObject *TPdfPage::EnsureXObjectResources() {
     if (!m_xobjects) {
         if (m_resources)
-            m_xobjects = m_resources->AddValue("XObject", std::make_unique<TPdfDictionaryObject>(m_resources));
+            m_xobjects =
+                m_resources->AddValue("XObject", std::make_unique<TPdfDictionaryObject>(m_resources));
         else
             throw platform::Exception(QStringLiteral("Invalid page resources."));
     }

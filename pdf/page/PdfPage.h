@@ -115,10 +115,12 @@ public:
     void Circle(float x, float y, float r);
     void RoundRect(int left, int top, int right, int bottom, int cornerWidth, int cornerHeight);
     // Returns the arc's start point.
-    std::pair<float, float> DrawArc(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4);
-    void DrawPie(long double x1, long double y1, long double x2, long double y2, long double x3, long double y3,
-                 long double x4, long double y4);
-    static void RotateCoordinate(long double x, long double y, long double angle, long double &rx, long double &ry);
+    std::pair<float, float> DrawArc(float x1, float y1, float x2, float y2, float x3, float y3, float x4,
+                                    float y4);
+    void DrawPie(long double x1, long double y1, long double x2, long double y2, long double x3,
+                 long double y3, long double x4, long double y4);
+    static void RotateCoordinate(long double x, long double y, long double angle, long double &rx,
+                                 long double &ry);
 
     // Text rendering mode ("Tr"); the other text operators belong to the fonts area.
     void SetTextRenderingMode(TPDFTextRenderingMode mode);

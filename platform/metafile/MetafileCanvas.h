@@ -9,13 +9,13 @@ namespace platform {
 
 struct CanvasFont {
     QString Name = QStringLiteral("Tahoma");
-    double Size = 8;            // points
+    double Size = 8; // points
     int PixelsPerInch = Metafile::ScreenLogPixels;
     bool Bold = false;
     bool Italic = false;
     bool Underline = false;
     bool StrikeOut = false;
-    int Charset = 1;            // DEFAULT_CHARSET
+    int Charset = 1; // DEFAULT_CHARSET
     friend bool operator==(const CanvasFont &, const CanvasFont &) = default;
 };
 

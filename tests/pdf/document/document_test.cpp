@@ -55,15 +55,17 @@ TEST_F(PdfDocument, EmptyDocumentHasOneA4PageAndTheFixedObjects) {
     doc.EndDoc();
     const QByteArray pdf = readFile(doc.FileName);
     EXPECT_TRUE(testsupport::QpdfClean(doc.FileName));
-    EXPECT_EQ(objectText(pdf, 1),
-              "1 0 obj\n<< \n/Type /Catalog \n/Pages 3 0 R \n/PageLayout /OneColumn \n/PageMode /UseNone \n/AA << >> \n>> \n");
-    EXPECT_EQ(objectText(pdf, 2), "2 0 obj\n<< \n/CreationDate (D:20260504131415)\n/Creator (Vellumo PDF)\n"
-                                  "/Author (Vellumo PDF)\n/Title (Vellumo PDF Document)\n/Keywords (Vellumo PDF album)\n"
-                                  "/Subject ()\n/ModDate (D:20260504131415)\n>> \n");
+    EXPECT_EQ(objectText(pdf, 1), "1 0 obj\n<< \n/Type /Catalog \n/Pages 3 0 R \n/PageLayout /OneColumn "
+                                  "\n/PageMode /UseNone \n/AA << >> \n>> \n");
+    EXPECT_EQ(objectText(pdf, 2),
+              "2 0 obj\n<< \n/CreationDate (D:20260504131415)\n/Creator (Vellumo PDF)\n"
+              "/Author (Vellumo PDF)\n/Title (Vellumo PDF Document)\n/Keywords (Vellumo PDF album)\n"
+              "/Subject ()\n/ModDate (D:20260504131415)\n>> \n");
     EXPECT_EQ(objectText(pdf, 3), "3 0 obj\n<< \n/Type /Pages \n/Kids [ 4 0 R ] \n/Count 1 \n>> \n");
-    EXPECT_TRUE(objectText(pdf, 4).startsWith("4 0 obj\n<< \n/Type /Page \n/Parent 3 0 R \n/MediaBox [ 0 0 595 842 ] \n"
-                                              "/Resources << /ProcSet [ /PDF /Text /ImageC ] /XObject << >> /Font << >> >> \n"
-                                              "/Contents 5 0 R \n>> \n"));
+    EXPECT_TRUE(objectText(pdf, 4).startsWith(
+        "4 0 obj\n<< \n/Type /Page \n/Parent 3 0 R \n/MediaBox [ 0 0 595 842 ] \n"
+        "/Resources << /ProcSet [ /PDF /Text /ImageC ] /XObject << >> /Font << >> >> \n"
+        "/Contents 5 0 R \n>> \n"));
     EXPECT_TRUE(objectText(pdf, 5).startsWith("5 0 obj\n<< /Length "));
     EXPECT_TRUE(objectText(pdf, 6).isEmpty());
     const QString info = pdfinfo(doc.FileName);
@@ -154,16 +156,22 @@ TEST_F(PdfDocument, CatalogLayoutModeAndViewerPreferences) {
     const Case cases[] = {
         {[](TPdfDocument &d) { d.SetPageLayout(plTwoColumnLeft); }, nullptr,
          "/PageLayout /OneColumn \n/PageMode /UseNone \n/AA << >> \n"},
-        {nullptr, [](TPdfDocument &d) { d.SetPageLayout(plTwoColumnRight); d.PageMode = pmFullScreen; },
+        {nullptr,
+         [](TPdfDocument &d) {
+             d.SetPageLayout(plTwoColumnRight);
+             d.PageMode = pmFullScreen;
+         },
          "/PageLayout /TwoColumnRight \n/PageMode /FullScreen \n/AA << >> \n"},
         {nullptr, [](TPdfDocument &d) { d.SetViewerPreferences(TPdfViewerPreferences{vpHideWindowUI}); },
          "/ViewerPreferences << /HideWindowUI true >> \n/AA << >> \n"},
-        {nullptr, [](TPdfDocument &d) { d.SetViewerPreferences({}); }, "/ViewerPreferences << >> \n/AA << >> \n"},
+        {nullptr, [](TPdfDocument &d) { d.SetViewerPreferences({}); },
+         "/ViewerPreferences << >> \n/AA << >> \n"},
         {nullptr,
          [](TPdfDocument &d) {
              d.SetViewerPreferences({vpCenterWindow, vpHideToolbar, vpFitWindow, vpHideMenubar});
          },
-         "/ViewerPreferences << /HideToolbar true /HideMenubar true /FitWindow true /CenterWindow true >> \n/AA << >> \n"},
+         "/ViewerPreferences << /HideToolbar true /HideMenubar true /FitWindow true /CenterWindow true >> "
+         "\n/AA << >> \n"},
     };
     for (const Case &c : cases) {
         TPdfDocument doc;
@@ -193,7 +201,8 @@ TEST_F(PdfDocument, InfoIsWrittenAtTheEndAndPolishTextsAsUtf16) {
     doc.EndDoc();
     ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
     const QString info = pdfinfo(doc.FileName, {"-enc", "UTF-8"});
-    EXPECT_TRUE(info.contains(QString::fromUtf8("Title:           Zażółć gęślą jaźń\n"))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QString::fromUtf8("Title:           Zażółć gęślą jaźń\n")))
+        << info.toStdString();
     EXPECT_TRUE(info.contains(QString::fromUtf8("Author:          Łucja Ćwik\n")));
     EXPECT_TRUE(info.contains("Subject:         Plain (ASCII) subject\n"));
     EXPECT_TRUE(info.contains("CreationDate:"));
@@ -216,14 +225,18 @@ TEST_F(PdfDocument, OutlineItemsLinkEachOtherAndTheirParents) {
     ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
     const QByteArray pdf = readFile(doc.FileName);
     // Objects: 1-3 fixed, 4/5 page 1, 6 first item, 7/8 page 2, 9 second, 10 child, 11 /Outlines.
-    EXPECT_EQ(objectText(pdf, 11), "11 0 obj\n<< \n/Type /Outlines \n/Count 3 \n/First 6 0 R \n/Last 9 0 R \n>> \n");
+    EXPECT_EQ(objectText(pdf, 11),
+              "11 0 obj\n<< \n/Type /Outlines \n/Count 3 \n/First 6 0 R \n/Last 9 0 R \n>> \n");
     const QByteArray item1 = objectText(pdf, 6);
     EXPECT_TRUE(item1.contains("/Count -1 \n/Title (\xFE\xFF")) << item1.constData();
-    EXPECT_TRUE(item1.contains("/Dest [ 4 0 R /XYZ 10 822 0 ] \n/Next 9 0 R \n/First 10 0 R \n/Last 10 0 R \n/Parent 11 0 R \n"));
-    EXPECT_TRUE(objectText(pdf, 9).contains("/Prev 6 0 R \n/Dest [ 7 0 R /XYZ 0 842 0 ] \n/Parent 11 0 R \n"));
+    EXPECT_TRUE(item1.contains(
+        "/Dest [ 4 0 R /XYZ 10 822 0 ] \n/Next 9 0 R \n/First 10 0 R \n/Last 10 0 R \n/Parent 11 0 R \n"));
+    EXPECT_TRUE(
+        objectText(pdf, 9).contains("/Prev 6 0 R \n/Dest [ 7 0 R /XYZ 0 842 0 ] \n/Parent 11 0 R \n"));
     EXPECT_TRUE(objectText(pdf, 10).contains("/Parent 6 0 R \n/Dest [ 7 0 R /XYZ 0 742 0 ] \n"));
     EXPECT_TRUE(objectText(pdf, 1).contains("/PageMode /UseOutlines \n"));
-    const QString outline = QString::fromUtf8(testsupport::RunTool("mutool", {"show", doc.FileName, "outline"}).out);
+    const QString outline =
+        QString::fromUtf8(testsupport::RunTool("mutool", {"show", doc.FileName, "outline"}).out);
     EXPECT_TRUE(outline.contains(QString::fromUtf8("Rozdział pierwszy"))) << outline.toStdString();
     EXPECT_TRUE(outline.contains(QString::fromUtf8("Podpunkt ż")));
 }
@@ -235,7 +248,8 @@ TEST_F(PdfDocument, ActionScriptsBecomeActions) {
     doc.SetActionScript(astClose, "c();");
     const QByteArray pdf = writeToBuffer(doc);
     const QByteArray catalog = objectText(pdf, 1);
-    EXPECT_TRUE(catalog.contains("/AA << /WC 7 0 R /WP 8 0 R >> \n/OpenAction 6 0 R \n")) << catalog.constData();
+    EXPECT_TRUE(catalog.contains("/AA << /WC 7 0 R /WP 8 0 R >> \n/OpenAction 6 0 R \n"))
+        << catalog.constData();
     EXPECT_EQ(objectText(pdf, 6), "6 0 obj\n<< \n/S /JavaScript \n/JS (app.alert\\('o'\\);)\n>> \n");
 }
 
@@ -245,7 +259,8 @@ TEST_F(PdfDocument, FailuresUseTheirTexts) {
     EXPECT_EQ(expectThrows([&] { doc.AddPage(); }), "The document has not been started (BeginDoc).");
     doc.BeginDoc();
     QBuffer buf;
-    EXPECT_EQ(expectThrows([&] { doc.SetOutputStream(&buf); }), "Cannot set OutputStream value - document in progress.");
+    EXPECT_EQ(expectThrows([&] { doc.SetOutputStream(&buf); }),
+              "Cannot set OutputStream value - document in progress.");
     EXPECT_EQ(expectThrows([&] { doc.SetCurrentPageNumber(1); }), "Invalid page number.");
     EXPECT_EQ(expectThrows([&] { doc.SetCurrentPageNumber(-1); }), "Invalid page number.");
     const int lines = doc.CurrentPage()->ContentLines().size();
@@ -368,8 +383,8 @@ TEST_F(PdfDocument, PagesCloseAndStoreTheirFontsWhenTheNextPageComes) {
     doc.BeginDoc();
     doc.AddPage();
     doc.EndDoc();
-    EXPECT_EQ(log.calls, (QStringList{"font Arial 16", "font Arial 10", "canvas", "close", "store", "font Arial 16",
-                                      "font Arial 10", "canvas", "close", "store"}));
+    EXPECT_EQ(log.calls, (QStringList{"font Arial 16", "font Arial 10", "canvas", "close", "store",
+                                      "font Arial 16", "font Arial 10", "canvas", "close", "store"}));
     ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
     const QByteArray pdf = readFile(doc.FileName);
     // Page 1 (4, 5), page 2 (6, 7), then page 1's font (8), then page 2's font (9).

@@ -89,9 +89,11 @@ TEST(PdfSerializer, WritesTheFileLayout) {
     EXPECT_EQ(checkXref(pdf), 4);
     EXPECT_TRUE(pdf.contains("1 0 obj\n<< \n/Type /Catalog \n/Pages 2 0 R \n>> \nendobj\n"));
     EXPECT_TRUE(pdf.contains("/Kids [ 3 0 R ] \n/Count 1 \n"));
-    EXPECT_TRUE(pdf.contains("4 0 obj\n<< /Length 29 >> \nstream\n0 0 1 rg\r\n10 10 50 50 re\r\nf\r\n\nendstream\nendobj\n"));
+    EXPECT_TRUE(pdf.contains(
+        "4 0 obj\n<< /Length 29 >> \nstream\n0 0 1 rg\r\n10 10 50 50 re\r\nf\r\n\nendstream\nendobj\n"));
     const QByteArray trailer = pdf.mid(pdf.indexOf("trailer"));
-    EXPECT_TRUE(QRegularExpression("^trailer\r\n<<\r\n/Size 5\r\n/Root 1 0 R\r\n>>\r\nstartxref\r\n\\d+\r\n%%EOF\r\n$")
+    EXPECT_TRUE(QRegularExpression(
+                    "^trailer\r\n<<\r\n/Size 5\r\n/Root 1 0 R\r\n>>\r\nstartxref\r\n\\d+\r\n%%EOF\r\n$")
                     .match(QString::fromLatin1(trailer))
                     .hasMatch())
         << trailer.constData();
@@ -155,7 +157,8 @@ TEST(PdfSerializer, DictionaryKeysKeepOrderAndCompareExactly) {
     TPdfSerializer s(table, buf);
     auto *inner = d.AddValue("D", std::make_unique<TPdfDictionaryObject>(&d));
     d.AddStringValue("S", "x");
-    EXPECT_EQ(s.SaveTypeObject(&d, true), 4 + (1 + 3 + 2) + (1 + 3 + 2) + (1 + 3 + 1) + (1 + 3 + 4) + (1 + 3 + 3));
+    EXPECT_EQ(s.SaveTypeObject(&d, true),
+              4 + (1 + 3 + 2) + (1 + 3 + 2) + (1 + 3 + 1) + (1 + 3 + 4) + (1 + 3 + 3));
     s.Flush();
     EXPECT_EQ(buf.data(), "<< /A 10 /B 20 /a 5 /D << >> /S (x)>> ");
     (void)inner;
@@ -265,10 +268,11 @@ TEST(PdfSerializer, CryptHookSeesEveryStringWithItsHolderExceptTheEncryptDiction
     EXPECT_EQ(crypt->seen[0], std::make_pair(QByteArray("AB"), 6));
     EXPECT_EQ(crypt->seen[1], std::make_pair(QByteArray("\x01\x02", 2), 6));
     EXPECT_TRUE(pdf.contains("/O (owner)"));
-    EXPECT_TRUE(pdf.contains("/Title (GD)"));       // 'A'^6, 'B'^6
+    EXPECT_TRUE(pdf.contains("/Title (GD)"));                    // 'A'^6, 'B'^6
     EXPECT_TRUE(pdf.contains("/Nested [ << /H <0704>>>  ] \n")); // hex re-encoded after the hook
     EXPECT_TRUE(pdf.contains("<< /Length 30 >> \nstream\n"));
-    EXPECT_TRUE(pdf.contains("/Encrypt 5 0 R\r\n/ID [<0123456789abcdef0123456789abcdef> <0123456789abcdef0123456789abcdef>]\r\n"));
+    EXPECT_TRUE(pdf.contains(
+        "/Encrypt 5 0 R\r\n/ID [<0123456789abcdef0123456789abcdef> <0123456789abcdef0123456789abcdef>]\r\n"));
     EXPECT_TRUE(pdf.contains("/Info 6 0 R\r\n"));
 }
 

@@ -37,17 +37,27 @@ struct LocaleScope {
 
 void checkValueTable() {
     const std::pair<float, const char *> numbers[] = {
-        {595, "595"}, {-212, "-212"}, {0.25f, "0.25"}, {0.05f, "0.05"}, {-2.5f, "-2.5"},
-        {-0.5f, "-0.5"}, {12.3f, "12.3000002"}, {0.99999994f, "0.9999999"}, {-0.99999994f, "-0.9999999"},
-        {16777216.0f, "16777216"}, {3e9f, "3000000000"},
-        {std::numeric_limits<float>::quiet_NaN(), "0"}, {std::numeric_limits<float>::infinity(), "0"},
+        {595, "595"},
+        {-212, "-212"},
+        {0.25f, "0.25"},
+        {0.05f, "0.05"},
+        {-2.5f, "-2.5"},
+        {-0.5f, "-0.5"},
+        {12.3f, "12.3000002"},
+        {0.99999994f, "0.9999999"},
+        {-0.99999994f, "-0.9999999"},
+        {16777216.0f, "16777216"},
+        {3e9f, "3000000000"},
+        {std::numeric_limits<float>::quiet_NaN(), "0"},
+        {std::numeric_limits<float>::infinity(), "0"},
     };
     for (const auto &[v, text] : numbers)
         EXPECT_EQ(SingleToText(v), QByteArray(text)) << "numeric " << v;
 
     const std::pair<double, const char *> rounded[] = {
-        {0.125, "0.13"}, {-0.125, "-0.12"}, {-1, "-1"}, {12, "12"}, {128.0 / 255, "0.5"},
-        {612.4f, "612.4"}, {-0.001, "0"}, {1234567.891, "1234567.89"}, {std::nan(""), "0"},
+        {0.125, "0.13"}, {-0.125, "-0.12"},           {-1, "-1"},
+        {12, "12"},      {128.0 / 255, "0.5"},        {612.4f, "612.4"},
+        {-0.001, "0"},   {1234567.891, "1234567.89"}, {std::nan(""), "0"},
     };
     for (const auto &[v, text] : rounded)
         EXPECT_EQ(_FloatToStrR(v), QByteArray(text)) << "_FloatToStrR " << v;
@@ -63,7 +73,9 @@ void checkValueTable() {
 
 } // namespace
 
-TEST(PdfValues, FormattingTableHoldsInCLocale) { checkValueTable(); }
+TEST(PdfValues, FormattingTableHoldsInCLocale) {
+    checkValueTable();
+}
 
 TEST(PdfValues, FormattingTableHoldsUnderCommaDecimalLocale) {
     LocaleScope pl("pl_PL.UTF-8");
@@ -111,5 +123,6 @@ TEST(PdfValues, PdfDates) {
 
 TEST(PdfValues, TextStringsUseUtf16ForNonAscii) {
     EXPECT_EQ(PdfTextString("Album 1"), "Album 1");
-    EXPECT_EQ(PdfTextString(QString::fromUtf8("Łódź")), QByteArray("\xFE\xFF\x01\x41\x00\xF3\x00\x64\x01\x7A", 10));
+    EXPECT_EQ(PdfTextString(QString::fromUtf8("Łódź")),
+              QByteArray("\xFE\xFF\x01\x41\x00\xF3\x00\x64\x01\x7A", 10));
 }

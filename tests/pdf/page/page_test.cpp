@@ -9,7 +9,9 @@
 #include <QBuffer>
 #include <QFile>
 #include <QRegularExpression>
+#include <clocale>
 #include <gtest/gtest.h>
+#include <string>
 #include <zlib.h>
 
 using namespace pdf;
@@ -19,8 +21,8 @@ namespace {
 QByteArray inflate(const QByteArray &in) {
     QByteArray out(static_cast<qsizetype>(in.size()) * 20 + 1024, '\0');
     uLongf size = static_cast<uLongf>(out.size());
-    EXPECT_EQ(uncompress(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(in.constData()),
-                         static_cast<uLong>(in.size())),
+    EXPECT_EQ(uncompress(reinterpret_cast<Bytef *>(out.data()), &size,
+                         reinterpret_cast<const Bytef *>(in.constData()), static_cast<uLong>(in.size())),
               Z_OK);
     out.resize(static_cast<qsizetype>(size));
     return out;
@@ -94,7 +96,8 @@ TEST_F(PdfPage, CompressedContentDeflatesTheSameText) {
     page().Stroke();
     TPdfStreamObject *contents = page().ContentsStream();
     doc.EndDoc();
-    EXPECT_TRUE(out.data().contains("<< /Length " + QByteArray::number(contents->DataSize()) + " /Filter [ /FlateDecode ] >> \nstream\n"));
+    EXPECT_TRUE(out.data().contains("<< /Length " + QByteArray::number(contents->DataSize()) +
+                                    " /Filter [ /FlateDecode ] >> \nstream\n"));
     EXPECT_EQ(inflate(contents->ReadAll()),
               "\r\n\r\n0 0 0 RG\r\n0 0 0 rg\r\n0 Tr\r\n0 842 m\r\n10 832 l\r\nS\r\nq\r\nQ\r\n\r\n\r\n");
     EXPECT_TRUE(testsupport::QpdfClean(save("compressed.pdf")));
@@ -110,7 +113,8 @@ TEST_F(PdfPage, AlbumPageSizeAndRectangle) {
     EXPECT_TRUE(out.data().contains("/MediaBox [ 0 0 612.4000244 400 ] "));
     const QString path = save("album-page.pdf");
     EXPECT_TRUE(testsupport::QpdfClean(path));
-    EXPECT_TRUE(QString::fromUtf8(testsupport::RunTool("pdfinfo", {path}).out).contains(QRegularExpression("Page size: +612.4 x 400 pts")));
+    EXPECT_TRUE(QString::fromUtf8(testsupport::RunTool("pdfinfo", {path}).out)
+                    .contains(QRegularExpression("Page size: +612.4 x 400 pts")));
 }
 
 TEST_F(PdfPage, OperatorLines) {
@@ -124,21 +128,53 @@ TEST_F(PdfPage, OperatorLines) {
         {[](TPdfPage &p) { p.SetRGBStrokeColor(0xFFFFFF); }, lines({"1 1 1 RG"})},
         {[](TPdfPage &p) { p.SetRGBColor(-1); }, lines({"0 0 0 RG", "0 0 0 rg"})},
         {[](TPdfPage &p) { p.SetGrayColor(0.25); }, lines({"0.25 G", "0.25 g"})},
-        {[](TPdfPage &p) { p.SetDash({3, 2}, 0); }, lines({"[3 2 ] 0 d"})},
-        {[](TPdfPage &p) { p.SetDash({0, 2}, 1); }, lines({"[] 1 d"})},
+        {[](TPdfPage &p) {
+             p.SetDash({3, 2}, 0);
+         },
+         lines({"[3 2 ] 0 d"})},
+        {[](TPdfPage &p) {
+             p.SetDash({0, 2}, 1);
+         },
+         lines({"[] 1 d"})},
         {[](TPdfPage &p) { p.NoDash(); }, lines({"[] 0 d"})},
         {[](TPdfPage &p) { p.SetLineWidth(1.5f); }, lines({"1.5 w"})},
-        {[](TPdfPage &p) { p.SetLineCap(lcRoundEnd); p.SetLineJoin(ljBevelJoin); }, lines({"1 J", "2 j"})},
-        {[](TPdfPage &p) { p.SetMiterLimit(10); p.SetFlat(3); }, lines({"10 M", "3 i"})},
+        {[](TPdfPage &p) {
+             p.SetLineCap(lcRoundEnd);
+             p.SetLineJoin(ljBevelJoin);
+         },
+         lines({"1 J", "2 j"})},
+        {[](TPdfPage &p) {
+             p.SetMiterLimit(10);
+             p.SetFlat(3);
+         },
+         lines({"10 M", "3 i"})},
         {[](TPdfPage &p) { p.Concat(1, 0, 0, 1, 10.005f, -3.333f); }, lines({"1 0 0 1 10.01 -3.33 cm"})},
-        {[](TPdfPage &p) { p.MoveTo(1, 2); p.LineTo(3.125f, 4); }, lines({"1 398 m", "3.13 396 l"})},
+        {[](TPdfPage &p) {
+             p.MoveTo(1, 2);
+             p.LineTo(3.125f, 4);
+         },
+         lines({"1 398 m", "3.13 396 l"})},
         {[](TPdfPage &p) { p.CurveToC(1, 2, 3, 4, 5, 6); }, lines({"1 398 3 396 5 394 c"})},
-        {[](TPdfPage &p) { p.CurveToV(3, 4, 5, 6); p.CurveToY(1, 2, 5, 6); }, lines({"3 396 5 394 v", "1 398 5 394 y"})},
+        {[](TPdfPage &p) {
+             p.CurveToV(3, 4, 5, 6);
+             p.CurveToY(1, 2, 5, 6);
+         },
+         lines({"3 396 5 394 v", "1 398 5 394 y"})},
         {[](TPdfPage &p) { p.RMoveTo(7, 8); }, lines({"7 8 m"})},
         {[](TPdfPage &p) { p.MFRectangle(10, 20, 110, 70); }, lines({"10 330 100 50 re"})},
         {[](TPdfPage &p) {
-             p.NewPath(); p.ClosePath(); p.Stroke(); p.ClosePathStroke(); p.Fill(); p.EoFill(); p.FillAndStroke();
-             p.EoFillAndStroke(); p.ClosePathFillAndStroke(); p.ClosePathEoFillAndStroke(); p.Clip(); p.EoClip();
+             p.NewPath();
+             p.ClosePath();
+             p.Stroke();
+             p.ClosePathStroke();
+             p.Fill();
+             p.EoFill();
+             p.FillAndStroke();
+             p.EoFillAndStroke();
+             p.ClosePathFillAndStroke();
+             p.ClosePathEoFillAndStroke();
+             p.Clip();
+             p.EoClip();
          },
          lines({"n", "h", "S", "s", "f", "f*", "B", "B*", "b", "b*", "W", "W*"})},
         {[](TPdfPage &p) { p.SetTextRenderingMode(trClipping); }, lines({"7 Tr"})},
@@ -149,8 +185,7 @@ TEST_F(PdfPage, OperatorLines) {
         {[](TPdfPage &p) { p.Ellipse(0, 0, 100, 50); },
          lines({"0 375 m", "0 388.75 22.5 400 50 400 c", "77.5 400 100 388.75 100 375 c",
                 "100 361.25 77.5 350 50 350 c", "22.5 350 0 361.25 0 375 c"})},
-        {[](TPdfPage &p) { p.Circle(50, 50, 10); },
-         lines({"40 350 m", "40 355.5 c", "", "", ""})},
+        {[](TPdfPage &p) { p.Circle(50, 50, 10); }, lines({"40 350 m", "40 355.5 c", "", "", ""})},
     };
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         QList<QByteArray> got = drawn(cases[i].draw);
@@ -178,7 +213,8 @@ TEST_F(PdfPage, RoundRectArcAndPie) {
     EXPECT_EQ(rr[9], "h");
 
     std::pair<float, float> start;
-    const QList<QByteArray> arc = drawn([&](TPdfPage &p) { start = p.DrawArc(0, 0, 101, 101, 50.5f, 0, 101, 50.5f); });
+    const QList<QByteArray> arc =
+        drawn([&](TPdfPage &p) { start = p.DrawArc(0, 0, 101, 101, 50.5f, 0, 101, 50.5f); });
     EXPECT_EQ(arc, lines({"100.5 349.5 m", "100.5 377.11 78.11 399.5 50.5 399.5 c"}));
     EXPECT_FLOAT_EQ(start.first, 100.5f);
     EXPECT_FLOAT_EQ(start.second, 50.5f);
@@ -219,15 +255,24 @@ TEST_F(PdfPage, StandardSizesAndOrientation) {
         const char *pdfinfo;
     };
     const Case cases[] = {
-        {psLetter, vpoPortrait, "612 x 792 pts (letter)"},  {psA3, vpoPortrait, "842 x 1190 pts"},
-        {psLegal, vpoLandscape, "1008 x 612 pts"},          {psB5, vpoPortrait, "516 x 728 pts"},
-        {psC5, vpoPortrait, "459 x 649 pts"},               {ps8x11, vpoPortrait, "576 x 792 pts"},
-        {psB4, vpoPortrait, "728 x 1031 pts"},              {psA5, vpoLandscape, "595 x 419 pts"},
-        {psFolio, vpoPortrait, "612 x 936 pts"},            {psExecutive, vpoPortrait, "522 x 756 pts"},
-        {psEnvB4, vpoPortrait, "728 x 1031 pts"},           {psEnvB5, vpoPortrait, "499 x 708 pts"},
-        {psEnvC6, vpoLandscape, "459 x 323 pts"},           {psEnvDL, vpoPortrait, "312 x 623 pts"},
-        {psEnvMonarch, vpoPortrait, "279 x 540 pts"},       {psEnv9, vpoPortrait, "279 x 639 pts"},
-        {psEnv10, vpoLandscape, "684 x 297 pts"},           {psEnv11, vpoPortrait, "324 x 747 pts"},
+        {psLetter, vpoPortrait, "612 x 792 pts (letter)"},
+        {psA3, vpoPortrait, "842 x 1190 pts"},
+        {psLegal, vpoLandscape, "1008 x 612 pts"},
+        {psB5, vpoPortrait, "516 x 728 pts"},
+        {psC5, vpoPortrait, "459 x 649 pts"},
+        {ps8x11, vpoPortrait, "576 x 792 pts"},
+        {psB4, vpoPortrait, "728 x 1031 pts"},
+        {psA5, vpoLandscape, "595 x 419 pts"},
+        {psFolio, vpoPortrait, "612 x 936 pts"},
+        {psExecutive, vpoPortrait, "522 x 756 pts"},
+        {psEnvB4, vpoPortrait, "728 x 1031 pts"},
+        {psEnvB5, vpoPortrait, "499 x 708 pts"},
+        {psEnvC6, vpoLandscape, "459 x 323 pts"},
+        {psEnvDL, vpoPortrait, "312 x 623 pts"},
+        {psEnvMonarch, vpoPortrait, "279 x 540 pts"},
+        {psEnv9, vpoPortrait, "279 x 639 pts"},
+        {psEnv10, vpoLandscape, "684 x 297 pts"},
+        {psEnv11, vpoPortrait, "324 x 747 pts"},
     };
     for (const Case &c : cases) {
         doc.AddPage();
@@ -237,13 +282,16 @@ TEST_F(PdfPage, StandardSizesAndOrientation) {
     doc.EndDoc();
     const QString path = save("sizes.pdf");
     ASSERT_TRUE(testsupport::QpdfClean(path));
-    const QString info = QString::fromUtf8(testsupport::RunTool("pdfinfo", {"-f", "1", "-l", "99", path}).out);
+    const QString info =
+        QString::fromUtf8(testsupport::RunTool("pdfinfo", {"-f", "1", "-l", "99", path}).out);
     EXPECT_TRUE(info.contains(QRegularExpression("Pages:\\s+19\n")));
     EXPECT_TRUE(info.contains(QRegularExpression("Page +1 size: +842 x 595 pts")));
     for (std::size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +%1 size: +%2").arg(i + 2).arg(
-                        QRegularExpression::escape(cases[i].pdfinfo)))))
-            << "page " << i + 2 << "\n" << info.toStdString();
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page +%1 size: +%2")
+                                                         .arg(i + 2)
+                                                         .arg(QRegularExpression::escape(cases[i].pdfinfo)))))
+            << "page " << i + 2 << "\n"
+            << info.toStdString();
 }
 
 TEST_F(PdfPage, ScaledPagesAndShiftedMediaBoxConvertLengthsByScaleOnly) {
@@ -307,4 +355,17 @@ TEST_F(PdfPage, ResourceNamesCompareWithoutCase) {
     EXPECT_EQ(page().CompareResName(0, "IM0"), 0);
     EXPECT_EQ(page().CompareResName(0, "logo"), 0);
     EXPECT_EQ(page().CompareResName(0, "Im1"), -1);
+}
+
+TEST_F(PdfPage, OperatorsWritePointsUnderACommaDecimalLocale) {
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    ASSERT_NE(std::setlocale(LC_ALL, "pl_PL.UTF-8"), nullptr);
+    albumPage(page());
+    const QList<QByteArray> got = drawn([](TPdfPage &p) {
+        p.Rectangle(10.25f, 20.5f, 100.75f, 50.125f);
+        p.SetGrayFillColor(0.5);
+        p.SetLineWidth(0.3f);
+    });
+    std::setlocale(LC_ALL, previous.c_str());
+    EXPECT_EQ(got, lines({"10.25 329.38 100.75 50.13 re", "0.5 g", "0.3 w"}));
 }
