@@ -20,6 +20,8 @@ class QIODevice;
 
 namespace pdf {
 
+class TFontFaceCache; // pdf/fonts
+
 class TPdfDocument : public TPdfObjectTable {
 public:
     TPdfDocument();
@@ -93,6 +95,7 @@ public:
     QList<QByteArray> FontResourceNames; // fonts: names given in the document
     int ImageCounter = 0;                // images: next "Im" number to try
     std::vector<TPdfImageObject> ImageTable;
+    std::shared_ptr<TFontFaceCache> FontFaces; // fonts: faces parsed once per document
     bool DocumentLoaded = false;  // reader
     bool SourceEncrypted = false; // reader
     std::array<float, 4> DefaultPageBox{0, 0, 595, 842};
