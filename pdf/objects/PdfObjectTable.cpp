@@ -2,6 +2,8 @@
 
 #include "pdf/objects/PdfSerializer.h"
 
+#include <algorithm>
+
 namespace pdf {
 
 TPdfObjectTable::TPdfObjectTable() = default;
@@ -32,6 +34,13 @@ TPdfObject *TPdfObjectTable::AddIndirectObject(std::unique_ptr<TPdfObject> obj) 
     ++LastObjectNumber;
     obj->IsIndirect = true;
     obj->ID = {LastObjectNumber, 0};
+    m_objects.push_back(std::move(obj));
+    return m_objects.back().get();
+}
+
+TPdfObject *TPdfObjectTable::AppendObject(std::unique_ptr<TPdfObject> obj) {
+    obj->IsIndirect = true;
+    LastObjectNumber = std::max(LastObjectNumber, obj->ID.ObjectNumber);
     m_objects.push_back(std::move(obj));
     return m_objects.back().get();
 }

@@ -54,6 +54,9 @@ public:
         AddIndirectObject(std::unique_ptr<TPdfObject>(obj.release()));
         return p;
     }
+    // Appends an object that already has its number (a parsed file's); LastObjectNumber is raised
+    // to it, so that objects made later take the numbers after it.
+    TPdfObject *AppendObject(std::unique_ptr<TPdfObject> obj);
     TPdfDictionaryObject *CreateIndirectDictionary();
     TPdfStreamObject *CreateIndirectStream();
 

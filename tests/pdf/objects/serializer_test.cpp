@@ -122,6 +122,23 @@ TEST(PdfSerializer, DeletedObjectLeavesNoGapAndLinksFollow) {
     EXPECT_TRUE(testsupport::QpdfClean(writeFile(pdf, "deleted.pdf")));
 }
 
+TEST(PdfSerializer, LoadedNumbersAndGenerationsAreRenumbered) {
+    MiniDoc doc;
+    // Objects as a reader appends them: their own numbers, one with a generation above 9.
+    auto high = std::make_unique<TPdfDictionaryObject>(nullptr);
+    high->ID = {40, 12};
+    high->AddNameValue("Type", "High");
+    auto *h = doc.table.AppendObject(std::move(high));
+    EXPECT_EQ(doc.table.LastObjectNumber, 40);
+    auto *later = doc.table.CreateIndirectDictionary();
+    EXPECT_EQ(later->ID.ObjectNumber, 41);
+    doc.page->AddValue("High", h);
+    doc.page->AddValue("Later", later);
+    const QByteArray pdf = doc.Save();
+    EXPECT_TRUE(pdf.contains("/High 5 0 R \n/Later 6 0 R \n"));
+    EXPECT_EQ(checkXref(pdf), 6);
+}
+
 TEST(PdfSerializer, IndirectSimpleValuesAndArraysUseCrLf) {
     MiniDoc doc;
     auto *n = doc.table.AddIndirect(std::make_unique<TPdfNumericObject>(nullptr, 0.25f));
