@@ -35,6 +35,12 @@ std::shared_ptr<const TTrueTypeFace> TFontFaceCache::Face(const QByteArray &face
     return parsed;
 }
 
+void TFontFaceCache::SetPlatformFace(const QByteArray &faceName, TFontStyles styles,
+                                     std::shared_ptr<platform::FontFace> face) {
+    std::lock_guard lock(m_mutex);
+    m_platformFaces[{faceName, styles.Has(fsBold), styles.Has(fsItalic)}] = std::move(face);
+}
+
 int TFontFaceCache::ParsedCount() const {
     std::lock_guard lock(m_mutex);
     return static_cast<int>(m_parsed.size());

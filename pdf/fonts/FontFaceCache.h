@@ -24,6 +24,9 @@ public:
     std::shared_ptr<platform::FontFace> PlatformFace(const QByteArray &faceName, TFontStyles styles);
     // The same face's tables, parsed on first use; throws the TrueType reader's exceptions.
     std::shared_ptr<const TTrueTypeFace> Face(const QByteArray &faceName, TFontStyles styles);
+    // Makes a face name and style use the given face instead of the font service's (embedding a font
+    // file the caller supplies).
+    void SetPlatformFace(const QByteArray &faceName, TFontStyles styles, std::shared_ptr<platform::FontFace> face);
     // Number of faces parsed so far (one per font file and face index).
     int ParsedCount() const;
 

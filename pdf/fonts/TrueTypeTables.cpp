@@ -379,9 +379,11 @@ platform::CodePage pageOf(uint8_t charset) {
 }
 } // namespace
 
-char16_t TTrueTypeTables::ConvertToUnicode(uint8_t code) const {
-    return platform::CodePageByteToChar(code, pageOf(Charset));
+char16_t CharsetByteToChar(uint8_t charset, uint8_t code) {
+    return platform::CodePageByteToChar(code, pageOf(charset));
 }
+
+char16_t TTrueTypeTables::ConvertToUnicode(uint8_t code) const { return CharsetByteToChar(Charset, code); }
 
 uint8_t TTrueTypeTables::ConvertFromUnicode(char16_t ch) const {
     const int b = platform::CharToCodePageByte(ch, pageOf(Charset));

@@ -22,6 +22,9 @@ constexpr uint8_t kSystemDefaultCharset = 238;
 // Deepest nesting of composite glyphs the subsetter follows; real fonts use three or four levels.
 constexpr int kMaxComponentDepth = 16;
 
+// The character a byte code stands for in a charset's code page (MultiByteToWideChar of one byte).
+char16_t CharsetByteToChar(uint8_t charset, uint8_t code);
+
 class TTrueTypeTables {
 public:
     // `faces` is the document's face cache; without one the object keeps its own for its calls.

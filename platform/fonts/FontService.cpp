@@ -69,6 +69,19 @@ QString FontService::AliasOf(const QString &family) {
 }
 
 bool FontService::findInstalled(const QString &family, bool bold, bool italic, FontLocation &out) {
+    const auto key = std::make_tuple(family.trimmed().toLower(), bold, italic);
+    auto it = m_installed.find(key);
+    if (it == m_installed.end()) {
+        FontLocation loc;
+        const bool found = searchInstalled(family, bold, italic, loc);
+        it = m_installed.emplace(key, std::make_pair(found, loc)).first;
+    }
+    if (it->second.first)
+        out = it->second.second;
+    return it->second.first;
+}
+
+bool FontService::searchInstalled(const QString &family, bool bold, bool italic, FontLocation &out) {
     if (family.trimmed().isEmpty())
         return false;
     QByteArray name = family.toUtf8();
@@ -155,6 +168,14 @@ std::shared_ptr<FontFace> FontService::Resolve(const QString &family, bool bold,
     auto face = FontFace::OpenFile(loc.FilePath, loc.FaceIndex);
     slot = face;
     return face;
+}
+
+TextMetrics FontService::CanvasTextMetrics(const QString &family, bool bold, bool italic, int points,
+                                           int pixelsPerInch) {
+    const long long product = static_cast<long long>(points) * pixelsPerInch;
+    // MulDiv rounds half away from zero.
+    const long long em = (product >= 0 ? product + 36 : product - 36) / 72;
+    return Resolve(family, bold, italic)->GetTextMetrics(static_cast<int>(em < 0 ? -em : em));
 }
 
 } // namespace platform

@@ -42,13 +42,19 @@ public:
     // document that keeps its faces opens each font file once.
     std::shared_ptr<FontFace> Resolve(const QString &family, bool bold, bool italic);
 
+    // Text metrics of a canvas font given in points at a resolution, as GDI makes it: the em is
+    // MulDiv(points, pixelsPerInch, 72) pixels. Page layout takes its line height (Height) from here.
+    TextMetrics CanvasTextMetrics(const QString &family, bool bold, bool italic, int points, int pixelsPerInch);
+
 private:
     FontService() = default;
-    // The installed glyf face of exactly this family closest to the style, if any.
+    // The installed glyf face of exactly this family closest to the style, if any (answers are kept).
     bool findInstalled(const QString &family, bool bold, bool italic, FontLocation &out);
+    bool searchInstalled(const QString &family, bool bold, bool italic, FontLocation &out);
 
     std::mutex m_mutex;
     std::map<std::tuple<QString, bool, bool>, FontLocation> m_locations;
+    std::map<std::tuple<QString, bool, bool>, std::pair<bool, FontLocation>> m_installed;
     std::map<std::pair<QString, int>, std::weak_ptr<FontFace>> m_faces;
 };
 

@@ -1,0 +1,108 @@
+#include "pdf/fonts/PdfFontObj.h"
+
+#include "pdf/fonts/FontFaceCache.h"
+#include "pdf/fonts/TrueTypeTables.h"
+#include "platform/fonts/FontFace.h"
+
+namespace pdf {
+
+void TPdfFontObj::ParseFontName() {
+    struct StandardFace {
+        const char *face;
+        const char *boldItalic, *italic, *bold, *plain;
+    };
+    static const StandardFace table[] = {
+        {"arial", "Helvetica-BoldOblique", "Helvetica-Oblique", "Helvetica-Bold", "Helvetica"},
+        {"helvetica", "Helvetica-BoldOblique", "Helvetica-Oblique", "Helvetica-Bold", "Helvetica"},
+        {"times new roman", "Times-BoldItalic", "Times-Italic", "Times-Bold", "Times-Roman"},
+        {"courier new", "Courier-BoldOblique", "Courier-Oblique", "Courier-Bold", "Courier"},
+        {"symbol", "Symbol", "Symbol", "Symbol", "Symbol"},
+        {"zapfdingbats", "ZapfDingbats", "ZapfDingbats", "ZapfDingbats", "ZapfDingbats"},
+    };
+    const bool bold = Styles.Has(fsBold), italic = Styles.Has(fsItalic);
+    const QByteArray lower = FaceName.toLower();
+    for (const StandardFace &s : table) {
+        if (lower != s.face)
+            continue;
+        BaseFontName = bold && italic ? s.boldItalic : italic ? s.italic : bold ? s.bold : s.plain;
+        Standard = true;
+        return;
+    }
+    BaseFontName = FaceName + (bold && italic ? "-ItalicBold" : italic ? "-Italic" : bold ? "-Bold" : "");
+    Standard = false;
+}
+
+void TPdfFontObj::GetFontFeatures(TFontFaceCache &faces) {
+    PlatformFace = faces.PlatformFace(FaceName, Styles);
+    Face.reset();
+    Described = false;
+    const platform::TextMetrics tm = PlatformFace->GetTextMetrics(1000);
+    Ascent = tm.Ascent;
+    FixedPitch = !(tm.PitchAndFamily & platform::kTmpfFixedPitch);
+    EmHeight = tm.Height - tm.InternalLeading;
+    Abc = PlatformFace->GetCharAbcWidths(1000);
+    Otm = PlatformFace->GetOutlineTextMetrics(1000);
+}
+
+void TPdfFontObj::ClearTables() {
+    ListIndex = -1;
+    ByteUsed.fill(false);
+    ByteUsed[32] = ByteUsed[33] = true;
+}
+
+void TPdfFontObj::Describe(TFontFaceCache &faces) {
+    if (!Face)
+        Face = faces.Face(FaceName, Styles);
+    Described = true;
+}
+
+int32_t TPdfFontObj::CharWidth(char16_t ch) const {
+    if (!Face || ch >= kCharDescriptionSize)
+        return 0;
+    return Face->Description()[ch].Width;
+}
+
+int TPdfFontObj::ByteWidth(uint8_t code) const {
+    if (FixedPitch)
+        return Abc[0].Total();
+    const char16_t ch = CharsetByteToChar(Charset, code);
+    if (ch < 256 || !PlatformFace)
+        return Abc[ch & 0xFF].Total();
+    return PlatformFace->GetCharAbcWidth(ch, 1000).Total();
+}
+
+QByteArray TPdfFontObj::ProcChar(char16_t ch) {
+    if (ch >= UsedTable.size())
+        UsedTable.resize(size_t(ch) + 1);
+    TUsedChar &u = UsedTable[ch];
+    if (!u.Used) {
+        u.Used = true;
+        // The description covers codes 0..65534; U+FFFF is no character and takes glyph 0.
+        u.GlyphId = Face && ch < kCharDescriptionSize ? Face->Description()[ch].GlyphId : 0;
+    }
+    return QByteArray::number(u.GlyphId, 16).toUpper().rightJustified(4, '0');
+}
+
+std::vector<uint16_t> TPdfFontObj::UsedCodes() const {
+    std::vector<uint16_t> codes;
+    if (Unicode) {
+        for (size_t c = 0; c < UsedTable.size(); ++c)
+            if (UsedTable[c].Used)
+                codes.push_back(static_cast<uint16_t>(c));
+    } else {
+        for (int b = 32; b < 256; ++b)
+            if (ByteUsed[b])
+                codes.push_back(static_cast<uint16_t>(b));
+    }
+    return codes;
+}
+
+void TPdfFontObj::CopyFontFetures(const TPdfFontObj &other) {
+    Otm = other.Otm;
+    Abc = other.Abc;
+    ByteUsed = other.ByteUsed;
+    if (other.Unicode)
+        UsedTable = other.UsedTable;
+}
+
+} // namespace pdf

@@ -1,0 +1,178 @@
+#include "pdf/fonts/PdfFontStore.h"
+
+#include "pdf/document/PdfDoc.h"
+#include "pdf/fonts/FontFaceCache.h"
+#include "pdf/fonts/PdfFontObj.h"
+#include "pdf/fonts/TrueTypeTables.h"
+#include "platform/CodePage.h"
+#include "platform/Exception.h"
+#include "platform/Md5.h"
+
+#include <zlib.h>
+
+namespace pdf {
+namespace {
+
+QByteArray hex4(uint16_t v) { return QByteArray::number(v, 16).toUpper().rightJustified(4, '0'); }
+
+TPdfStreamObject *compressedStream(TPdfDocument &doc, const QByteArray &data) {
+    TPdfStreamObject *stream = doc.CreateIndirectStream();
+    TPdfDictionaryObject *dict = stream->Dictionary();
+    auto *filter = dict->AddValue("Filter", std::make_unique<TPdfArrayObject>(dict));
+    filter->AddNameValue("FlateDecode");
+    dict->AddIntegerValue("Length1", data.size());
+    stream->SetData(DeflateLevel9(data));
+    return stream;
+}
+
+} // namespace
+
+QByteArray DeflateLevel9(const QByteArray &data) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    QByteArray out(static_cast<qsizetype>(size), '\0');
+    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(data.constData()),
+                  static_cast<uLong>(data.size()), 9) != Z_OK)
+        throw platform::Exception(QStringLiteral("Cannot compress the font data"));
+    out.resize(static_cast<qsizetype>(size));
+    return out;
+}
+
+QByteArray SubsetTag(const QByteArray &program) {
+    const QByteArray digest = platform::Md5::Digest(program);
+    QByteArray tag;
+    for (int i = 0; i < 6; ++i)
+        tag.append(static_cast<char>('A' + static_cast<uint8_t>(digest[i]) % 26));
+    return tag;
+}
+
+QByteArray ToUnicodeCMap(const QByteArray &baseFontName, const std::vector<std::pair<uint16_t, uint16_t>> &pairs) {
+    QByteArray text;
+    auto line = [&text](const QByteArray &l) { text += l + "\r\n"; };
+    line("/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo <<");
+    line("/Registry (" + _EscapeText(baseFontName) + ") /Ordering (T42UV) /Supplement 0 >> def");
+    // A face name may hold blanks, which would end a PostScript name: written as in a PDF name.
+    line("/CMapName " + NameToText(baseFontName) + " def");
+    line("/CMapType 2 def");
+    // The codes are two-byte glyph ids, so the code space is every two-byte value.
+    line("1 begincodespacerange <0000> <FFFF> endcodespacerange");
+    for (size_t start = 0; start < pairs.size(); start += 100) {
+        const size_t end = std::min(pairs.size(), start + 100);
+        line(IntToText(static_cast<int64_t>(end - start)) + " beginbfchar");
+        for (size_t i = start; i < end; ++i)
+            line("<" + hex4(pairs[i].first) + "> <" + hex4(pairs[i].second) + ">");
+        line("endbfchar");
+    }
+    line("endcmap CMapName currentdict /CMap defineresource pop end end");
+    return text;
+}
+
+void StoreFont(TPdfDocument &doc, TPdfDictionaryObject *fontResources, TPdfFontObj &font, TFontFaceCache &faces) {
+    const bool unicode = font.Unicode;
+    if (unicode && !font.Described)
+        font.Describe(faces);
+    const QString baseName = platform::FromSystemCodePage(font.BaseFontName);
+    // A standard 8-bit font of the ANSI charset is left to the viewer's own standard font.
+    const bool emulated = font.Standard && doc.StandardFontEmulation() && !unicode && font.Charset == 0;
+    const bool embed = !emulated && (doc.FontIsEmbedded(baseName) || font.Charset != 0);
+    std::vector<uint16_t> codes = font.UsedCodes();
+
+    QByteArray program;
+    if (embed) {
+        std::vector<uint16_t> programCodes = codes;
+        if (unicode && programCodes.size() == 1 && programCodes[0] == 32)
+            programCodes.push_back(33);
+        TTrueTypeTables tables(&faces);
+        tables.Charset = font.Charset;
+        if (unicode)
+            tables.GetFontLongEnsemble(font.FaceName, font.Styles, program, programCodes.data(),
+                                       static_cast<int>(programCodes.size()));
+        else
+            tables.GetFontEnsemble(font.FaceName, font.Styles, program, programCodes.data(),
+                                   static_cast<int>(programCodes.size()));
+    }
+    const QByteArray tag = program.isEmpty() ? QByteArray() : SubsetTag(program) + "+";
+
+    TPdfDictionaryObject *dict = doc.CreateIndirectDictionary();
+    dict->AddNameValue("Type", "Font");
+    dict->AddNameValue("BaseFont", tag + font.BaseFontName);
+    // A Unicode font is written as glyph ids, which only a Type0 font can address, embedded or not.
+    dict->AddNameValue("Subtype", unicode ? "Type0" : "TrueType");
+    QByteArray descendant = font.BaseFontName;
+    if (font.Styles.Has(fsBold))
+        descendant += " Bold";
+    if (font.Styles.Has(fsItalic))
+        descendant += " Italic";
+    int firstChar = -1, lastChar = -1;
+    if (unicode) {
+        dict->AddNameValue("Encoding", font.Vertical ? "Identity-V" : "Identity-H");
+    } else {
+        dict->AddNameValue("Encoding", "WinAnsiEncoding");
+        for (int b = 32; b < 256; ++b)
+            if (font.ByteUsed[b]) {
+                if (firstChar < 0)
+                    firstChar = b;
+                lastChar = b;
+            }
+        if (firstChar >= 0) {
+            dict->AddIntegerValue("FirstChar", firstChar);
+            dict->AddIntegerValue("LastChar", lastChar);
+        }
+    }
+    dict->AddNameValue("Name", font.ResourceName);
+
+    TPdfDictionaryObject *descriptor = doc.CreateIndirectDictionary();
+    descriptor->AddNameValue("Type", "FontDescriptor");
+    descriptor->AddIntegerValue("Ascent", font.Ascent);
+    descriptor->AddIntegerValue("CapHeight", 666);
+    descriptor->AddIntegerValue("Descent", font.Otm.Descent);
+    descriptor->AddIntegerValue("Flags", emulated ? 32 : 4);
+    auto *box = descriptor->AddValue("FontBBox", std::make_unique<TPdfArrayObject>(descriptor));
+    box->AddIntegerValue(font.Otm.FontBox.Left);
+    box->AddIntegerValue(font.Otm.FontBox.Bottom);
+    box->AddIntegerValue(font.Otm.FontBox.Right);
+    box->AddIntegerValue(font.Otm.FontBox.Top);
+    descriptor->AddNameValue("FontName", tag + font.BaseFontName);
+    // The outline metric holds tenths of a degree; PDF wants degrees.
+    descriptor->AddNumericValue("ItalicAngle", static_cast<float>(font.Otm.ItalicAngle / 10.0));
+    descriptor->AddIntegerValue("StemV", 87);
+    if (!unicode)
+        dict->AddValue("FontDescriptor", descriptor);
+
+    if (emulated)
+        dict->AddNameValue("Encoding", "WinAnsiEncoding");
+    else if (!program.isEmpty())
+        descriptor->AddValue("FontFile2", compressedStream(doc, program));
+
+    if (unicode) {
+        TPdfDictionaryObject *cid = doc.CreateIndirectDictionary();
+        cid->AddNameValue("Type", "Font");
+        cid->AddNameValue("BaseFont", tag + descendant);
+        cid->AddNameValue("Subtype", "CIDFontType2");
+        cid->AddValue("FontDescriptor", descriptor);
+        auto *widths = cid->AddValue("W", std::make_unique<TPdfArrayObject>(cid));
+        std::vector<std::pair<uint16_t, uint16_t>> toUnicode;
+        for (uint16_t code : codes) {
+            const uint16_t glyph = font.UsedTable[code].GlyphId;
+            widths->AddIntegerValue(glyph);
+            auto *w = widths->AddObject(std::make_unique<TPdfArrayObject>(widths));
+            w->AddIntegerValue(font.CharWidth(code));
+            toUnicode.emplace_back(glyph, code);
+        }
+        auto *info = cid->AddValue("CIDSystemInfo", std::make_unique<TPdfDictionaryObject>(cid));
+        info->AddStringValue("Registry", "Adobe");
+        info->AddStringValue("Ordering", "Identity");
+        info->AddIntegerValue("Supplement", 0);
+        auto *descendants = dict->AddValue("DescendantFonts", std::make_unique<TPdfArrayObject>(dict));
+        descendants->AddObject(cid);
+        dict->AddValue("ToUnicode", compressedStream(doc, ToUnicodeCMap(font.BaseFontName, toUnicode)));
+    } else {
+        auto *widths = dict->AddValue("Widths", std::make_unique<TPdfArrayObject>(dict));
+        if (firstChar < 0)
+            widths->AddIntegerValue(0);
+        for (int b = firstChar; firstChar >= 0 && b <= lastChar; ++b)
+            widths->AddIntegerValue(font.ByteUsed[b] ? font.ByteWidth(static_cast<uint8_t>(b)) : 0);
+    }
+    fontResources->AddValue(font.ResourceName, dict);
+}
+
+} // namespace pdf
