@@ -89,13 +89,23 @@ void fakeEnableEncrypt(TPdfDocument &doc) {
     enc->AddStringValue("U", QByteArray(32, 'u'));
 }
 
-QByteArray writeToBuffer(TPdfDocument &doc) {
+// Ends the document into a buffer; the bytes also go through qpdf unless the document carries a
+// stand-in Encrypt dictionary that no reader could open.
+QByteArray writeToBuffer(TPdfDocument &doc, bool check = true) {
     QBuffer buf;
     buf.open(QIODevice::ReadWrite);
     doc.SetOutputStream(&buf);
     doc.BeginDoc();
     doc.EndDoc();
     EXPECT_EQ(buf.pos(), 0);
+    if (check) {
+        const QString path = testsupport::TestDir() + "buffer.pdf";
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(buf.data());
+        f.close();
+        EXPECT_TRUE(testsupport::QpdfClean(path));
+    }
     return buf.data();
 }
 
@@ -120,7 +130,7 @@ TEST_F(PdfDocument, ProtectedDocumentPutsEncryptSecondAndNamesItInTheTrailer) {
     doc.ActivateProtection = true;
     doc.Hooks.EnableEncrypt = fakeEnableEncrypt;
     doc.FileName = dir + "protected.pdf";
-    const QByteArray pdf = writeToBuffer(doc);
+    const QByteArray pdf = writeToBuffer(doc, false);
     EXPECT_TRUE(objectText(pdf, 2).contains("/Filter /Standard"));
     EXPECT_TRUE(objectText(pdf, 3).contains("/Creator (Vellumo PDF)"));
     EXPECT_TRUE(objectText(pdf, 4).contains("/Type /Pages"));
@@ -184,6 +194,12 @@ TEST_F(PdfDocument, CatalogLayoutModeAndViewerPreferences) {
         if (c.after)
             c.after(doc);
         doc.EndDoc();
+        const QString path = testsupport::TestDir() + "catalog.pdf";
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(buf.data());
+        f.close();
+        EXPECT_TRUE(testsupport::QpdfClean(path));
         const QByteArray catalog = objectText(buf.data(), 1);
         EXPECT_TRUE(catalog.endsWith(QByteArray(c.catalogTail) + ">> \n")) << catalog.constData();
     }
