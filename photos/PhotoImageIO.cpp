@@ -1,0 +1,102 @@
+#include "photos/PhotoImageIO.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include <mutex>
+
+namespace photos {
+
+void EnsurePhotoAllocationLimit() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (QImageReader::allocationLimit() < kPhotoAllocationLimitMB)
+            QImageReader::setAllocationLimit(kPhotoAllocationLimitMB);
+    });
+}
+
+namespace {
+
+void PrepareReader(QImageReader &reader) {
+    EnsurePhotoAllocationLimit();
+    reader.setAutoTransform(false);
+    // Take the file's content over its extension: a PNG named .jpg still loads, as it did before.
+    reader.setDecideFormatFromContent(true);
+}
+
+} // namespace
+
+QSize ReadPhotoSize(const QString &path) {
+    if (path.isEmpty())
+        return {};
+    QImageReader reader(path);
+    PrepareReader(reader);
+    if (!reader.canRead())
+        return {};
+    const QSize size = reader.size();
+    return size.width() > 0 && size.height() > 0 ? size : QSize();
+}
+
+QImage LoadPhotoScaled(const QString &path, const QSize &size) {
+    if (path.isEmpty() || size.width() <= 0 || size.height() <= 0)
+        return {};
+    QImageReader reader(path);
+    PrepareReader(reader);
+    const QSize stored = reader.size();
+    if (stored.isValid() && stored != size) {
+        // The JPEG reader turns a scaled size into libjpeg's M/8 DCT scaling (the smallest
+        // scale not below the target) and smooth-scales the rest; other formats are decoded
+        // whole and smooth-scaled.
+        reader.setScaledSize(size);
+    }
+    QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    if (image.size() != size)
+        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
+}
+
+QImage LoadPhotoFull(const QString &path, QByteArray *format) {
+    if (path.isEmpty())
+        return {};
+    QImageReader reader(path);
+    PrepareReader(reader);
+    // The format is known only until the reader has read.
+    if (format)
+        *format = reader.format();
+    return reader.read();
+}
+
+QByteArray WritableFormatForSuffix(const QString &path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix.isEmpty())
+        return {};
+    QByteArray format = suffix.toLatin1();
+    if (format == "jpg" || format == "jpe" || format == "jfif")
+        format = "jpeg";
+    else if (format == "tif")
+        format = "tiff";
+    return QImageWriter::supportedImageFormats().contains(format) ? format : QByteArray();
+}
+
+bool SaveImageAtomically(const QImage &image, const QString &path, const QByteArray &format, int quality) {
+    if (image.isNull() || path.isEmpty())
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QImageWriter writer(&file, format);
+    writer.setQuality(quality);
+    writer.setOptimizedWrite(false);
+    writer.setProgressiveScanWrite(false);
+    if (!writer.write(image)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+} // namespace photos

@@ -1,0 +1,35 @@
+#pragma once
+// Reading photos for drawing and output: header-only size queries, reduced-scale decoding and
+// atomic writing. EXIF orientation is never applied: photos are drawn as stored.
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace photos {
+
+// Per-image decode budget. Qt refuses images above 128 MB by default, which stops at about
+// 32 megapixels; this budget lets a 100-megapixel photo decode even at 8 bytes per pixel.
+constexpr int kPhotoAllocationLimitMB = 1024;
+
+// Raises Qt's image allocation limit to kPhotoAllocationLimitMB. Every reader here calls it.
+void EnsurePhotoAllocationLimit();
+
+// The stored pixel size from the file's header; an empty size when the file cannot be read.
+QSize ReadPhotoSize(const QString &path);
+
+// Decodes the photo scaled to exactly `size` (aspect ratio not kept). JPEGs decode at the
+// smallest DCT scale that is still at least `size`, then a smooth scale finishes. Null on failure.
+QImage LoadPhotoScaled(const QString &path, const QSize &size);
+
+// Decodes the photo at its stored size. `format` receives the reader's format name ("jpeg", "png"...).
+QImage LoadPhotoFull(const QString &path, QByteArray *format = nullptr);
+
+// The writable format named by the file's extension ("jpeg" for .jpg/.jpeg/.jpe/.jfif), or empty.
+QByteArray WritableFormatForSuffix(const QString &path);
+
+// Writes the image through a temporary file and a rename. quality -1 is the writer's default.
+// JPEG output is baseline (neither optimised nor progressive). False leaves the old file intact.
+bool SaveImageAtomically(const QImage &image, const QString &path, const QByteArray &format, int quality = -1);
+
+} // namespace photos

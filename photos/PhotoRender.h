@@ -1,0 +1,62 @@
+#pragma once
+// Photos prepared for the album output: loaded, fitted into a box (never enlarged), optionally
+// framed and captioned, and written as the scratch JPEG that the caller consumes at once.
+// Failures give an empty path and never throw.
+#include "photos/PhotoStyle.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+// SettingsFolder + "tempfile.jpg"; empty while the settings folder is unknown.
+QString ScratchFilePath();
+
+// Writes the picture to the scratch file: baseline JPEG, quality 90, three components, through
+// a temporary file and a rename. Returns the scratch path, or "" when it could not be written
+// (the previous scratch file is then left as it was).
+QString SaveScratchJpeg(const QImage &picture);
+
+// The picture of one album photo. maxWidth / maxHeight are compared as unsigned numbers, so -1
+// (and 999999999) mean no limit. frame: a 2-pixel light grey edge and a 3-pixel white mat.
+// title (alignment 0 left, 1 centre, 2 right; on top or at the bottom) and stamp go into a
+// half-transparent band in bandColor, written with `font` (face, size in points, colour, bold,
+// italic; its background is not used). outWidth / outHeight receive the picture's size and stay
+// untouched when the photo cannot be read. Returns the scratch file's path, or "".
+QString RenderPhotoWithCaption(const QString &photoPath, int maxWidth, int maxHeight, bool frame, double &outWidth,
+                               double &outHeight, const QString &title, int titleAlignment, bool titleOnTop,
+                               TColor bandColor, const PhotoTextStyle &font, const QString &stamp);
+
+// The photo at targetWidth (its own width when smaller), plus 10 pixels each way. Without the
+// frame the photo is stretched over those 10 pixels. Returns the scratch path, or "".
+QString RenderPhotoToWidth(const QString &photoPath, int targetWidth, bool frame, double &outWidth,
+                           double &outHeight);
+
+// The photo at targetHeight (its own height when smaller), no margin added. Returns the path or "".
+QString RenderPhotoToHeight(const QString &photoPath, int targetHeight, bool frame, double &outWidth,
+                            double &outHeight);
+
+namespace photos {
+
+// The caption part of RenderPhotoWithCaption.
+struct PhotoCaption {
+    QString title;
+    int titleAlignment = 0;
+    bool titleOnTop = false;
+    TColor bandColor = 0;
+    PhotoTextStyle font;
+    QString stamp;
+};
+
+// What the renderers draw, without writing anything: safe to call on worker threads (for
+// example to prepare the next photos of an export ahead). picture is null on failure;
+// source is the photo's stored size when it could be read.
+struct RenderedPicture {
+    QImage picture;
+    QSize source;
+};
+RenderedPicture ComposeCaptionedPicture(const QString &photoPath, int maxWidth, int maxHeight, bool frame,
+                                        const PhotoCaption &caption);
+RenderedPicture ComposePictureToWidth(const QString &photoPath, int targetWidth, bool frame);
+RenderedPicture ComposePictureToHeight(const QString &photoPath, int targetHeight, bool frame);
+
+} // namespace photos

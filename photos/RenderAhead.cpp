@@ -1,0 +1,53 @@
+#include "photos/RenderAhead.h"
+
+#include <QThread>
+#include <QtConcurrent>
+
+#include <algorithm>
+
+namespace photos {
+
+RenderAhead::RenderAhead(QList<RenderRequest> requests, int window) {
+    // Leave a core for the GUI thread, which writes each page meanwhile.
+    m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+    m_window = window > 0 ? window : m_pool.maxThreadCount();
+    for (auto &r : requests)
+        m_entries.push_back(Entry{std::move(r), {}, false});
+    startMore();
+}
+
+RenderAhead::~RenderAhead() {
+    m_pool.clear();
+    m_pool.waitForDone();
+}
+
+void RenderAhead::startMore() {
+    int running = 0;
+    for (Entry &e : m_entries) {
+        if (running >= m_window)
+            break;
+        if (!e.started) {
+            const RenderRequest r = e.request;
+            e.picture = QtConcurrent::run(&m_pool, [r] {
+                return ComposeCaptionedPicture(r.photoPath, r.maxWidth, r.maxHeight, r.frame, r.caption);
+            });
+            e.started = true;
+        }
+        ++running;
+    }
+}
+
+std::optional<RenderedPicture> RenderAhead::Take(const RenderRequest &request) {
+    const auto it = std::find_if(m_entries.begin(), m_entries.end(),
+                                 [&](const Entry &e) { return e.request == request; });
+    if (it == m_entries.end())
+        return std::nullopt;
+    Entry entry = std::move(*it);
+    m_entries.erase(m_entries.begin(), it + 1);
+    if (!entry.started)
+        return std::nullopt;
+    startMore();
+    return entry.picture.result();
+}
+
+} // namespace photos

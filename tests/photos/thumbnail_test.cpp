@@ -1,0 +1,169 @@
+#include "photos/PhotoGeometry.h"
+#include "photos/ThumbnailCache.h"
+
+#include "platform/CodePage.h"
+#include "platform/Md5.h"
+
+#include "PhotoTestHelpers.h"
+
+#include <QDateTime>
+#include <QImageReader>
+#include <QSignalSpy>
+#include <QTest>
+
+using phototest::PhotoFixture;
+
+TEST(ThumbnailSize, FitsTheBoxEnlargingSmallPhotos) {
+    const struct {
+        int w, h, maxW, maxH, expectW, expectH;
+    } cases[] = {
+        {4000, 3000, 250, 250, 250, 187}, // truncate(3000 x 0.0625)
+        {3000, 4000, 250, 250, 187, 250},
+        {100, 50, 250, 250, 250, 125},    // enlarged
+        {250, 250, 250, 250, 250, 250},
+        {1, 1000, 250, 250, 1, 250},      // would be 0 wide
+        {1000, 1, 250, 250, 250, 1},
+        {306, 100, 250, 250, 249, 81},    // extended precision: 306 x (250 / 306) is just below 250
+        {4000, 3000, -1, 300, 400, 300},  // free width
+        {4000, 3000, 500, -1, 500, 375},  // free height
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(photos::ThumbnailSizeFor(QSize(c.w, c.h), c.maxW, c.maxH), QSize(c.expectW, c.expectH))
+            << c.w << "x" << c.h << " into " << c.maxW << "x" << c.maxH;
+}
+
+TEST(ThumbnailName, DigestOfThePathInWindows1250ElseUtf8) {
+    const QString ascii = "/home/ola/photos/IMG_0001.JPG";
+    EXPECT_EQ(ThumbnailFileName(ascii), QString::fromLatin1(platform::Md5::HexDigestUpper(ascii.toLatin1())) + ".bmp");
+
+    const QString polish = QString::fromUtf8("/home/ola/zdjęcia/łąka.jpg");
+    EXPECT_EQ(ThumbnailDigestInput(polish), platform::ToSystemCodePage(polish));
+    EXPECT_NE(ThumbnailDigestInput(polish), polish.toUtf8());
+
+    // Characters windows-1250 has no byte for: UTF-8, so these two never share a thumbnail.
+    const QString a = QString::fromUtf8("/home/ola/写真/a.jpg");
+    const QString b = QString::fromUtf8("/home/ola/照片/a.jpg");
+    EXPECT_EQ(ThumbnailDigestInput(a), a.toUtf8());
+    EXPECT_EQ(platform::ToSystemCodePage(a), platform::ToSystemCodePage(b));
+    EXPECT_NE(ThumbnailFileName(a), ThumbnailFileName(b));
+
+    const QString name = ThumbnailFileName(polish);
+    EXPECT_EQ(name, ThumbnailFileName(polish));
+    ASSERT_EQ(name.size(), 36);
+    for (QChar ch : name.left(32))
+        EXPECT_TRUE(ch.isDigit() || (ch >= 'A' && ch <= 'F')) << name.toStdString();
+}
+
+class ThumbnailFixture : public PhotoFixture {
+protected:
+    void SetUp() override {
+        PhotoFixture::SetUp();
+        cache.Folder = G().SettingsFolder + "miniatury/";
+    }
+    static void SetModified(const QString &path, const QDateTime &t) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(t, QFileDevice::FileModificationTime));
+    }
+    MiniaturyUnit cache;
+};
+
+TEST_F(ThumbnailFixture, MakesABmpNamedByTheDigest) {
+    const QString photo = phototest::MakePhoto(dir + QString::fromUtf8("łąka.jpg"), 400, 300);
+    const QString thumb = cache.GetThumbnail(photo);
+    EXPECT_EQ(thumb, cache.Folder + ThumbnailFileName(photo));
+    QImageReader reader(thumb);
+    EXPECT_EQ(reader.format(), QByteArray("bmp"));
+    EXPECT_EQ(reader.size(), QSize(250, 187));
+    // Written through a temporary file: nothing else is left in the folder.
+    EXPECT_EQ(QDir(cache.Folder).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(thumb).fileName()});
+
+    const QString small = phototest::MakePhoto(dir + "small.png", 100, 50);
+    EXPECT_EQ(QImageReader(cache.GetThumbnail(small)).size(), QSize(250, 125));
+    const QString thin = phototest::MakePhoto(dir + "thin.png", 1, 1000);
+    EXPECT_EQ(QImageReader(cache.GetThumbnail(thin)).size(), QSize(1, 250));
+}
+
+TEST_F(ThumbnailFixture, MissingOrUnreadablePhotoGivesEmptyPath) {
+    EXPECT_EQ(cache.GetThumbnail(""), QString());
+    EXPECT_EQ(cache.GetThumbnail(dir + "missing.jpg"), QString());
+    EXPECT_EQ(cache.GetThumbnail(dir), QString()) << "a folder";
+    phototest::WriteAll(dir + "broken.jpg", "not a photo");
+    EXPECT_EQ(cache.GetThumbnail(dir + "broken.jpg"), QString());
+    MiniaturyUnit unset;
+    EXPECT_EQ(unset.GetThumbnail(phototest::MakePhoto(dir + "a.png", 10, 10)), QString()) << "no folder yet";
+}
+
+TEST_F(ThumbnailFixture, RemadeOnlyWhenThePhotoIsNewer) {
+    const QString photo = phototest::MakePhoto(dir + "p.png", 300, 200, Qt::red);
+    const QDateTime base = QDateTime::currentDateTime().addSecs(-3600);
+    SetModified(photo, base);
+    const QString thumb = cache.GetThumbnail(photo);
+    ASSERT_FALSE(thumb.isEmpty());
+    SetModified(thumb, base.addSecs(10));
+
+    // The photo changes but keeps an older time: the thumbnail is reused.
+    phototest::MakePhoto(photo, 300, 200, Qt::blue);
+    SetModified(photo, base);
+    EXPECT_EQ(cache.GetThumbnail(photo), thumb);
+    EXPECT_PIXEL_NEAR(QImage(thumb), 10, 10, QColor(Qt::red), 2);
+
+    // Touched: newer than the thumbnail, so it is made again.
+    SetModified(photo, base.addSecs(20));
+    EXPECT_EQ(cache.GetThumbnail(photo), thumb);
+    EXPECT_PIXEL_NEAR(QImage(thumb), 10, 10, QColor(Qt::blue), 2);
+}
+
+TEST_F(ThumbnailFixture, FailedWriteKeepsTheOldThumbnail) {
+    const QString photo = phototest::MakeNoisyJpeg(dir + "noise.jpg", 400, 300);
+    const QString thumb = cache.ThumbnailPath(photo);
+    QDir().mkpath(cache.Folder);
+    phototest::WriteAll(thumb, "OLD");
+    SetModified(thumb, QDateTime::currentDateTime().addSecs(-3600));
+    {
+        phototest::FileSizeLimit limit(1000);
+        EXPECT_EQ(cache.GetThumbnail(photo), QString());
+    }
+    EXPECT_EQ(phototest::ReadAll(thumb), QByteArray("OLD"));
+}
+
+TEST_F(ThumbnailFixture, BackgroundThumbnailsAreAnnouncedOnTheGuiThread) {
+    QStringList photos;
+    for (int i = 0; i < 6; ++i)
+        photos << phototest::MakePhoto(dir + QString("bg%1.jpg").arg(i), 320, 240, QColor(i * 40, 90, 90));
+    photos << dir + "missing.jpg";
+    phototest::WriteAll(dir + "broken.jpg", "x");
+    photos << dir + "broken.jpg";
+
+    QSignalSpy spy(&cache, &MiniaturyUnit::ThumbnailReady);
+    cache.MakeThumbnailsInBackground(photos);
+    cache.WaitForBackgroundThumbnails();
+    QTRY_COMPARE(spy.count(), 7); // not the missing photo
+    QMap<QString, QString> made;
+    for (const auto &args : spy)
+        made.insert(args.at(0).toString(), args.at(1).toString());
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(made.value(photos[i]), cache.ThumbnailPath(photos[i]));
+        EXPECT_EQ(QImageReader(cache.ThumbnailPath(photos[i])).size(), QSize(250, 187));
+    }
+    EXPECT_EQ(made.value(dir + "broken.jpg", "?"), QString());
+
+    // Painting without waiting: up to date now; the broken photo is not queued again.
+    bool pending = true;
+    EXPECT_EQ(cache.GetThumbnailNoWait(photos[0], &pending), cache.ThumbnailPath(photos[0]));
+    EXPECT_FALSE(pending);
+    EXPECT_EQ(cache.GetThumbnailNoWait(dir + "broken.jpg", &pending), QString());
+    EXPECT_FALSE(pending);
+    const QString fresh = phototest::MakePhoto(dir + "fresh.png", 50, 50);
+    EXPECT_EQ(cache.GetThumbnailNoWait(fresh, &pending), QString());
+    EXPECT_TRUE(pending);
+    cache.WaitForBackgroundThumbnails();
+    QTRY_COMPARE(spy.count(), 8);
+    EXPECT_EQ(cache.GetThumbnail(fresh), cache.ThumbnailPath(fresh));
+}
+
+TEST(ThumbnailCacheObject, ReachedThroughTheProgramObject) {
+    MiniaturyUnit installed;
+    platform::ProgramObject<MiniaturyUnit>::Scope scope(installed);
+    EXPECT_EQ(&ThumbnailCache(), &installed);
+}
