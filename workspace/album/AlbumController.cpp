@@ -127,7 +127,7 @@ void AlbumController::Zapisz1Click() {
 
 void AlbumController::Zapiszjako1Click(bool fromMenu) {
     platform::Ui &ui = platform::Ui::Get();
-    QString path = ui.SaveFile(Tr("KOM", "Zapisz projekt albumu do pliku"), G().PathPlikiProjektow,
+    QString path = ui.SaveFile(QStringLiteral("Zapisz projekt albumu do pliku"), G().PathPlikiProjektow,
                                QStringLiteral("Albumy (*.album)"));
     if (path.isEmpty())
         return;
@@ -154,7 +154,7 @@ void AlbumController::Otwrz1Click() {
     if (!ConfirmSaveChanges())
         return;
     const QString file =
-        platform::Ui::Get().OpenFile(Tr("KOM", "Wczytaj projekt albumu z pliku"), G().PathPlikiProjektow,
+        platform::Ui::Get().OpenFile(QStringLiteral("Wczytaj projekt albumu z pliku"), G().PathPlikiProjektow,
                                      QStringLiteral("Albumy (*.album)"));
     if (!file.isEmpty()) {
         LoadProjectFile(file, false);
