@@ -13,8 +13,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -40,7 +40,9 @@ struct Options {
     QString dir;
 };
 
-QString PhotoPath(const QString &dir, int i) { return QString("%1/photos/photo_%2.jpg").arg(dir).arg(i, 3, 10, QChar('0')); }
+QString PhotoPath(const QString &dir, int i) {
+    return QString("%1/photos/photo_%2.jpg").arg(dir).arg(i, 3, 10, QChar('0'));
+}
 
 // A photo-like picture: smooth light with texture and sensor noise, so the JPEG is of a
 // realistic size (a flat picture decodes unrealistically fast).
@@ -85,7 +87,8 @@ void RunPooled(const Options &o) {
     QList<photos::RenderRequest> requests;
     for (int i = 0; i < o.photos; ++i) {
         photos << PhotoPath(o.dir, i);
-        requests.push_back(photos::RenderRequest{PhotoPath(o.dir, i), 900, 600, true, {"", 0, true, 0, {}, ""}});
+        requests.push_back(
+            photos::RenderRequest{PhotoPath(o.dir, i), 900, 600, true, {"", 0, true, 0, {}, ""}});
     }
     cache.MakeThumbnailsInBackground(photos);
     {
@@ -114,15 +117,16 @@ void PlainRender(const QImage &full, const QString &target) {
         QPainter p(&bitmap);
         p.fillRect(bitmap.rect(), QColor(178, 178, 178, 128));
         p.fillRect(bitmap.rect().adjusted(2, 2, -2, -2), Qt::white);
-        p.drawImage(5, 5, full.scaled(picture - QSize(10, 10), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        p.drawImage(5, 5,
+                    full.scaled(picture - QSize(10, 10), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
     }
     photos::SaveImageAtomically(bitmap, target, "jpeg", 90);
 }
 
 void PlainThumbnail(const QImage &full, const QString &target) {
     const qreal t = std::min(250.0 / full.width(), 250.0 / full.height());
-    const QImage thumb =
-        full.scaled(int(full.width() * t), int(full.height() * t), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QImage thumb = full.scaled(int(full.width() * t), int(full.height() * t), Qt::IgnoreAspectRatio,
+                                     Qt::SmoothTransformation);
     photos::SaveImageAtomically(thumb.convertToFormat(QImage::Format_RGB32), target, "bmp");
 }
 
@@ -138,7 +142,8 @@ void RunPlain(const Options &o, bool shared) {
             continue;
         }
         PlainRender(full, out + "tempfile.jpg");
-        PlainThumbnail(shared ? full : PlainDecode(PhotoPath(o.dir, i)), out + QString("thumb_%1.bmp").arg(i));
+        PlainThumbnail(shared ? full : PlainDecode(PhotoPath(o.dir, i)),
+                       out + QString("thumb_%1.bmp").arg(i));
     }
 }
 
@@ -203,7 +208,9 @@ Measured RunChild(const Options &o, const char *phase) {
     return {parts.value(0).toLongLong(), parts.value(1).toLong()};
 }
 
-std::string Mb(long kb) { return std::to_string(kb / 1024) + "." + std::to_string((kb % 1024) * 10 / 1024) + " MB"; }
+std::string Mb(long kb) {
+    return std::to_string(kb / 1024) + "." + std::to_string((kb % 1024) * 10 / 1024) + " MB";
+}
 
 } // namespace
 
@@ -233,11 +240,13 @@ int main(int argc, char **argv) {
         return 1;
     o.dir = temp.path();
     QDir().mkpath(o.dir + "/photos");
-    std::printf("Generating %d photos of %d x %d in %s ...\n", o.photos, o.width, o.height, qPrintable(o.dir));
+    std::printf("Generating %d photos of %d x %d in %s ...\n", o.photos, o.width, o.height,
+                qPrintable(o.dir));
     std::vector<int> indexes(o.photos);
     for (int i = 0; i < o.photos; ++i)
         indexes[i] = i;
-    QtConcurrent::blockingMap(indexes, [&](int i) { GeneratePhoto(PhotoPath(o.dir, i), o.width, o.height, i); });
+    QtConcurrent::blockingMap(indexes,
+                              [&](int i) { GeneratePhoto(PhotoPath(o.dir, i), o.width, o.height, i); });
     qint64 bytes = 0;
     for (int i = 0; i < o.photos; ++i)
         bytes += QFileInfo(PhotoPath(o.dir, i)).size();

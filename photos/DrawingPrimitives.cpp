@@ -14,11 +14,11 @@ namespace {
 
 // Windows' default system colours (0xRRGGBB) by index, for colours the palette has no role for.
 QRgb DefaultSystemColor(int index) {
-    static const QRgb kDefaults[] = {
-        0xC8C8C8, 0x000000, 0x99B4D1, 0xBFCDDB, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000,
-        0x000000, 0x000000, 0xB4B4B4, 0xF4F7FC, 0xABABAB, 0x0078D7, 0xFFFFFF, 0xF0F0F0,
-        0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000,
-        0xFFFFE1, 0x000000, 0x0066CC, 0xB9D1EA, 0xD7E4F2, 0x3399FF, 0xF0F0F0};
+    static const QRgb kDefaults[] = {0xC8C8C8, 0x000000, 0x99B4D1, 0xBFCDDB, 0xF0F0F0, 0xFFFFFF, 0x646464,
+                                     0x000000, 0x000000, 0x000000, 0xB4B4B4, 0xF4F7FC, 0xABABAB, 0x0078D7,
+                                     0xFFFFFF, 0xF0F0F0, 0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000, 0xFFFFFF,
+                                     0x696969, 0xE3E3E3, 0x000000, 0xFFFFE1, 0x000000, 0x0066CC, 0xB9D1EA,
+                                     0xD7E4F2, 0x3399FF, 0xF0F0F0};
     if (index >= 0 && index < int(std::size(kDefaults)))
         return kDefaults[index];
     return 0x000000;
@@ -28,26 +28,19 @@ QRgb DefaultSystemColor(int index) {
 bool PaletteSystemColor(int index, QRgb &rgb) {
     if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         return false;
-    const QPalette pal = QGuiApplication::palette();
-    QPalette::ColorRole role;
-    switch (index) {
-    case 4: case 15: case 30: role = QPalette::Button; break; // menu, button face, menu bar
-    case 5: role = QPalette::Base; break;
-    case 7: case 8: role = QPalette::Text; break;
-    case 13: role = QPalette::Highlight; break;
-    case 14: role = QPalette::HighlightedText; break;
-    case 16: role = QPalette::Mid; break;
-    case 17: role = QPalette::PlaceholderText; break;
-    case 18: role = QPalette::ButtonText; break;
-    case 20: role = QPalette::Light; break;
-    case 21: role = QPalette::Shadow; break;
-    case 22: role = QPalette::Midlight; break;
-    case 23: role = QPalette::ToolTipText; break;
-    case 24: role = QPalette::ToolTipBase; break;
-    default: return false;
-    }
-    rgb = pal.color(role).rgb() & 0xFFFFFF;
-    return true;
+    static const std::pair<int, QPalette::ColorRole> kRoles[] = {
+        {4, QPalette::Button},      {5, QPalette::Base},         {7, QPalette::Text},
+        {8, QPalette::Text},        {13, QPalette::Highlight},   {14, QPalette::HighlightedText},
+        {15, QPalette::Button},     {16, QPalette::Mid},         {17, QPalette::PlaceholderText},
+        {18, QPalette::ButtonText}, {20, QPalette::Light},       {21, QPalette::Shadow},
+        {22, QPalette::Midlight},   {23, QPalette::ToolTipText}, {24, QPalette::ToolTipBase},
+        {30, QPalette::Button}};
+    for (const auto &[systemIndex, role] : kRoles)
+        if (systemIndex == index) {
+            rgb = QGuiApplication::palette().color(role).rgb() & 0xFFFFFF;
+            return true;
+        }
+    return false;
 }
 
 } // namespace
@@ -62,7 +55,8 @@ RgbBytes ColorToRgb(TColor color) {
             rgb = DefaultSystemColor(index);
         return {std::uint8_t(qRed(rgb)), std::uint8_t(qGreen(rgb)), std::uint8_t(qBlue(rgb))};
     }
-    return {std::uint8_t(color & 0xFF), std::uint8_t((color >> 8) & 0xFF), std::uint8_t((color >> 16) & 0xFF)};
+    return {std::uint8_t(color & 0xFF), std::uint8_t((color >> 8) & 0xFF),
+            std::uint8_t((color >> 16) & 0xFF)};
 }
 
 QRgb ColorWithAlpha(TColor color, int alpha) {
@@ -119,7 +113,9 @@ QString ResolveFontFamily(const QString &faceName, bool bold, bool italic) {
 namespace {
 
 // Points to pixels at 96 dpi as MulDiv rounds: half away from zero.
-int PointsToPixels(int points) { return static_cast<int>(std::lround(points * 96.0 / 72.0)); }
+int PointsToPixels(int points) {
+    return static_cast<int>(std::lround(points * 96.0 / 72.0));
+}
 
 } // namespace
 

@@ -41,9 +41,9 @@ void OutlineRect(QPainter &canvas, const QRect &r) {
 
 struct Layout {
     int availW = 0, availH = 0;
-    int cx = 0, cy = 0;    // offset of the picture from the box's top-left corner
+    int cx = 0, cy = 0; // offset of the picture from the box's top-left corner
     long double scale = 0;
-    int W = 0, H = 0;      // the picture's size
+    int W = 0, H = 0; // the picture's size
 };
 
 Layout ComputeLayout(const QRect &box, int margin, const QSize &image, bool topAlign) {
@@ -93,7 +93,9 @@ LoadedImage Load(const QString &path, const QRect &box, const PhotoBoxStyle &sty
     return loaded;
 }
 
-QString PlaceholderPath() { return platform::JoinPath(G().ProgramFolder, QStringLiteral("emptyfile.jpg")); }
+QString PlaceholderPath() {
+    return platform::JoinPath(G().ProgramFolder, QStringLiteral("emptyfile.jpg"));
+}
 
 void DrawPlaceholderTexts(QPainter &canvas, const QRect &r, int mode, const QString &photoPath) {
     const QString face = QStringLiteral("Tahoma");
@@ -189,8 +191,8 @@ int DrawPhotoFitted(QPainter &canvas, const QRect &box, const QString &imagePath
     }
 }
 
-int DrawPhotoScaled(QPainter &canvas, double zoom, int x, int y, const QRect &background, const QString &imagePath,
-                    TColor backgroundColor, QRect *outImageSize) {
+int DrawPhotoScaled(QPainter &canvas, double zoom, int x, int y, const QRect &background,
+                    const QString &imagePath, TColor backgroundColor, QRect *outImageSize) {
     try {
         PainterState state(canvas);
         const QSize size = photos::ReadPhotoSize(imagePath);
@@ -212,12 +214,13 @@ int DrawPhotoScaled(QPainter &canvas, double zoom, int x, int y, const QRect &ba
     return 1;
 }
 
-void DrawPreviewCached(TFormImageTools &tools, QPainter &paintBoxCanvas, const QSize &paintBoxSize, int margin,
-                       const QString &imagePath, TColor background, bool topAlign) {
+void DrawPreviewCached(TFormImageTools &tools, QPainter &paintBoxCanvas, const QSize &paintBoxSize,
+                       int margin, const QString &imagePath, TColor background, bool topAlign) {
     if (paintBoxSize.isEmpty())
         return;
     // Rendered again for another path, and also when the paint box was resized since.
-    if (tools.PreviewBitmap.isNull() || tools.PreviewPath != imagePath || tools.PreviewBitmap.size() != paintBoxSize) {
+    if (tools.PreviewBitmap.isNull() || tools.PreviewPath != imagePath ||
+        tools.PreviewBitmap.size() != paintBoxSize) {
         QImage bitmap(paintBoxSize, QImage::Format_RGB32);
         if (bitmap.isNull())
             return;

@@ -13,12 +13,12 @@ class TFormImageTools;
 
 struct PhotoBoxStyle {
     int margin = 0;
-    bool shadow = false;     // grey patch 8 pixels right and below (or a halo of 4 without wholeImage)
-    TColor background = -1;  // fills the whole box, opaque; -1: none
-    bool wholeImage = true;  // false: a fast reduced copy is drawn, with a halo for shadow
-    bool veil = false;       // white at alpha 178 over the picture
-    bool topAlign = false;   // otherwise centred vertically
-    bool frame = false;      // a 3-pixel white mat with a grey outline
+    bool shadow = false;    // grey patch 8 pixels right and below (or a halo of 4 without wholeImage)
+    TColor background = -1; // fills the whole box, opaque; -1: none
+    bool wholeImage = true; // false: a fast reduced copy is drawn, with a halo for shadow
+    bool veil = false;      // white at alpha 178 over the picture
+    bool topAlign = false;  // otherwise centred vertically
+    bool frame = false;     // a 3-pixel white mat with a grey outline
 };
 
 // What a drawing call measured: the loaded image's size as (0, 0, width, height), always; scale
@@ -48,11 +48,11 @@ int DrawPhotoFitted(QPainter &canvas, const QRect &box, const QString &imagePath
 
 // Draws the whole image at (x, y) reduced by zoom (size truncated), after filling background
 // with backgroundColor unless it is -1. Returns 1.
-int DrawPhotoScaled(QPainter &canvas, double zoom, int x, int y, const QRect &background, const QString &imagePath,
-                    TColor backgroundColor, QRect *outImageSize = nullptr);
+int DrawPhotoScaled(QPainter &canvas, double zoom, int x, int y, const QRect &background,
+                    const QString &imagePath, TColor backgroundColor, QRect *outImageSize = nullptr);
 
 // The scan dialog's preview: the image rendered once into tools' cached bitmap of the paint box's
 // size (again when the path or the paint box's size changes), margin, frame on, no shadow, whole
 // image; then copied to the painter at (0, 0). tools.LastImageRect gets the image's size.
-void DrawPreviewCached(TFormImageTools &tools, QPainter &paintBoxCanvas, const QSize &paintBoxSize, int margin,
-                       const QString &imagePath, TColor background, bool topAlign);
+void DrawPreviewCached(TFormImageTools &tools, QPainter &paintBoxCanvas, const QSize &paintBoxSize,
+                       int margin, const QString &imagePath, TColor background, bool topAlign);

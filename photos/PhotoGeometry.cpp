@@ -19,11 +19,15 @@ int TruncToInt(long double value) {
 
 namespace {
 
-bool FitsUnsigned(int side, int limit) { return static_cast<unsigned>(side) <= static_cast<unsigned>(limit); }
+bool FitsUnsigned(int side, int limit) {
+    return static_cast<unsigned>(side) <= static_cast<unsigned>(limit);
+}
 
 // A picture needs at least one pixel each way; a 1 x 1000 photo into a 900 x 600 box would
 // otherwise truncate to zero width.
-QSize AtLeastOnePixel(int w, int h) { return QSize(std::max(w, 1), std::max(h, 1)); }
+QSize AtLeastOnePixel(int w, int h) {
+    return QSize(std::max(w, 1), std::max(h, 1));
+}
 
 } // namespace
 
@@ -35,7 +39,8 @@ QSize FitPhotoToLimits(const QSize &photo, int maxWidth, int maxHeight) {
         return photo;
     if (maxWidth == 0 || maxHeight == 0)
         return {};
-    const long double scale = std::max(static_cast<long double>(w) / maxWidth, static_cast<long double>(h) / maxHeight);
+    const long double scale =
+        std::max(static_cast<long double>(w) / maxWidth, static_cast<long double>(h) / maxHeight);
     if (!(scale > 0))
         return {};
     return AtLeastOnePixel(TruncToInt(w / scale), TruncToInt(h / scale));

@@ -30,6 +30,7 @@ QByteArray WritableFormatForSuffix(const QString &path);
 
 // Writes the image through a temporary file and a rename. quality -1 is the writer's default.
 // JPEG output is baseline (neither optimised nor progressive). False leaves the old file intact.
-bool SaveImageAtomically(const QImage &image, const QString &path, const QByteArray &format, int quality = -1);
+bool SaveImageAtomically(const QImage &image, const QString &path, const QByteArray &format,
+                         int quality = -1);
 
 } // namespace photos

@@ -148,7 +148,8 @@ QString SaveScratchJpeg(const QImage &picture) {
     if (path.isEmpty() || picture.isNull())
         return {};
     // Three components always: a grey or transparent picture is flattened to RGB first.
-    const QImage rgb = picture.format() == QImage::Format_RGB32 ? picture : picture.convertToFormat(QImage::Format_RGB32);
+    const QImage rgb =
+        picture.format() == QImage::Format_RGB32 ? picture : picture.convertToFormat(QImage::Format_RGB32);
     return photos::SaveImageAtomically(rgb, path, "jpeg", kScratchQuality) ? path : QString();
 }
 
@@ -178,9 +179,10 @@ RenderedPicture ComposePictureToHeight(const QString &photoPath, int targetHeigh
 
 } // namespace photos
 
-QString RenderPhotoWithCaption(const QString &photoPath, int maxWidth, int maxHeight, bool frame, double &outWidth,
-                               double &outHeight, const QString &title, int titleAlignment, bool titleOnTop,
-                               TColor bandColor, const PhotoTextStyle &font, const QString &stamp) {
+QString RenderPhotoWithCaption(const QString &photoPath, int maxWidth, int maxHeight, bool frame,
+                               double &outWidth, double &outHeight, const QString &title, int titleAlignment,
+                               bool titleOnTop, TColor bandColor, const PhotoTextStyle &font,
+                               const QString &stamp) {
     const photos::PhotoCaption caption{title, titleAlignment, titleOnTop, bandColor, font, stamp};
     if (platform::ProgramObject<photos::RenderAhead>::IsInstalled()) {
         const photos::RenderRequest request{photoPath, maxWidth, maxHeight, frame, caption};
@@ -197,7 +199,8 @@ QString RenderPhotoWithCaption(const QString &photoPath, int maxWidth, int maxHe
         }
     }
     return RenderToScratch(photoPath, outWidth, outHeight, [&](const QSize &source) {
-        return Compose(photoPath, source, photos::FitPhotoToLimits(source, maxWidth, maxHeight), frame, &caption);
+        return Compose(photoPath, source, photos::FitPhotoToLimits(source, maxWidth, maxHeight), frame,
+                       &caption);
     });
 }
 

@@ -22,9 +22,10 @@ QString SaveScratchJpeg(const QImage &picture);
 // half-transparent band in bandColor, written with `font` (face, size in points, colour, bold,
 // italic; its background is not used). outWidth / outHeight receive the picture's size and stay
 // untouched when the photo cannot be read. Returns the scratch file's path, or "".
-QString RenderPhotoWithCaption(const QString &photoPath, int maxWidth, int maxHeight, bool frame, double &outWidth,
-                               double &outHeight, const QString &title, int titleAlignment, bool titleOnTop,
-                               TColor bandColor, const PhotoTextStyle &font, const QString &stamp);
+QString RenderPhotoWithCaption(const QString &photoPath, int maxWidth, int maxHeight, bool frame,
+                               double &outWidth, double &outHeight, const QString &title, int titleAlignment,
+                               bool titleOnTop, TColor bandColor, const PhotoTextStyle &font,
+                               const QString &stamp);
 
 // The photo at targetWidth (its own width when smaller), plus 10 pixels each way. Without the
 // frame the photo is stretched over those 10 pixels. Returns the scratch path, or "".

@@ -65,7 +65,8 @@ bool ReplaceFileContents(const QString &sourcePath, const QString &targetPath) {
 
 bool RotateFlipPhotoFile(const QString &sourcePath, int operation, const QString &targetPath) {
     try {
-        if (targetPath.isEmpty() || QFileInfo(sourcePath).absoluteFilePath() == QFileInfo(targetPath).absoluteFilePath())
+        if (targetPath.isEmpty() ||
+            QFileInfo(sourcePath).absoluteFilePath() == QFileInfo(targetPath).absoluteFilePath())
             return false;
         QByteArray sourceFormat;
         const QImage source = photos::LoadPhotoFull(sourcePath, &sourceFormat);
@@ -93,12 +94,13 @@ QString PhotoBackupPath(const QString &photoPath) {
     const QFileInfo info(photoPath);
     const QString name = info.fileName();
     const qsizetype dot = name.lastIndexOf('.');
-    const QString backupName =
-        dot < 0 ? name + QStringLiteral("_oryginal") : name.left(dot) + QStringLiteral("_oryginal") + name.mid(dot);
+    const QString backupName = dot < 0 ? name + QStringLiteral("_oryginal")
+                                       : name.left(dot) + QStringLiteral("_oryginal") + name.mid(dot);
     return platform::JoinPath(info.path(), backupName);
 }
 
-PhotoRotationResult RotateFlipPhotoWithBackup(const QString &photoPath, int operation, const QString &tempFolder) {
+PhotoRotationResult RotateFlipPhotoWithBackup(const QString &photoPath, int operation,
+                                              const QString &tempFolder) {
     const QString backup = PhotoBackupPath(photoPath);
     if (!QFileInfo::exists(backup))
         QFile::copy(photoPath, backup);

@@ -25,4 +25,5 @@ QString PhotoBackupPath(const QString &photoPath);
 // Keeps the photo as it was before its first rotation in PhotoBackupPath (an existing backup is
 // never replaced), rotates into a temporary file of the photo's own format in tempFolder,
 // replaces the photo through a temporary file and a rename, and deletes the temporary file.
-PhotoRotationResult RotateFlipPhotoWithBackup(const QString &photoPath, int operation, const QString &tempFolder);
+PhotoRotationResult RotateFlipPhotoWithBackup(const QString &photoPath, int operation,
+                                              const QString &tempFolder);

@@ -23,8 +23,9 @@ struct RenderRequest {
     bool frame = false;
     PhotoCaption caption;
     bool operator==(const RenderRequest &o) const {
-        return photoPath == o.photoPath && maxWidth == o.maxWidth && maxHeight == o.maxHeight && frame == o.frame &&
-               caption.title == o.caption.title && caption.titleAlignment == o.caption.titleAlignment &&
+        return photoPath == o.photoPath && maxWidth == o.maxWidth && maxHeight == o.maxHeight &&
+               frame == o.frame && caption.title == o.caption.title &&
+               caption.titleAlignment == o.caption.titleAlignment &&
                caption.titleOnTop == o.caption.titleOnTop && caption.bandColor == o.caption.bandColor &&
                caption.font == o.caption.font && caption.stamp == o.caption.stamp;
     }

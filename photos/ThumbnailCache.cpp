@@ -6,10 +6,10 @@
 #include "platform/Md5.h"
 #include "platform/Paths.h"
 
+#include <QCursor>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QCursor>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QThread>
@@ -44,7 +44,8 @@ QString MakeThumbnail(const QString &photoPath, const QString &target, const QSt
                       int maxHeight) {
     TWaitCursorLok waitCursor;
     try {
-        const QString targetPath = target.isEmpty() ? platform::JoinPath(folder, QStringLiteral("tempfile.jpg")) : target;
+        const QString targetPath =
+            target.isEmpty() ? platform::JoinPath(folder, QStringLiteral("tempfile.jpg")) : target;
         const QSize source = photos::ReadPhotoSize(photoPath);
         if (source.isEmpty())
             return {};
@@ -100,7 +101,9 @@ MiniaturyUnit::Freshness MiniaturyUnit::Check(const QString &photoPath, const QS
 
 namespace {
 
-bool PhotoExists(const QString &photoPath) { return !photoPath.isEmpty() && QFileInfo(photoPath).isFile(); }
+bool PhotoExists(const QString &photoPath) {
+    return !photoPath.isEmpty() && QFileInfo(photoPath).isFile();
+}
 
 qint64 ModifiedMs(const QString &path) {
     const QDateTime t = QFileInfo(path).lastModified();
@@ -176,6 +179,9 @@ void MiniaturyUnit::MakeThumbnailsInBackground(const QStringList &photoPaths) {
 }
 
 void MiniaturyUnit::queue(const QString &photoPath, const QString &thumbPath) {
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, &MiniaturyUnit::stopBackgroundWork,
+                Qt::UniqueConnection);
     QMutexLocker lock(&m_mutex);
     if (m_queued.contains(thumbPath) || m_making.contains(thumbPath))
         return;
@@ -198,4 +204,11 @@ void MiniaturyUnit::CancelBackgroundThumbnails() {
     m_queued.clear();
 }
 
-void MiniaturyUnit::WaitForBackgroundThumbnails() { m_pool.waitForDone(); }
+void MiniaturyUnit::WaitForBackgroundThumbnails() {
+    m_pool.waitForDone();
+}
+
+void MiniaturyUnit::stopBackgroundWork() {
+    CancelBackgroundThumbnails();
+    m_pool.waitForDone();
+}

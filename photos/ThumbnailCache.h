@@ -74,6 +74,10 @@ signals:
     // thumbnailPath is "" when the photo could not be made into a thumbnail.
     void ThumbnailReady(const QString &photoPath, const QString &thumbnailPath);
 
+private slots:
+    // At the application's end: no worker may outlive the event loop and the fonts.
+    void stopBackgroundWork();
+
 private:
     enum class Freshness { Missing, Fresh, Stale };
     static Freshness Check(const QString &photoPath, const QString &thumbPath);
@@ -84,10 +88,12 @@ private:
     QThreadPool m_pool;
     QMutex m_mutex;
     QWaitCondition m_made;
-    QSet<QString> m_making; // thumbnail paths being made now
-    QSet<QString> m_queued; // thumbnail paths waiting for a worker
+    QSet<QString> m_making;          // thumbnail paths being made now
+    QSet<QString> m_queued;          // thumbnail paths waiting for a worker
     QHash<QString, qint64> m_failed; // thumbnail path -> photo's modification time when it failed
 };
 
 // The program-wide thumbnail cache.
-inline MiniaturyUnit &ThumbnailCache() { return platform::ProgramObject<MiniaturyUnit>::Get(); }
+inline MiniaturyUnit &ThumbnailCache() {
+    return platform::ProgramObject<MiniaturyUnit>::Get();
+}

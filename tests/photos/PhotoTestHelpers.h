@@ -14,7 +14,9 @@
 
 namespace phototest {
 
-inline QString SourceResources() { return QStringLiteral(VELLUMO_SOURCE_DIR "/resources/"); }
+inline QString SourceResources() {
+    return QStringLiteral(VELLUMO_SOURCE_DIR "/resources/");
+}
 
 // Fresh settings and temp folders; the program folder is the repository's resources folder.
 class PhotoFixture : public ::testing::Test {
@@ -45,13 +47,14 @@ inline bool Near(QRgb a, QColor b, int tolerance) {
 }
 
 inline std::string Describe(QRgb c) {
-    return "(" + std::to_string(qRed(c)) + ", " + std::to_string(qGreen(c)) + ", " + std::to_string(qBlue(c)) + ")";
+    return "(" + std::to_string(qRed(c)) + ", " + std::to_string(qGreen(c)) + ", " +
+           std::to_string(qBlue(c)) + ")";
 }
 
 } // namespace phototest
 
-#define EXPECT_PIXEL_NEAR(image, x, y, color, tol)                                                              \
-    EXPECT_TRUE(phototest::Near((image).pixel((x), (y)), (color), (tol)))                                      \
+#define EXPECT_PIXEL_NEAR(image, x, y, color, tol)                                                           \
+    EXPECT_TRUE(phototest::Near((image).pixel((x), (y)), (color), (tol)))                                    \
         << "pixel (" << (x) << ", " << (y) << ") is " << phototest::Describe((image).pixel((x), (y)))
 
 namespace phototest {

@@ -52,9 +52,10 @@ TEST(Colors, ConversionsAndAlpha) {
     EXPECT_EQ(ColorWithAlpha(14938354, 255), 0xFFF2F0E3u); // the scan preview's background
     // System colours resolve to the current palette.
     const QColor base = QGuiApplication::palette().color(QPalette::Base);
-    EXPECT_EQ(ColorToRgb(TColor(0x80000005)), (RgbBytes{std::uint8_t(base.red()), std::uint8_t(base.green()),
-                                                      std::uint8_t(base.blue())}));
-    EXPECT_EQ(ColorToRgb(TColor(0x80000012)).red, QGuiApplication::palette().color(QPalette::ButtonText).red());
+    EXPECT_EQ(ColorToRgb(TColor(0x80000005)),
+              (RgbBytes{std::uint8_t(base.red()), std::uint8_t(base.green()), std::uint8_t(base.blue())}));
+    EXPECT_EQ(ColorToRgb(TColor(0x80000012)).red,
+              QGuiApplication::palette().color(QPalette::ButtonText).red());
 }
 
 TEST_F(PhotoFixture, PhotoFittedIntoTheBox) {
@@ -68,8 +69,8 @@ TEST_F(PhotoFixture, PhotoFittedIntoTheBox) {
         QPoint offset;
     } cases[] = {
         {wide, true, {480, 360}, 1.92, {10, 10}},
-        {wide, false, {480, 360}, 1.92, {10, 19}},  // truncate((380 - 360.96) / 2) = 9
-        {tall, true, {285, 380}, 1.52, {107, 10}},  // centred across: truncate((480 - 285.76) / 2) = 97
+        {wide, false, {480, 360}, 1.92, {10, 19}}, // truncate((380 - 360.96) / 2) = 9
+        {tall, true, {285, 380}, 1.52, {107, 10}}, // centred across: truncate((480 - 285.76) / 2) = 97
     };
     for (const auto &c : cases) {
         QImage img = Canvas(520, 420);
@@ -80,7 +81,9 @@ TEST_F(PhotoFixture, PhotoFittedIntoTheBox) {
         style.topAlign = c.topAlign;
         style.frame = true;
         PhotoBoxResult result;
-        EXPECT_EQ(DrawPhotoInRect(p, QRect(20, 10, 500, 400), "", c.image, style, PlaceholderUnreadable, &result), 1);
+        EXPECT_EQ(
+            DrawPhotoInRect(p, QRect(20, 10, 500, 400), "", c.image, style, PlaceholderUnreadable, &result),
+            1);
         p.end();
         EXPECT_EQ(result.imageSize, QRect(QPoint(0, 0), c.image == wide ? QSize(250, 188) : QSize(188, 250)));
         EXPECT_NEAR(result.scale, c.scale, 1e-9);
@@ -88,7 +91,7 @@ TEST_F(PhotoFixture, PhotoFittedIntoTheBox) {
         const QRect r(QPoint(20, 10) + c.offset, c.picture);
         EXPECT_PIXEL_NEAR(img, r.left(), r.top(), kPhoto, 3);
         EXPECT_PIXEL_NEAR(img, r.right(), r.bottom(), kPhoto, 3);
-        EXPECT_PIXEL_NEAR(img, r.right() + 1, r.center().y(), Qt::white, 0);   // the white mat
+        EXPECT_PIXEL_NEAR(img, r.right() + 1, r.center().y(), Qt::white, 0);            // the white mat
         EXPECT_PIXEL_NEAR(img, r.left() - 3, r.center().y(), QColor(178, 178, 178), 0); // its outline
         // The outline spans width + 1 pixels, one beyond the mat's fill on the right and bottom.
         EXPECT_PIXEL_NEAR(img, r.right() + 3, r.center().y(), Qt::white, 0);
@@ -140,7 +143,9 @@ TEST_F(PhotoFixture, PlaceholderModes) {
     QImage img = Canvas(300, 240);
     QPainter p(&img);
     PhotoBoxResult result;
-    EXPECT_EQ(DrawPhotoInRect(p, box, "/photos/skan.tif", dir + "missing.bmp", style, PlaceholderUnreadable, &result), 1);
+    EXPECT_EQ(DrawPhotoInRect(p, box, "/photos/skan.tif", dir + "missing.bmp", style, PlaceholderUnreadable,
+                              &result),
+              1);
     p.end();
     EXPECT_EQ(result.imageSize, QRect(0, 0, 320, 240)) << "the placeholder picture's size";
     // The placeholder is 280 x 210 at (10, 10); its centre (150, 115).

@@ -20,18 +20,18 @@ struct FitCase {
 
 TEST(RenderSize, FitsIntoLimitsAndNeverEnlarges) {
     const FitCase cases[] = {
-        {400, 300, 900, 600, 400, 300},            // small photo keeps its size
-        {3000, 2000, 900, 600, 900, 600},          // scale 3.333...
-        {2000, 4000, 900, 600, 300, 600},          // the height decides
+        {400, 300, 900, 600, 400, 300},   // small photo keeps its size
+        {3000, 2000, 900, 600, 900, 600}, // scale 3.333...
+        {2000, 4000, 900, 600, 300, 600}, // the height decides
         {4000, 3000, 900, 600, 800, 600},
-        {805, 400, 800, 600, 800, 397},            // 799 in double precision
-        {1601, 1067, 800, 600, 800, 533},          // likewise
+        {805, 400, 800, 600, 800, 397},                 // 799 in double precision
+        {1601, 1067, 800, 600, 800, 533},               // likewise
         {3000, 2000, 999999999, 999999999, 3000, 2000}, // no limit
-        {3000, 2000, -1, -1, 3000, 2000},          // unreadable limits: unsigned, so no limit
-        {3000, 2000, -1, 600, 900, 600},           // one side free
+        {3000, 2000, -1, -1, 3000, 2000},               // unreadable limits: unsigned, so no limit
+        {3000, 2000, -1, 600, 900, 600},                // one side free
         {3000, 2000, 900, -1, 900, 600},
-        {1, 1000, 900, 600, 1, 600},               // would truncate to 0 wide
-        {900, 600, 900, 600, 900, 600},            // exactly the limit
+        {1, 1000, 900, 600, 1, 600},    // would truncate to 0 wide
+        {900, 600, 900, 600, 900, 600}, // exactly the limit
     };
     for (const auto &c : cases) {
         const QSize s = photos::FitPhotoToLimits(QSize(c.w, c.h), c.maxW, c.maxH);
@@ -57,10 +57,8 @@ TEST_F(PhotoFixture, RenderWritesTheScratchJpegAtTheComputedSize) {
         bool frame;
         QSize expect;
     } cases[] = {
-        {400, 300, 900, 600, true, {400, 300}},
-        {805, 400, 800, 600, false, {800, 397}},
-        {1200, 800, 900, 600, true, {900, 600}},
-        {1200, 800, -1, -1, false, {1200, 800}},
+        {400, 300, 900, 600, true, {400, 300}},  {805, 400, 800, 600, false, {800, 397}},
+        {1200, 800, 900, 600, true, {900, 600}}, {1200, 800, -1, -1, false, {1200, 800}},
         {1, 1000, 900, 600, true, {1, 600}},
     };
     for (const auto &c : cases) {
@@ -84,7 +82,8 @@ TEST_F(PhotoFixture, GreyPhotoStillGivesThreeComponents) {
     grey.fill(128);
     grey.save(dir + "grey.jpg", "jpeg");
     double w = 0, h = 0;
-    const QString out = RenderPhotoWithCaption(dir + "grey.jpg", 900, 600, false, w, h, "", 0, false, 0, {}, "");
+    const QString out =
+        RenderPhotoWithCaption(dir + "grey.jpg", 900, 600, false, w, h, "", 0, false, 0, {}, "");
     ASSERT_FALSE(out.isEmpty());
     EXPECT_EQ(phototest::ReadJpegFacts(out).components, 3);
 }
@@ -170,14 +169,16 @@ TEST_F(PhotoFixture, StampBandAtTheBottomWithoutFrame) {
     PhotoTextStyle font;
     font.fontName = "Tahoma";
     font.fontSize = 14;
-    font.fontColor = 0; // black
+    font.fontColor = 0;           // black
     const TColor band = 0xFF0000; // blue
     double w = 0, h = 0;
-    ASSERT_FALSE(RenderPhotoWithCaption(photo, 900, 600, false, w, h, "", 0, false, band, font, "Autor").isEmpty());
+    ASSERT_FALSE(
+        RenderPhotoWithCaption(photo, 900, 600, false, w, h, "", 0, false, band, font, "Autor").isEmpty());
     const QImage img = QImage(ScratchFilePath()).convertToFormat(QImage::Format_RGB32);
     const int th = CanvasTextMetrics("Tahoma", 8, false, false).height;
     const int top = 400 - (8 + 3 + th), bottom = 400 - 3;
-    const QColor blended((photoColor.red() + 0) / 2, (photoColor.green() + 0) / 2, (photoColor.blue() + 255) / 2);
+    const QColor blended((photoColor.red() + 0) / 2, (photoColor.green() + 0) / 2,
+                         (photoColor.blue() + 255) / 2);
     EXPECT_PIXEL_NEAR(img, 500, (top + bottom) / 2, blended, 10);
     EXPECT_PIXEL_NEAR(img, 500, top - 3, photoColor, 10);
     EXPECT_PIXEL_NEAR(img, 1, (top + bottom) / 2, photoColor, 10); // left of the band (x < 3)
@@ -198,7 +199,8 @@ TEST_F(PhotoFixture, CentredTitleOnTopWithFrame) {
     font.fontColor = 0;
     double w = 0, h = 0;
     const QString title = "Zamek nad jeziorem";
-    ASSERT_FALSE(RenderPhotoWithCaption(photo, 900, 600, true, w, h, title, 1, true, 0x00FFFF, font, "").isEmpty());
+    ASSERT_FALSE(
+        RenderPhotoWithCaption(photo, 900, 600, true, w, h, title, 1, true, 0x00FFFF, font, "").isEmpty());
     const QImage img = QImage(ScratchFilePath()).convertToFormat(QImage::Format_RGB32);
     const int th = CanvasTextMetrics("Arial", 14, false, false).height;
     const int tw = QFontMetrics(CanvasFont("Arial", 14, false, false)).horizontalAdvance(title);
@@ -218,7 +220,8 @@ TEST_F(PhotoFixture, TitleWithStampUsesTheTallerBand) {
     PhotoTextStyle font;
     font.fontColor = 0;
     double w = 0, h = 0;
-    ASSERT_FALSE(RenderPhotoWithCaption(photo, 900, 600, false, w, h, "Tytul", 0, false, 0xFF, font, "Autor").isEmpty());
+    ASSERT_FALSE(RenderPhotoWithCaption(photo, 900, 600, false, w, h, "Tytul", 0, false, 0xFF, font, "Autor")
+                     .isEmpty());
     const QImage img = QImage(ScratchFilePath()).convertToFormat(QImage::Format_RGB32);
     const int th = CanvasTextMetrics(font).height;
     const int top = 300 - (2 * 10 + 3 + th), bottom = 300 - 3;
@@ -255,7 +258,8 @@ TEST_F(PhotoFixture, FortyEightMegapixelJpegRenders) {
     ASSERT_TRUE(big.save(dir + "big.jpg", "jpeg", 50));
     big = QImage();
     double w = 0, h = 0;
-    ASSERT_FALSE(RenderPhotoWithCaption(dir + "big.jpg", 900, 600, true, w, h, "", 0, false, 0, {}, "").isEmpty());
+    ASSERT_FALSE(
+        RenderPhotoWithCaption(dir + "big.jpg", 900, 600, true, w, h, "", 0, false, 0, {}, "").isEmpty());
     EXPECT_EQ(QSize(int(w), int(h)), QSize(800, 600));
     EXPECT_PIXEL_NEAR(QImage(ScratchFilePath()), 400, 300, QColor(90, 60, 30), 8);
 }
@@ -265,10 +269,12 @@ TEST_F(PhotoFixture, PicturesComposedAheadAreTheSameBytes) {
     font.fontColor = 0xFFFFFF;
     QStringList photos;
     for (int i = 0; i < 4; ++i)
-        photos << phototest::MakePhoto(dir + QString("p%1.jpg").arg(i), 300 + 50 * i, 200, QColor(40 * i, 80, 120));
+        photos << phototest::MakePhoto(dir + QString("p%1.jpg").arg(i), 300 + 50 * i, 200,
+                                       QColor(40 * i, 80, 120));
     photos.insert(2, dir + "missing.jpg");
     auto render = [&](const QString &photo, double &w, double &h) {
-        const QString out = RenderPhotoWithCaption(photo, 320, 240, true, w, h, "Tytul", 1, true, 0xFF, font, "Autor");
+        const QString out =
+            RenderPhotoWithCaption(photo, 320, 240, true, w, h, "Tytul", 1, true, 0xFF, font, "Autor");
         return out.isEmpty() ? QByteArray() : phototest::ReadAll(out);
     };
     QList<QByteArray> direct;
@@ -292,4 +298,33 @@ TEST_F(PhotoFixture, PicturesComposedAheadAreTheSameBytes) {
     // Asked again, or with other arguments: composed on the spot.
     double w = 0, h = 0;
     EXPECT_EQ(render(photos[0], w, h), direct[0]);
+}
+
+namespace {
+
+// The same JPEG with an EXIF block saying "rotate 90 degrees clockwise to display" (orientation 6).
+QByteArray WithExifOrientation6(const QByteArray &jpeg) {
+    QByteArray exif("Exif\0\0", 6);
+    exif += QByteArray("MM\0\x2A\0\0\0\x08", 8);                  // big-endian TIFF header
+    exif += QByteArray("\0\x01", 2);                              // one entry
+    exif += QByteArray("\x01\x12\0\x03\0\0\0\x01\0\x06\0\0", 12); // Orientation = 6
+    exif += QByteArray("\0\0\0\0", 4);                            // no next directory
+    QByteArray app1("\xFF\xE1", 2);
+    app1 += char((exif.size() + 2) >> 8);
+    app1 += char((exif.size() + 2) & 0xFF);
+    return jpeg.left(2) + app1 + exif + jpeg.mid(2);
+}
+
+} // namespace
+
+TEST_F(PhotoFixture, ExifOrientationIsNotApplied) {
+    const QString plain = phototest::MakePhoto(dir + "plain.jpg", 40, 20);
+    phototest::WriteAll(dir + "exif.jpg", WithExifOrientation6(phototest::ReadAll(plain)));
+    QImageReader check(dir + "exif.jpg");
+    check.setAutoTransform(true);
+    ASSERT_EQ(check.read().size(), QSize(20, 40)) << "the fixture carries the orientation";
+    double w = 0, h = 0;
+    ASSERT_FALSE(
+        RenderPhotoWithCaption(dir + "exif.jpg", 900, 600, false, w, h, "", 0, false, 0, {}, "").isEmpty());
+    EXPECT_EQ(QSize(int(w), int(h)), QSize(40, 20));
 }

@@ -14,7 +14,7 @@ namespace {
 // Six distinct colours named by letters, laid out as
 //   A B C
 //   D E F
-const QRgb kColors[6] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255),
+const QRgb kColors[6] = {qRgb(255, 0, 0),   qRgb(0, 255, 0),   qRgb(0, 0, 255),
                          qRgb(255, 255, 0), qRgb(0, 255, 255), qRgb(255, 0, 255)};
 
 QImage Asymmetric(int cell) {
@@ -54,7 +54,8 @@ const struct {
     int operation;
     const char *expect;
 } kOperations[] = {
-    {0, "ABC/DEF"}, {1, "DA/EB/FC"}, {2, "CF/BE/AD"}, {3, "FED/CBA"}, {4, "CBA/FED"}, {5, "DEF/ABC"}, {9, "ABC/DEF"},
+    {0, "ABC/DEF"}, {1, "DA/EB/FC"}, {2, "CF/BE/AD"}, {3, "FED/CBA"},
+    {4, "CBA/FED"}, {5, "DEF/ABC"},  {9, "ABC/DEF"},
 };
 
 } // namespace
@@ -80,11 +81,9 @@ TEST_F(PhotoFixture, TargetFormatFollowsItsExtension) {
         const char *format;
     } cases[] = {
         {"copy.jpg", true, "jpeg"}, // operation 0 of a PNG: a JPEG copy
-        {"copy.jpeg", true, "jpeg"},
-        {"copy.bmp", true, "bmp"},
-        {"copy.tif", true, "tiff"},
-        {"copy", true, "png"},      // no extension: the source's own format
-        {"copy.gif", false, ""},    // cannot be written as GIF, and never JPEG under .gif
+        {"copy.jpeg", true, "jpeg"}, {"copy.bmp", true, "bmp"},
+        {"copy.tif", true, "tiff"},  {"copy", true, "png"}, // no extension: the source's own format
+        {"copy.gif", false, ""}, // cannot be written as GIF, and never JPEG under .gif
         {"copy.xyz", false, ""},
     };
     for (const auto &c : cases) {
@@ -143,11 +142,13 @@ TEST_F(PhotoFixture, RotationFailuresLeaveThePhoto) {
     QImage(10, 6, QImage::Format_RGB32).save(dir + "anim.gif", "gif");
     if (!QFileInfo::exists(dir + "anim.gif")) {
         // No GIF writer: take any GIF bytes.
-        phototest::WriteAll(dir + "anim.gif",
-                            QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7"));
+        phototest::WriteAll(
+            dir + "anim.gif",
+            QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7"));
     }
     const QByteArray gif = phototest::ReadAll(dir + "anim.gif");
-    EXPECT_EQ(RotateFlipPhotoWithBackup(dir + "anim.gif", 1, G().TempFolder), PhotoRotationResult::NotModified);
+    EXPECT_EQ(RotateFlipPhotoWithBackup(dir + "anim.gif", 1, G().TempFolder),
+              PhotoRotationResult::NotModified);
     EXPECT_EQ(phototest::ReadAll(dir + "anim.gif"), gif);
     EXPECT_TRUE(QDir(G().TempFolder).isEmpty());
 

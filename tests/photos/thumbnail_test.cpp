@@ -19,13 +19,13 @@ TEST(ThumbnailSize, FitsTheBoxEnlargingSmallPhotos) {
     } cases[] = {
         {4000, 3000, 250, 250, 250, 187}, // truncate(3000 x 0.0625)
         {3000, 4000, 250, 250, 187, 250},
-        {100, 50, 250, 250, 250, 125},    // enlarged
+        {100, 50, 250, 250, 250, 125}, // enlarged
         {250, 250, 250, 250, 250, 250},
-        {1, 1000, 250, 250, 1, 250},      // would be 0 wide
+        {1, 1000, 250, 250, 1, 250}, // would be 0 wide
         {1000, 1, 250, 250, 250, 1},
-        {306, 100, 250, 250, 249, 81},    // extended precision: 306 x (250 / 306) is just below 250
-        {4000, 3000, -1, 300, 400, 300},  // free width
-        {4000, 3000, 500, -1, 500, 375},  // free height
+        {306, 100, 250, 250, 249, 81},   // extended precision: 306 x (250 / 306) is just below 250
+        {4000, 3000, -1, 300, 400, 300}, // free width
+        {4000, 3000, 500, -1, 500, 375}, // free height
     };
     for (const auto &c : cases)
         EXPECT_EQ(photos::ThumbnailSizeFor(QSize(c.w, c.h), c.maxW, c.maxH), QSize(c.expectW, c.expectH))
@@ -34,7 +34,8 @@ TEST(ThumbnailSize, FitsTheBoxEnlargingSmallPhotos) {
 
 TEST(ThumbnailName, DigestOfThePathInWindows1250ElseUtf8) {
     const QString ascii = "/home/ola/photos/IMG_0001.JPG";
-    EXPECT_EQ(ThumbnailFileName(ascii), QString::fromLatin1(platform::Md5::HexDigestUpper(ascii.toLatin1())) + ".bmp");
+    EXPECT_EQ(ThumbnailFileName(ascii),
+              QString::fromLatin1(platform::Md5::HexDigestUpper(ascii.toLatin1())) + ".bmp");
 
     const QString polish = QString::fromUtf8("/home/ola/zdjęcia/łąka.jpg");
     EXPECT_EQ(ThumbnailDigestInput(polish), platform::ToSystemCodePage(polish));
@@ -76,7 +77,8 @@ TEST_F(ThumbnailFixture, MakesABmpNamedByTheDigest) {
     EXPECT_EQ(reader.format(), QByteArray("bmp"));
     EXPECT_EQ(reader.size(), QSize(250, 187));
     // Written through a temporary file: nothing else is left in the folder.
-    EXPECT_EQ(QDir(cache.Folder).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(thumb).fileName()});
+    EXPECT_EQ(QDir(cache.Folder).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(thumb).fileName()});
 
     const QString small = phototest::MakePhoto(dir + "small.png", 100, 50);
     EXPECT_EQ(QImageReader(cache.GetThumbnail(small)).size(), QSize(250, 125));
