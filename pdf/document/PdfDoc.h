@@ -17,10 +17,13 @@
 #include <vector>
 
 class QIODevice;
+class QImage;
 
 namespace pdf {
 
 class TFontFaceCache; // pdf/fonts
+struct TPdfGraphic;   // pdf/images
+enum TTIFFPaintType : std::uint8_t; // pdf/images
 
 class TPdfDocument : public TPdfObjectTable {
 public:
@@ -76,6 +79,16 @@ public:
     TPdfDocOutlineObject *GetOutlineRoot();
     // Writes the file through a temporary file and a rename, then opens it when AutoLaunch is set.
     void SaveToFile(const QString &fileName);
+
+    // Images (pdf/images): each call adds one image object and returns its index in ImageTable,
+    // which ShowImage takes. Image data is spooled to a temporary file until the file is written.
+    int AddImageFromFile(const QString &fileName, TPdfImageCompressionType compression, bool isMask = false,
+                         int maskNumber = -1);
+    int AddImage(const QImage &bitmap, TPdfImageCompressionType compression, bool isMask = false,
+                 int maskNumber = -1);
+    int AddImageFromTIFF(const QImage &bitmap, TPdfImageCompressionType compression);
+    void AddTiffFromFile(const QString &fileName, TPdfImageCompressionType compression, TTIFFPaintType paintType);
+    int MapImage(const TPdfGraphic &graphic, TPdfImageCompressionType compression, bool isMask, int maskNumber);
 
     TPdfPage *CurrentPage() const { return m_currentPage.get(); }
     int CurrentPageIndex() const { return m_currentPageIndex; }

@@ -1,9 +1,15 @@
 #include "pdf/document/PdfWriterHooks.h"
 
+#include "pdf/security/PdfEncrypt.h"
+
 namespace pdf {
 
 TPdfWriterHooks &DefaultWriterHooks() {
-    static TPdfWriterHooks hooks;
+    static TPdfWriterHooks hooks = [] {
+        TPdfWriterHooks defaults;
+        defaults.EnableEncrypt = [](TPdfDocument &document) { EnableEncrypt(document); };
+        return defaults;
+    }();
     return hooks;
 }
 

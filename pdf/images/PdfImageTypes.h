@@ -7,6 +7,10 @@
 
 namespace pdf {
 
+// How AddTiffFromFile fits a TIFF page: the page takes the picture's size, or the picture is
+// stretched over the page as it is.
+enum TTIFFPaintType : std::uint8_t { tptResizePage, tptResizeImage };
+
 // The storage of one image object.
 enum class TPdfImageKind : std::uint8_t {
     Jpeg = 0,    // DCTDecode, the bytes of a JPEG file

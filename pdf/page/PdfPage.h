@@ -143,6 +143,13 @@ public:
     // then this page's XObject names. ASCII letters compare without case. Index or -1.
     int CompareResName(int kind, const QByteArray &name) const;
 
+    // Images (pdf/page/PdfPageImage.cpp): draws the document's image `index` into the box whose
+    // top-left corner is (x, y), turned by angle degrees counter-clockwise about its lower-left.
+    void ShowImage(int index, long double x, long double y, long double width, long double height,
+                   long double angle);
+    void DrawXObjectEx(float x, float y, float width, float height, long double angle, const QByteArray &name);
+    void ExecuteXObject(const QByteArray &name);
+
 private:
     void recomputeFormat();
     void setMediaRight(float width);

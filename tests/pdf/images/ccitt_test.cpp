@@ -1,4 +1,4 @@
-#include "ImagePdf.h"
+#include "DocImages.h"
 #include "TestSupport.h"
 #include "pdf/images/ImageEncoder.h"
 #include "pdf/images/PdfCCITT.h"
@@ -184,20 +184,6 @@ TEST(Ccitt, RefusesPicturesWithMoreThanOneBit) {
     }
 }
 
-QImage ExtractWithPdfimages(const QString &pdfPath) {
-    const QString prefix = pdfPath + "-img";
-    auto r = RunTool("pdfimages", {"-png", pdfPath, prefix});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    return QImage(prefix + "-000.png");
-}
-
-QImage RenderWithMutool(const QString &pdfPath) {
-    const QString png = pdfPath + "-page.png";
-    auto r = RunTool("mutool", {"draw", "-q", "-r", "72", "-A", "0", "-c", "gray", "-o", png, pdfPath, "1"});
-    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-    return QImage(png);
-}
-
 ::testing::AssertionResult SamePixels(const QImage &expected, const QImage &actual) {
     if (actual.size() != expected.size())
         return ::testing::AssertionFailure() << "size " << actual.width() << "x" << actual.height();
@@ -210,7 +196,7 @@ QImage RenderWithMutool(const QString &pdfPath) {
 
 struct RoundTrip {
     int width;
-    TPdfImageKind kind;
+    pdf::TPdfImageCompressionType type;
 };
 
 class CcittRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
@@ -218,45 +204,41 @@ class CcittRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 TEST_P(CcittRoundTrip, DecodesPixelExactInPdfimagesAndMutool) {
     const RoundTrip &p = GetParam();
     const QImage img = Pattern(p.width, 27);
-    QByteArray data;
-    const auto d = Encode(img, p.kind, &data);
-    const QString path = testsupport::TestDir() + QString("ccitt-%1-%2.pdf").arg(p.width).arg(int(p.kind));
-    testpdf::WriteImagePdf(path, d, data);
-    ASSERT_TRUE(testsupport::QpdfClean(path));
+    const QString path = testsupport::TestDir() + QString("ccitt-%1-%2.pdf").arg(p.width).arg(int(p.type));
+    testimages::WriteImageDocument(path, p.width, 27,
+                                   [&](pdf::TPdfDocument &doc) { return doc.AddImage(img, p.type); });
 
-    auto list = RunTool("pdfimages", {"-list", path});
-    EXPECT_TRUE(list.out.contains("ccitt")) << list.out.toStdString();
-    EXPECT_TRUE(SamePixels(img, ExtractWithPdfimages(path)));
-    EXPECT_TRUE(SamePixels(img, RenderWithMutool(path)));
+    const QStringList listed = testimages::ListedImage(path);
+    ASSERT_GE(listed.size(), 9);
+    EXPECT_EQ(listed[5], "gray");
+    EXPECT_EQ(listed[7], "1");
+    EXPECT_EQ(listed[8], "ccitt");
+    EXPECT_TRUE(SamePixels(img, testimages::ExtractPng(path)));
+    EXPECT_TRUE(SamePixels(img, testimages::RenderWithMutool(path)));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Widths, CcittRoundTrip, ::testing::ValuesIn([] {
-        std::vector<RoundTrip> v;
-        for (int w : {1, 7, 8, 9, 1729, 2700})
-            for (TPdfImageKind k : {TPdfImageKind::Ccitt31, TPdfImageKind::Ccitt32, TPdfImageKind::Ccitt42})
-                v.push_back({w, k});
-        return v;
-    }()));
+INSTANTIATE_TEST_SUITE_P(Widths, CcittRoundTrip, ::testing::ValuesIn([] {
+                             std::vector<RoundTrip> v;
+                             for (int w : {1, 7, 8, 9, 1729, 2700})
+                                 for (auto type : {pdf::icCCITT31, pdf::icCCITT32, pdf::icCCITT42})
+                                     v.push_back({w, type});
+                             return v;
+                         }()));
 
 TEST(Ccitt, PaletteWithWhiteAtIndexZeroIsNotInverted) {
     const QImage img = Pattern(33, 12, true);
-    QByteArray data;
-    const auto d = Encode(img, TPdfImageKind::Ccitt42, &data);
     const QString path = testsupport::TestDir() + "white-first.pdf";
-    testpdf::WriteImagePdf(path, d, data);
-    ASSERT_TRUE(testsupport::QpdfClean(path));
-    EXPECT_TRUE(SamePixels(img, RenderWithMutool(path)));
+    testimages::WriteImageDocument(path, 33, 12,
+                                   [&](pdf::TPdfDocument &doc) { return doc.AddImage(img, pdf::icCCITT42); });
+    EXPECT_TRUE(SamePixels(img, testimages::RenderWithMutool(path)));
 }
 
 TEST(Ccitt, ImageMaskPaintsTheBlackPixels) {
     const QImage img = Pattern(20, 9);
-    QByteArray data;
-    const auto d = Encode(img, TPdfImageKind::Ccitt42, &data, true);
     const QString path = testsupport::TestDir() + "mask.pdf";
-    testpdf::WriteImagePdf(path, d, data);
-    ASSERT_TRUE(testsupport::QpdfClean(path));
-    EXPECT_TRUE(SamePixels(img, RenderWithMutool(path)));
+    testimages::WriteImageDocument(
+        path, 20, 9, [&](pdf::TPdfDocument &doc) { return doc.AddImage(img, pdf::icCCITT31, true); });
+    EXPECT_TRUE(SamePixels(img, testimages::RenderWithMutool(path)));
 }
 
 } // namespace

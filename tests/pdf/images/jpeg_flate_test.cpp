@@ -1,4 +1,4 @@
-#include "ImagePdf.h"
+#include "DocImages.h"
 #include "TestSupport.h"
 #include "pdf/images/ImageEncoder.h"
 #include "pdf/images/JpegHeader.h"
@@ -54,14 +54,6 @@ QString MakeInvertedCmykJpeg(const QString &path, int width, int height, const u
     return path;
 }
 
-QStringList ListedImage(const QString &pdfPath) {
-    auto r = RunTool("pdfimages", {"-list", pdfPath});
-    const QList<QByteArray> lines = r.out.split('\n');
-    if (lines.size() < 3)
-        return {};
-    return QString::fromUtf8(lines[2]).split(' ', Qt::SkipEmptyParts);
-}
-
 struct JpegCase {
     const char *name;
     QImage::Format format; // the picture saved by Qt; Format_Invalid: the CMYK file
@@ -91,9 +83,9 @@ TEST_P(JpegPassThrough, KeepsTheFileBytesAndDeclaresTheColourOfItsFrameHeader) {
     EXPECT_EQ(d.invertedCmyk, c.components == 4);
 
     const QString pdfPath = dir + c.name + ".pdf";
-    testpdf::WriteImagePdf(pdfPath, d, sink.Data());
-    ASSERT_TRUE(testsupport::QpdfClean(pdfPath));
-    const QStringList listed = ListedImage(pdfPath);
+    testimages::WriteImageDocument(
+        pdfPath, 31, 17, [&](pdf::TPdfDocument &doc) { return doc.AddImageFromFile(jpg, pdf::icJpeg); });
+    const QStringList listed = testimages::ListedImage(pdfPath);
     ASSERT_GE(listed.size(), 9);
     EXPECT_EQ(listed[3], "31");
     EXPECT_EQ(listed[4], "17");
@@ -151,12 +143,6 @@ TEST(JpegStorage, BitmapIsEncodedAtTheQualityAsked) {
     EXPECT_EQ(d.colorSpace, "DeviceRGB");
 }
 
-QImage ExtractPng(const QString &pdfPath) {
-    const QString prefix = pdfPath + "-img";
-    EXPECT_EQ(RunTool("pdfimages", {"-png", pdfPath, prefix}).exitCode, 0);
-    return QImage(prefix + "-000.png");
-}
-
 ::testing::AssertionResult SameRgb(const QImage &expected, const QImage &actual) {
     if (actual.size() != expected.size())
         return ::testing::AssertionFailure() << "size " << actual.width() << "x" << actual.height();
@@ -177,18 +163,17 @@ TEST(FlateStorage, OddWidthsComeBackPixelExact) {
             for (int x = 0; x < width; ++x)
                 indexed.setPixel(x, y, uint((x + y) % 4));
         for (const QImage &img : {rgb, indexed}) {
-            MemorySink sink;
-            const auto d = pdf::EncodeFlate(img, sink);
             const bool palette = img.format() == QImage::Format_Indexed8;
-            EXPECT_EQ(d.colorSpace, palette ? "Indexed" : "DeviceRGB");
             const QString path = testsupport::TestDir() + "flate.pdf";
-            testpdf::WriteImagePdf(path, d, sink.Data());
-            ASSERT_TRUE(testsupport::QpdfClean(path));
-            const QStringList listed = ListedImage(path);
+            testimages::WriteImageDocument(path, width, img.height(), [&](pdf::TPdfDocument &doc) {
+                return doc.AddImage(img, pdf::icFlate);
+            });
+            const QStringList listed = testimages::ListedImage(path);
             ASSERT_GE(listed.size(), 9);
             EXPECT_EQ(listed[5], palette ? "index" : "rgb");
+            EXPECT_EQ(listed[6], palette ? "1" : "3");
             EXPECT_EQ(listed[8], "image");
-            EXPECT_TRUE(SameRgb(img, ExtractPng(path)));
+            EXPECT_TRUE(SameRgb(img, testimages::ExtractPng(path)));
         }
     }
 }
@@ -205,9 +190,9 @@ TEST(FlateStorage, OneBitPictureBecomesEightBitIndexedWithFullLookup) {
     EXPECT_EQ(d.indexedLookup.size(), 1792);
     EXPECT_TRUE(d.indexedLookup.startsWith("000000 FFFFFF 000000 "));
     const QString path = testsupport::TestDir() + "mono-flate.pdf";
-    testpdf::WriteImagePdf(path, d, sink.Data());
-    ASSERT_TRUE(testsupport::QpdfClean(path));
-    EXPECT_TRUE(SameRgb(mono, ExtractPng(path)));
+    testimages::WriteImageDocument(path, 9, 3,
+                                   [&](pdf::TPdfDocument &doc) { return doc.AddImage(mono, pdf::icFlate); });
+    EXPECT_TRUE(SameRgb(mono, testimages::ExtractPng(path)));
 }
 
 TEST(FlateStorage, PaletteWithoutColoursIsRefused) {

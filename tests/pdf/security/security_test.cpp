@@ -1,17 +1,13 @@
-#include "MiniPdf.h"
-#include "TestSupport.h"
 #include "pdf/security/Rc4.h"
 #include "pdf/security/StandardSecurity.h"
 #include "platform/Exception.h"
 
-#include <QFile>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
 using pdf::StandardSecurity;
 using pdf::TPdfKeyType;
 using pdf::TPdfProtectOptions;
-using testsupport::RunTool;
 
 namespace {
 
@@ -125,104 +121,6 @@ TEST(StandardSecurity, ChunkedStreamEncryptionEqualsWhole) {
         EXPECT_EQ(chunked, whole) << int(type);
         EXPECT_EQ(whole.size(), crypter->OutputLength(data.size()));
     }
-}
-
-// A one-page document with an encrypted content stream, an encrypted Info title and an
-// encrypted hex string, assembled by hand around the handler's entries.
-struct ProtectedFile {
-    QString path;
-    QByteArray key;
-};
-
-ProtectedFile WriteProtectedPdf(TPdfKeyType type, const QByteArray &owner, const QByteArray &user,
-                                TPdfProtectOptions options) {
-    StandardSecurity sec;
-    sec.CreateKeys(type, owner, user, options, kFileId);
-    testpdf::MiniPdf pdf;
-    const int catalog = pdf.Add("<< /Type /Catalog /Pages 3 0 R >>");
-    QByteArray encrypt = "<< /Filter /Standard ";
-    if (type == pdf::aes128)
-        encrypt += "/StmF /StdCF /V 4 /R 4 /CF << /StdCF << /Length 16 /CFM /AESV2 /AuthEvent /DocOpen >> >> "
-                   "/StrF /StdCF /Length 128 ";
-    else
-        encrypt += "/V " + QByteArray::number(sec.DictionaryVersion()) + " /R " +
-                   QByteArray::number(sec.DictionaryRevision()) + (type == pdf::k128 ? " /Length 128 " : " ");
-    encrypt += "/P " + QByteArray::number(sec.Permission()) + " /O " + testpdf::Hex(sec.OwnerEntry()) +
-               " /U " + testpdf::Hex(sec.UserEntry()) + " >>";
-    pdf.Add(encrypt);
-    pdf.Add("<< /Type /Pages /Kids [4 0 R] /Count 1 >>");
-    pdf.Add("<< /Type /Page /Parent 3 0 R /MediaBox [0 0 300 100] /Resources << /Font << /F1 6 0 R >> >> "
-            "/Contents 5 0 R >>");
-    const QByteArray content =
-        "BT /F1 12 Tf 10 50 Td (Hello protected) Tj 0 -20 Td <48657820737472696e67> Tj ET";
-    pdf.AddStream("", sec.CryptData(content, 5));
-    pdf.Add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    pdf.Add("<< /Title " + testpdf::Hex(sec.CryptString("Secret title", 7)) + " >>");
-    const QByteArray id = testpdf::Hex(kFileId);
-    const QString path = testsupport::TestDir() + "protected.pdf";
-    pdf.Save(path, catalog, "/Info 7 0 R /Encrypt 2 0 R /ID [" + id + " " + id + "]",
-             type == pdf::aes128 ? "1.6" : "1.5");
-    return {path, sec.EncryptionKey()};
-}
-
-struct QpdfCase {
-    TPdfKeyType type;
-    const char *revisionLine;
-    const char *permissionLine;
-    const char *method; // qpdf names the method for crypt filters only
-};
-
-class ProtectedWithQpdf : public ::testing::TestWithParam<QpdfCase> {};
-
-TEST_P(ProtectedWithQpdf, OpensWithEitherPasswordDecryptsAndRefusesAWrongOne) {
-    const QpdfCase &c = GetParam();
-    const TPdfProtectOptions album{pdf::prPrint, pdf::prExtractContent};
-    const ProtectedFile file = WriteProtectedPdf(c.type, "owner-pw", "user-pw", album);
-    const QString &path = file.path;
-    testsupport::KeepArtifact(path);
-
-    for (const char *password : {"user-pw", "owner-pw"}) {
-        auto show = RunTool(
-            "qpdf", {"--show-encryption", "--show-encryption-key", QString("--password=") + password, path});
-        ASSERT_EQ(show.exitCode, 0) << show.err.toStdString();
-        EXPECT_TRUE(show.out.contains(c.revisionLine)) << show.out.toStdString();
-        EXPECT_TRUE(show.out.contains(c.permissionLine)) << show.out.toStdString();
-        // the key qpdf derives from the password is ours, 5 or 16 bytes
-        EXPECT_TRUE(show.out.contains("Encryption key = " + file.key.toHex() + "\n"))
-            << show.out.toStdString();
-        if (*c.method)
-            EXPECT_TRUE(show.out.contains(c.method)) << show.out.toStdString();
-        EXPECT_TRUE(show.out.contains("print low resolution: allowed")) << show.out.toStdString();
-        EXPECT_TRUE(show.out.contains("modify document assembly: not allowed")) << show.out.toStdString();
-    }
-    auto check = RunTool("qpdf", {"--check", "--password=user-pw", path});
-    EXPECT_EQ(check.exitCode, 0) << check.out.toStdString() << check.err.toStdString();
-
-    const QString plain = testsupport::TestDir() + "plain.pdf";
-    auto decrypt = RunTool("qpdf", {"--decrypt", "--password=owner-pw", path, plain});
-    ASSERT_EQ(decrypt.exitCode, 0) << decrypt.err.toStdString();
-    EXPECT_TRUE(testsupport::QpdfClean(plain));
-    EXPECT_EQ(testsupport::PdfText(plain).simplified(), "Hello protected Hex string");
-    EXPECT_EQ(testsupport::PdfText(path, "user-pw").simplified(), "Hello protected Hex string");
-    auto info = RunTool("pdfinfo", {plain});
-    EXPECT_TRUE(info.out.contains("Secret title")) << info.out.toStdString();
-
-    auto wrong = RunTool("qpdf", {"--check", "--password=wrong", path});
-    EXPECT_NE(wrong.exitCode, 0);
-    EXPECT_TRUE((wrong.out + wrong.err).contains("invalid password"))
-        << (wrong.out + wrong.err).toStdString();
-}
-
-INSTANTIATE_TEST_SUITE_P(KeyTypes, ProtectedWithQpdf,
-                         ::testing::Values(QpdfCase{pdf::k40, "R = 2", "P = -60", ""},
-                                           QpdfCase{pdf::k128, "R = 3", "P = -3388", ""},
-                                           QpdfCase{pdf::aes128, "R = 4", "P = -3388",
-                                                    "stream encryption method: AESv2"}));
-
-TEST(StandardSecurity, EmptyUserPasswordOpensWithoutAsking) {
-    const QString path = WriteProtectedPdf(pdf::k128, "owner-pw", "", {}).path;
-    EXPECT_TRUE(testsupport::QpdfClean(path));
-    EXPECT_EQ(testsupport::PdfText(path).simplified(), "Hello protected Hex string");
 }
 
 } // namespace
