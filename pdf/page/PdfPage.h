@@ -15,6 +15,7 @@
 namespace pdf {
 
 class TPdfDocument;
+class TPdfPageText; // pdf/page/PdfPageText.h
 
 class TPdfPage {
 public:
@@ -131,6 +132,33 @@ public:
     TPdfPageFonts *PageFonts() const { return m_fonts.get(); }
     // Installs the font state; it receives the last requested font at once, if any.
     void SetPageFonts(std::unique_ptr<TPdfPageFonts> fonts);
+
+    // Text state and text output (pdf/page/PdfPageText.cpp). Text() is the page's font and text
+    // state, made on first use when none is installed.
+    TPdfPageText &Text();
+    void BeginText();
+    void EndText();
+    void SetFontAndSize(const QByteArray &name, float size);
+    void SetCharacterSpacing(float value);
+    void SetWordSpacing(float value);
+    void SetLeading(float value);
+    void SetHorizontalScaling(float value);
+    void MoveTextPoint(float x, float y);
+    void SetTextRise(std::int16_t rise);
+    void MoveToNextLine();
+    void SetTextMatrix(float a, float b, float c, float d, float e, float f);
+    void ShowText(const QByteArray &text, bool hex);
+    void ShowUnicodeText(const QByteArray &glyphs);
+    // 8-bit text (system code page) in a simple font; the two are one operation.
+    void OutText(float x, float y, long double angle, const QByteArray &text);
+    void PrintText(float x, float y, long double angle, const QByteArray &text);
+    // Unicode text; Y is the top of the text line.
+    void UnicodeTextOutStr(float x, float y, long double angle, const QString &text);
+    void UnicodeTextOut(float x, float y, long double angle, const char16_t *text, int length);
+    // Width of 8-bit text (system code page) in the current font, in text space units.
+    long double TextWidth(const QByteArray &text);
+    long double TextHeight(const QByteArray &text);
+    long double QORVIXUnicodeTextWIDTH(const char16_t *text, int length);
 
     // Resources.
     TPdfDictionaryObject *XObjectResources() const { return m_xobjects; }

@@ -1,0 +1,409 @@
+#include "pdf/page/PdfPageText.h"
+
+#include "pdf/document/PdfDoc.h"
+#include "pdf/fonts/FontFaceCache.h"
+#include "pdf/fonts/PdfFontStore.h"
+#include "pdf/page/PdfPage.h"
+#include "platform/CodePage.h"
+#include "platform/Exception.h"
+#include "platform/fonts/FontService.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace pdf {
+namespace {
+
+float single(long double v) { return static_cast<float>(v); }
+
+bool sameFont(const TPdfFontObj &a, const TPdfFontObj &b) {
+    return a.BaseFontName == b.BaseFontName && a.Styles == b.Styles && a.Charset == b.Charset &&
+           a.Vertical == b.Vertical && a.Unicode == b.Unicode;
+}
+
+} // namespace
+
+TPdfPageText::TPdfPageText(TPdfPage &page) : m_page(page) {}
+
+TFontFaceCache &TPdfPageText::Faces() {
+    TPdfDocument &doc = *m_page.Document();
+    if (!doc.FontFaces)
+        doc.FontFaces = std::make_shared<TFontFaceCache>();
+    return *doc.FontFaces;
+}
+
+// --- font selection -------------------------------------------------------------------------------
+
+void TPdfPageText::SetFont(const TPdfFontRequest &request) {
+    QString name = request.Name;
+    int charset = request.Charset;
+    if (name.toLower() == QLatin1String("tahoma") && request.Styles.Has(fsItalic))
+        name = QStringLiteral("Tahoma Italic");
+    if (name != QLatin1String("ZapfDingbats") && !platform::FontService::Get().HasTrueTypeFamily(name)) {
+        name = QStringLiteral("Arial Unicode MS");
+        charset = 1;
+    }
+    const QByteArray face = platform::ToSystemCodePage(name);
+    const uint8_t cs = static_cast<uint8_t>(charset);
+    if (m_current.FaceName != face || m_current.Styles != request.Styles || m_current.Charset != cs ||
+        m_current.Vertical != request.Vertical) {
+        if (m_current.Used)
+            StoreCurrentFont();
+        TPdfFontObj fresh;
+        fresh.FaceName = face;
+        fresh.Styles = request.Styles;
+        fresh.Charset = cs;
+        fresh.Vertical = request.Vertical;
+        fresh.ClearTables();
+        fresh.ParseFontName();
+        fresh.GetFontFeatures(Faces());
+        m_current = std::move(fresh);
+    }
+    if (m_page.PageSize() == psUserDefined) {
+        m_current.Size = request.Size;
+    } else {
+        double d = m_page.Document()->ResolutionScale();
+        if (d == 0)
+            d = 1.0;
+        m_current.Size = single(static_cast<long double>(request.Size) / d * m_page.PageScale());
+    }
+}
+
+void TPdfPageText::ClosePageFonts() {
+    if (m_current.Used)
+        StoreCurrentFont();
+}
+
+void TPdfPageText::StoreFonts() {
+    std::vector<TPdfFontObj> fonts = std::move(m_fonts);
+    m_fonts.clear();
+    for (TPdfFontObj &font : fonts)
+        StoreFont(*m_page.Document(), m_page.FontResources(), font, Faces());
+}
+
+int TPdfPageText::CompareCurrentFont() const {
+    for (size_t i = 0; i < m_fonts.size(); ++i)
+        if (sameFont(m_fonts[i], m_current))
+            return static_cast<int>(i);
+    return -1;
+}
+
+void TPdfPageText::StoreCurrentFont() {
+    const int k = m_current.ListIndex;
+    if (m_current.Stored && k >= 0 && k < static_cast<int>(m_fonts.size())) {
+        m_fonts[size_t(k)].CopyFontFetures(m_current);
+        if (m_current.Unicode) {
+            m_fonts[size_t(k)].Face = m_current.Face;
+            m_fonts[size_t(k)].Described = m_current.Described;
+        }
+        return;
+    }
+    TPdfFontObj entry = m_current;
+    entry.Stored = false;
+    m_fonts.push_back(std::move(entry));
+    m_current.Stored = true;
+    m_current.ListIndex = static_cast<int>(m_fonts.size()) - 1;
+    m_fonts.back().ListIndex = m_current.ListIndex;
+}
+
+void TPdfPageText::assignResourceName() {
+    TPdfDocument &doc = *m_page.Document();
+    const int k = CompareCurrentFont();
+    if (k >= 0) {
+        const TPdfFontObj &entry = m_fonts[size_t(k)];
+        m_current.ResourceName = entry.ResourceName;
+        m_current.ListIndex = k;
+        m_current.ByteUsed = entry.ByteUsed;
+        m_current.UsedTable = entry.UsedTable;
+        m_current.Stored = true;
+    } else {
+        m_current.Stored = false;
+        QByteArray name = "F" + IntToText(doc.FontCounter);
+        while (m_page.CompareResName(1, name) >= 0) {
+            ++doc.FontCounter;
+            name = "F" + IntToText(doc.FontCounter);
+        }
+        m_current.ResourceName = name;
+    }
+    doc.FontResourceNames.append(m_current.ResourceName);
+}
+
+void TPdfPageText::ProcessFont(bool unicode) {
+    if (m_current.Unicode != unicode) {
+        if (m_current.Used)
+            StoreCurrentFont();
+        m_current.Unicode = unicode;
+        if (unicode)
+            m_current.Described = false;
+    } else if (m_current.Used) {
+        return;
+    }
+    assignResourceName();
+    SetFontAndSize(m_current.ResourceName, m_current.Size);
+    m_current.Used = true;
+}
+
+void TPdfPageText::describe() {
+    if (!m_current.Described || !m_current.Face)
+        m_current.Describe(Faces());
+}
+
+// --- text state operators ---------------------------------------------------------------------------
+
+void TPdfPageText::BeginText() {
+    if (InText)
+        return;
+    m_page.SaveToPageStream("BT");
+    InText = true;
+}
+
+void TPdfPageText::EndText() {
+    if (!InText)
+        return;
+    m_page.SaveToPageStream("ET");
+    InText = false;
+}
+
+void TPdfPageText::SetFontAndSize(const QByteArray &name, float size) {
+    m_page.SaveToPageStream("/" + name + " " + _FloatToStrR(size) + " Tf");
+}
+
+void TPdfPageText::SetCharacterSpacing(float value) {
+    if (value == CharacterSpacing)
+        return;
+    CharacterSpacing = value;
+    m_page.SaveToPageStream(_FloatToStrR(value) + " Tc");
+}
+
+void TPdfPageText::SetWordSpacing(float value) {
+    if (value == WordSpacing)
+        return;
+    WordSpacing = value;
+    m_page.SaveToPageStream(_FloatToStrR(value) + " Tw");
+}
+
+void TPdfPageText::SetLeading(float value) {
+    if (value == Leading)
+        return;
+    Leading = value;
+    m_page.SaveToPageStream(_FloatToStrR(value) + " TL");
+}
+
+void TPdfPageText::SetHorizontalScaling(float value) {
+    if (value == HorizontalScaling)
+        return;
+    HorizontalScaling = value;
+    m_page.SaveToPageStream(_FloatToStrR(value) + " Tz");
+}
+
+void TPdfPageText::MoveTextPoint(float x, float y) {
+    m_page.SaveToPageStream(_FloatToStrR(m_page.XProjection(x)) + " " + _FloatToStrR(m_page.YProjection(y)) + " Td");
+}
+
+void TPdfPageText::SetTextRise(int16_t rise) { m_page.SaveToPageStream(IntToText(rise) + " Ts"); }
+
+void TPdfPageText::MoveToNextLine() { m_page.SaveToPageStream("T*"); }
+
+void TPdfPageText::SetTextMatrix(float a, float b, float c, float d, float e, float f) {
+    QByteArray line;
+    for (float v : {a, b, c, d, e, f})
+        line += _CutFloat(v) + " "; // _CutFloat writes -0 as 0
+    m_page.SaveToPageStream(line + "Tm");
+}
+
+void TPdfPageText::ShowText(const QByteArray &text, bool hex) {
+    if (hex)
+        m_page.SaveToPageStream("<" + _StrToHex(text) + "> Tj");
+    else
+        m_page.SaveToPageStream("(" + _EscapeText(text) + ") Tj");
+}
+
+void TPdfPageText::ShowUnicodeText(const QByteArray &glyphs) { m_page.SaveToPageStream("<" + glyphs + "> Tj"); }
+
+// --- measuring --------------------------------------------------------------------------------------
+
+template <class Char> long double TPdfPageText::measure(const Char *chars, int length, bool bytes) {
+    describe();
+    long double sum = 0;
+    for (int i = 0; i < length; ++i) {
+        // 8-bit text is in the system code page; each byte is measured as the character it stands for.
+        const char16_t ch = bytes ? platform::CodePageByteToChar(static_cast<unsigned char>(chars[i]))
+                                  : static_cast<char16_t>(chars[i]);
+        float q = single(static_cast<long double>(m_current.CharWidth(ch)) * m_current.Size / 1000.0L);
+        if (HorizontalScaling != 100)
+            q = single(static_cast<long double>(HorizontalScaling) * q / 100.0L);
+        q = q > 0 ? q + CharacterSpacing : 0.0f;
+        if (ch == u' ' && WordSpacing > 0 && i != length - 1)
+            q += WordSpacing;
+        sum += q;
+    }
+    return sum;
+}
+
+long double TPdfPageText::TextWidth(const QByteArray &text) {
+    return measure(text.constData(), static_cast<int>(text.size()), true);
+}
+
+long double TPdfPageText::UnicodeTextWidth(const char16_t *chars, int length) {
+    return measure(chars, length, false);
+}
+
+long double TPdfPageText::TextHeight() const {
+    return static_cast<long double>(m_current.Ascent) * m_current.Size / 1000.0L;
+}
+
+long double TPdfPageText::QORVIXUnicodeTextWIDTH(const char16_t *chars, int length) {
+    ProcessFont(true);
+    describe();
+    for (int i = 0; i < length; ++i)
+        m_current.ProcChar(chars[i]);
+    return UnicodeTextWidth(chars, length);
+}
+
+// --- text output ------------------------------------------------------------------------------------
+
+void TPdfPageText::underlineAndStrikeOut(float x, float y, long double sinA, long double cosA, long double angle,
+                                         float h, float t, long double width, float strikeThickness) {
+    const float size = m_current.Size;
+    if (m_current.Styles.Has(fsUnderline)) {
+        m_page.RectangleRotate(single(x + 2 * sinA), single(y + 2 * cosA + t), single(width), single(0.07L * size),
+                               -angle);
+        m_page.Fill();
+    }
+    if (m_current.Styles.Has(fsStrikeOut)) {
+        m_page.RectangleRotate(single(x - (h / 3.0L) * sinA), single(y - (h / 3.0L) * cosA + t), single(width),
+                               single(static_cast<long double>(strikeThickness) * size), -angle);
+        m_page.Fill();
+    }
+}
+
+void TPdfPageText::InternUnicodeTextOut(float x, float y, long double angle, const char16_t *chars, int length) {
+    ProcessFont(true);
+    describe();
+    QByteArray glyphs;
+    glyphs.reserve(length * 4);
+    for (int i = 0; i < length; ++i)
+        glyphs += m_current.ProcChar(chars[i]);
+    BeginText();
+    const float h = single(TextHeight());
+    const float t = Baseline ? 0.0f : h;
+    const float a = single(angle * std::numbers::pi_v<long double> / 180.0L);
+    const float s = single(std::sin(static_cast<long double>(a)));
+    const float c = single(std::cos(static_cast<long double>(a)));
+    SetTextMatrix(c, s, -s, c, single(m_page.XProjection(x) + static_cast<long double>(s) * h),
+                  single(m_page.YProjection(y) - static_cast<long double>(c) * h));
+    ShowUnicodeText(glyphs);
+    EndText();
+    if (m_current.Styles.Has(fsUnderline) || m_current.Styles.Has(fsStrikeOut)) {
+        // The bands are as long as the text drawn, measured as Unicode (a code page copy loses letters).
+        const long double width = UnicodeTextWidth(chars, length);
+        underlineAndStrikeOut(x, y, s, c, angle, h, t, width, 0.02f);
+    }
+}
+
+void TPdfPageText::UnicodeTextOut(float x, float y, long double angle, const char16_t *chars, int length) {
+    if (!m_current.Vertical) {
+        InternUnicodeTextOut(x, y, angle, chars, length);
+    } else {
+        const float h = single(TextHeight());
+        const QByteArray w = "W";
+        const float wide = single(TextWidth(w));
+        for (int k = 0; k < length; ++k) {
+            const char16_t ch = chars[k] == u'\u30FC' ? u'|' : chars[k];
+            InternUnicodeTextOut(single(x + wide / 2.0L), single(y - h + static_cast<long double>(k) * h), 0, &ch,
+                                 1);
+        }
+    }
+    StoreCurrentFont();
+    m_current.Used = false;
+}
+
+void TPdfPageText::OutText(float x, float y, long double angle, const QByteArray &text) {
+    ProcessFont(false);
+    QByteArray bytes = text;
+    for (char &b : bytes) {
+        const auto u = static_cast<unsigned char>(b);
+        if (u == 0xAD)
+            b = '-';
+        else if (u == 0xA0 || u == 0x98 || u == 0x7F)
+            b = ' ';
+        m_current.ByteUsed[static_cast<unsigned char>(b)] = true;
+    }
+    BeginText();
+    const float h = single(TextHeight());
+    const float t = Baseline ? 0.0f : h;
+    float s = 0, c = 1;
+    if (angle == 0) {
+        MoveTextPoint(x, y + t);
+    } else {
+        const float a = single(std::numbers::pi_v<long double> * angle / 180.0L);
+        s = single(std::sin(static_cast<long double>(a)));
+        c = single(std::cos(static_cast<long double>(a)));
+        SetTextMatrix(c, s, -s, c, single(m_page.XProjection(x) + static_cast<long double>(s) * h),
+                      single(m_page.YProjection(y) - static_cast<long double>(c) * h));
+    }
+    ShowText(bytes, false);
+    EndText();
+    if (m_current.Styles.Has(fsUnderline) || m_current.Styles.Has(fsStrikeOut))
+        underlineAndStrikeOut(x, y, s, c, angle, h, t, TextWidth(bytes), 0.07f);
+    StoreCurrentFont();
+    m_current.Used = false;
+}
+
+} // namespace pdf
+
+// --- TPdfPage's text calls ---------------------------------------------------------------------------
+
+namespace pdf {
+
+TPdfPageText &TPdfPage::Text() {
+    if (auto *text = dynamic_cast<TPdfPageText *>(PageFonts()))
+        return *text;
+    SetPageFonts(std::make_unique<TPdfPageText>(*this));
+    return *static_cast<TPdfPageText *>(PageFonts());
+}
+
+void TPdfPage::BeginText() { Text().BeginText(); }
+void TPdfPage::EndText() { Text().EndText(); }
+void TPdfPage::SetFontAndSize(const QByteArray &name, float size) { Text().SetFontAndSize(name, size); }
+void TPdfPage::SetCharacterSpacing(float value) { Text().SetCharacterSpacing(value); }
+void TPdfPage::SetWordSpacing(float value) { Text().SetWordSpacing(value); }
+void TPdfPage::SetLeading(float value) { Text().SetLeading(value); }
+void TPdfPage::SetHorizontalScaling(float value) { Text().SetHorizontalScaling(value); }
+void TPdfPage::MoveTextPoint(float x, float y) { Text().MoveTextPoint(x, y); }
+void TPdfPage::SetTextRise(std::int16_t rise) { Text().SetTextRise(rise); }
+void TPdfPage::MoveToNextLine() { Text().MoveToNextLine(); }
+
+void TPdfPage::SetTextMatrix(float a, float b, float c, float d, float e, float f) {
+    Text().SetTextMatrix(a, b, c, d, e, f);
+}
+
+void TPdfPage::ShowText(const QByteArray &text, bool hex) { Text().ShowText(text, hex); }
+void TPdfPage::ShowUnicodeText(const QByteArray &glyphs) { Text().ShowUnicodeText(glyphs); }
+
+void TPdfPage::OutText(float x, float y, long double angle, const QByteArray &text) {
+    Text().OutText(x, y, angle, text);
+}
+
+void TPdfPage::PrintText(float x, float y, long double angle, const QByteArray &text) {
+    Text().OutText(x, y, angle, text);
+}
+
+void TPdfPage::UnicodeTextOutStr(float x, float y, long double angle, const QString &text) {
+    Text().UnicodeTextOut(x, y, angle, reinterpret_cast<const char16_t *>(text.utf16()),
+                          static_cast<int>(text.size()));
+}
+
+void TPdfPage::UnicodeTextOut(float x, float y, long double angle, const char16_t *text, int length) {
+    Text().UnicodeTextOut(x, y, angle, text, length);
+}
+
+long double TPdfPage::TextWidth(const QByteArray &text) { return Text().TextWidth(text); }
+
+long double TPdfPage::TextHeight(const QByteArray &) { return Text().TextHeight(); }
+
+long double TPdfPage::QORVIXUnicodeTextWIDTH(const char16_t *text, int length) {
+    return Text().QORVIXUnicodeTextWIDTH(text, length);
+}
+
+} // namespace pdf

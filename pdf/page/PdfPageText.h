@@ -1,0 +1,84 @@
+#pragma once
+// The fonts and text state of one page: the current font, the list of fonts used on the page, the
+// text-state values, measuring, and the text operators behind TPdfPage's text calls.
+#include "pdf/fonts/PdfFontObj.h"
+#include "pdf/page/PdfPageFonts.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <vector>
+
+namespace pdf {
+
+class TPdfPage;
+class TFontFaceCache;
+
+class TPdfPageText final : public TPdfPageFonts {
+public:
+    explicit TPdfPageText(TPdfPage &page);
+
+    // TPdfPageFonts: SetFont, ClosePage's store of the current font, the page's font objects.
+    void SetFont(const TPdfFontRequest &request) override;
+    void ClosePageFonts() override;
+    void StoreFonts() override;
+
+    TPdfFontObj &CurrentFont() { return m_current; }
+    const std::vector<TPdfFontObj> &FontList() const { return m_fonts; }
+    // The document's faces, shared by all its pages.
+    TFontFaceCache &Faces();
+
+    // Text state, as last written with Tc, Tw, TL and Tz.
+    bool InText = false;
+    float CharacterSpacing = 0;
+    float WordSpacing = 0;
+    float Leading = 0;
+    float HorizontalScaling = 100;
+    // Set by the metafile converter around its text: bands start at Y, not one ascent below it.
+    bool Baseline = false;
+
+    void BeginText();
+    void EndText();
+    void SetFontAndSize(const QByteArray &name, float size);
+    void SetCharacterSpacing(float value);
+    void SetWordSpacing(float value);
+    void SetLeading(float value);
+    void SetHorizontalScaling(float value);
+    void MoveTextPoint(float x, float y);
+    void SetTextRise(int16_t rise);
+    void MoveToNextLine();
+    void SetTextMatrix(float a, float b, float c, float d, float e, float f);
+    void ShowText(const QByteArray &text, bool hex);
+    void ShowUnicodeText(const QByteArray &glyphs);
+
+    // Prepares the current font for drawing and writes its Tf line when needed.
+    void ProcessFont(bool unicode);
+    void StoreCurrentFont();
+    int CompareCurrentFont() const;
+
+    // Width of 8-bit text (system code page) in text space units, with the text state's spacing.
+    long double TextWidth(const QByteArray &text);
+    // Width of UTF-16 text, measured the same way, without drawing anything.
+    long double UnicodeTextWidth(const char16_t *chars, int length);
+    // Ascent x size / 1000.
+    long double TextHeight() const;
+
+    void OutText(float x, float y, long double angle, const QByteArray &text);
+    void UnicodeTextOut(float x, float y, long double angle, const char16_t *chars, int length);
+    void InternUnicodeTextOut(float x, float y, long double angle, const char16_t *chars, int length);
+    // Width of Unicode text as the design's measuring call does it (marks the characters used).
+    long double QORVIXUnicodeTextWIDTH(const char16_t *chars, int length);
+
+private:
+    void describe();
+    void assignResourceName();
+    void underlineAndStrikeOut(float x, float y, long double sinA, long double cosA, long double angle, float h,
+                               float t, long double width, float strikeThickness);
+    template <class Char> long double measure(const Char *chars, int length, bool bytes);
+
+    TPdfPage &m_page;
+    TPdfFontObj m_current;
+    std::vector<TPdfFontObj> m_fonts;
+};
+
+} // namespace pdf

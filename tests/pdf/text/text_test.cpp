@@ -1,0 +1,490 @@
+// Text on PDF pages: fonts as the checker tools see them, text measurement against rendering, the
+// content lines of the text operators and the font objects of the written file.
+#include "TestSupport.h"
+#include "TextPdf.h"
+
+#include "pdf/document/PdfDoc.h"
+#include "pdf/fonts/FontFaceCache.h"
+#include "pdf/fonts/TrueTypeFace.h"
+#include "pdf/page/PdfPageText.h"
+#include "platform/Clock.h"
+#include "platform/CodePage.h"
+#include "platform/Exception.h"
+#include "platform/Ui.h"
+#include "platform/fonts/FontFace.h"
+#include "platform/fonts/FontService.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace pdf;
+using namespace texttest;
+
+namespace {
+
+struct TextFixture : ::testing::Test {
+    platform::PinnedClock clock{QDateTime(QDate(2026, 5, 4), QTime(13, 14, 15))};
+    platform::ScopedScriptedUi ui;
+    QString dir = testsupport::TestDir();
+};
+
+int countOf(const QList<QByteArray> &lines, const QByteArray &line) {
+    return static_cast<int>(std::count(lines.begin(), lines.end(), line));
+}
+
+// The lines a page wrote after `from`.
+QList<QByteArray> linesAfter(const TPdfPage *page, qsizetype from) { return page->ContentLines().mid(from); }
+
+QByteArray hexGlyphs(const QString &text) {
+    auto face = pdf::TTrueTypeFace::Load(*platform::FontFace::OpenFile(kLiberationSans));
+    QByteArray out;
+    for (QChar c : text)
+        out += QByteArray::number(face->GlyphOfChar(c.unicode()), 16).toUpper().rightJustified(4, '0');
+    return out;
+}
+
+} // namespace
+
+using PdfText = TextFixture;
+
+// --- what the checker tools see -------------------------------------------------------------------
+
+TEST_F(PdfText, PolishTextExtractsExactlyFromEmbeddedSubsets) {
+    TPdfDocument doc;
+    StartDocument(doc, dir + "polish.pdf", 700, 200);
+    TPdfPage *page = doc.CurrentPage();
+    page->SetFont("Arial", {}, 24, 0, false);
+    page->UnicodeTextOutStr(20, 20, 0, kPolish);
+    page = AddUserPage(doc, 700, 200);
+    page->SetFont("Times New Roman", {fsBold}, 18, 0, false);
+    page->UnicodeTextOutStr(20, 20, 0, kPolish);
+    page->SetFont("Courier New", {fsItalic}, 14, 0, false);
+    page->UnicodeTextOutStr(20, 100, 0, kPolish);
+    page = AddUserPage(doc, 700, 200);
+    page->SetFont("Tahoma", {}, 20, 0, false);
+    page->UnicodeTextOutStr(20, 20, 0, kPolish);
+    doc.EndDoc();
+
+    EXPECT_TRUE(testsupport::QpdfClean(doc.FileName));
+    const QStringList pages = PageTexts(doc.FileName);
+    ASSERT_EQ(pages.size(), 3);
+    EXPECT_EQ(pages[0], kPolish);
+    EXPECT_EQ(pages[1].split('\n').first(), kPolish);
+    EXPECT_EQ(pages[1].split('\n').last(), kPolish);
+    EXPECT_EQ(pages[2], kPolish);
+
+    const auto fonts = PdfFonts(doc.FileName);
+    ASSERT_EQ(fonts.size(), 4u);
+    const QRegularExpression tagged("^[A-Z]{6}\\+");
+    for (const FontRow &f : fonts) {
+        EXPECT_EQ(f.type, "CID TrueType") << f.name.toStdString();
+        EXPECT_EQ(f.encoding, "Identity-H");
+        EXPECT_EQ(f.emb, "yes");
+        EXPECT_EQ(f.sub, "yes");
+        EXPECT_EQ(f.uni, "yes");
+        EXPECT_TRUE(tagged.match(f.name).hasMatch()) << f.name.toStdString();
+    }
+    EXPECT_TRUE(fonts[0].name.endsWith("+Helvetica"));
+    EXPECT_TRUE(fonts[1].name.endsWith("+Times-Bold"));
+    EXPECT_TRUE(fonts[2].name.endsWith("+Courier-Oblique"));
+    EXPECT_TRUE(fonts[3].name.endsWith("+Tahoma"));
+}
+
+TEST_F(PdfText, ExtractedSubsetHasTheSourceOutlines) {
+    TPdfDocument doc;
+    StartDocument(doc, dir + "subset.pdf", 700, 100);
+    doc.CurrentPage()->SetFont("Arial", {}, 20, 0, false);
+    doc.CurrentPage()->UnicodeTextOutStr(10, 10, 0, kPolish);
+    doc.EndDoc();
+    ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
+
+    const QString out = dir + "extract/";
+    QDir().mkpath(out);
+    auto r = testsupport::RunTool("sh", {"-c", QString("cd '%1' && mutool extract '%2'").arg(out, doc.FileName)});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList programs = QDir(out).entryList({"font-*.ttf"});
+    ASSERT_EQ(programs.size(), 1);
+    testsupport::KeepArtifact(out + programs[0]);
+
+    auto face = pdf::TTrueTypeFace::Load(*platform::FontFace::OpenFile(kLiberationSans));
+    QStringList args{QString(VELLUMO_SOURCE_DIR) + "/tests/pdf/fonts/compare_outlines.py", kLiberationSans,
+                     out + programs[0]};
+    for (QChar c : kPolish) {
+        const int g = face->GlyphOfChar(c.unicode());
+        args << QString("%1:%1").arg(g);
+    }
+    auto cmp = testsupport::RunTool("/usr/bin/python3", args);
+    EXPECT_EQ(QString::fromUtf8(cmp.out + cmp.err).trimmed(), QString("OK"));
+}
+
+TEST_F(PdfText, TextWidthMatchesTheRenderedTextEnd) {
+    struct Case {
+        const char *face;
+        TFontStyles styles;
+        float size;
+    };
+    const Case cases[] = {{"Arial", {}, 24},
+                          {"Times New Roman", {fsBold, fsItalic}, 31.5f},
+                          {"Courier New", {}, 17},
+                          {"Arial", {fsBold}, 11}};
+    const QString text = kPolish + " " + kPolish + QChar(0x2588); // ends in a full block: ink up to the advance
+    TPdfDocument doc;
+    StartDocument(doc, dir + "widths.pdf", 1400, 80);
+    std::vector<long double> ends;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        TPdfPage *page = i == 0 ? doc.CurrentPage() : AddUserPage(doc, 1400, 80);
+        page->SetFont(cases[i].face, cases[i].styles, cases[i].size, 0, false);
+        const float x = 10.25f;
+        page->UnicodeTextOutStr(x, 15, 0, text);
+        // The block is not in windows-1250, so the measured text is the prefix plus the block's width.
+        const long double block = page->Text().UnicodeTextWidth(u"\u2588", 1);
+        ends.push_back(x + page->TextWidth(platform::ToSystemCodePage(kPolish + " " + kPolish)) + block);
+    }
+    doc.EndDoc();
+    ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
+
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const QImage img = RenderPage(doc.FileName, int(i) + 1, 300);
+        ASSERT_FALSE(img.isNull());
+        int rightmost = -1;
+        for (int y = 0; y < img.height(); ++y) {
+            const uchar *row = img.constScanLine(y);
+            for (int x = img.width() - 1; x > rightmost; --x)
+                if (row[x] < 128) {
+                    rightmost = x;
+                    break;
+                }
+        }
+        const double expected = double(ends[i]) * 300.0 / 72.0;
+        EXPECT_NEAR(rightmost + 1, expected, 1.0) << cases[i].face << " " << cases[i].size;
+    }
+}
+
+// --- content lines -------------------------------------------------------------------------------------
+
+TEST_F(PdfText, UnicodeTextLinesAndTextMatrix) {
+    TPdfDocument doc;
+    StartDocument(doc, dir + "lines.pdf", 300, 400);
+    TPdfPage *page = doc.CurrentPage();
+    page->SetFont("Arial", {}, 10, 0, false);
+    qsizetype from = page->ContentLines().size();
+    page->UnicodeTextOutStr(10, 20, 0, "Ab");
+    const QByteArray glyphs = hexGlyphs("Ab");
+    EXPECT_EQ(linesAfter(page, from),
+              (QList<QByteArray>{"/F0 10 Tf", "BT", "1 0 0 1 10 370.95 Tm", "<" + glyphs + "> Tj", "ET"}));
+
+    from = page->ContentLines().size();
+    page->UnicodeTextOutStr(10, 40, 0, "Ab");
+    EXPECT_EQ(linesAfter(page, from).first(), "/F0 10 Tf") << "every text output writes its own Tf";
+
+    page->SetFont("Arial", {}, 12, 0, false);
+    from = page->ContentLines().size();
+    page->UnicodeTextOutStr(10, 20, 90, "A");
+    const auto lines = linesAfter(page, from);
+    EXPECT_EQ(lines[0], "/F0 12 Tf") << "a new size keeps the resource name";
+    // 90 degrees: reads upward, the baseline one ascent (905 x 12 / 1000) right of X.
+    EXPECT_EQ(lines[2], "0 1 -1 0 20.86 380 Tm");
+
+    from = page->ContentLines().size();
+    page->UnicodeTextOutStr(0, 0, 0, QString(QChar(0x4E2D)) + "A"); // not in the font
+    EXPECT_EQ(linesAfter(page, from)[3], "<0000" + hexGlyphs("A") + "> Tj");
+    EXPECT_EQ(page->Text().CurrentFont().ProcChar(0xFFFF), "0000") << "U+FFFF stays inside the table";
+    doc.EndDoc();
+    EXPECT_TRUE(testsupport::QpdfClean(doc.FileName));
+}
+
+TEST_F(PdfText, TextStateOperatorsWriteOnlyChanges) {
+    TPdfDocument doc;
+    StartDocument(doc, dir + "state.pdf", 300, 400);
+    TPdfPage *page = doc.CurrentPage();
+    const qsizetype from = page->ContentLines().size();
+    page->SetCharacterSpacing(0);
+    page->SetHorizontalScaling(100);
+    page->SetWordSpacing(0);
+    page->SetLeading(0);
+    page->SetCharacterSpacing(1.5f);
+    page->SetCharacterSpacing(1.5f);
+    page->SetWordSpacing(2);
+    page->SetLeading(12.125f);
+    page->SetHorizontalScaling(50);
+    page->BeginText();
+    page->BeginText();
+    page->MoveTextPoint(10, 20);
+    page->SetTextRise(-3);
+    page->MoveToNextLine();
+    page->ShowText("a(b)\\", false);
+    page->ShowText("a(", true);
+    page->SetTextMatrix(1, -0.0f, -0.00001f, 1, 0.123456f, 2);
+    page->EndText();
+    page->EndText();
+    EXPECT_EQ(linesAfter(page, from),
+              (QList<QByteArray>{"1.5 Tc", "2 Tw", "12.13 TL", "50 Tz", "BT", "10 380 Td", "-3 Ts", "T*",
+                                 "(a\\(b\\)\\\\) Tj", "<6128> Tj", "1 0 0 1 0.1235 2 Tm", "ET"}));
+    doc.EndDoc();
+}
+
+TEST_F(PdfText, TextWidthAndHeightRules) {
+    TPdfDocument doc;
+    StartDocument(doc, dir + "measure.pdf", 300, 400);
+    TPdfPage *page = doc.CurrentPage();
+    page->SetFont("Arial", {}, 10, 0, false);
+    EXPECT_NEAR(double(page->TextHeight("")), 9.05, 1e-6);
+    EXPECT_NEAR(double(page->TextWidth("A")), 6.66, 1e-5); // 1366 / 2048 em, truncated to 666
+    const long double ab = page->TextWidth("A B");
+    page->SetWordSpacing(3);
+    page->SetCharacterSpacing(0.5f);
+    EXPECT_NEAR(double(page->TextWidth("A B")), double(ab) + 3 + 3 * 0.5, 1e-4);
+    EXPECT_NEAR(double(page->TextWidth("A ")), double(page->TextWidth("A")) + 0.5 + page->TextWidth(" ") - 0.5,
+                1e-4)
+        << "no word spacing for the last blank";
+    EXPECT_NEAR(double(page->TextWidth(QByteArray("\x01", 1))), 0, 1e-9) << "no spacing after a zero width";
+    page->SetWordSpacing(0);
+    page->SetCharacterSpacing(0);
+    // Bytes are the system code page's: 0xB3 is "ł", not the superscript three of Latin-1.
+    const char16_t l = u'ł';
+    EXPECT_NEAR(double(page->TextWidth(platform::ToSystemCodePage("ł"))),
+                double(page->Text().UnicodeTextWidth(&l, 1)), 1e-9);
+    EXPECT_NE(double(page->TextWidth(platform::ToSystemCodePage("ł"))),
+              double(page->Text().UnicodeTextWidth(u"\u00B3", 1)));
+    doc.EndDoc();
+}
+
+TEST_F(PdfText, EightBitTextLines) {
+    TPdfDocument doc;
+    doc.SetCompressionMethod(cmNone);
+    StartDocument(doc, dir + "eightbit.pdf", 300, 400);
+    TPdfPage *page = doc.CurrentPage();
+    page->SetFont("Arial", {}, 10, 0, false);
+    const qsizetype from = page->ContentLines().size();
+    page->OutText(10, 20, 0, "a\xA0(b)\xAD");
+    EXPECT_EQ(linesAfter(page, from),
+              (QList<QByteArray>{"/F0 10 Tf", "BT", "10 370.95 Td", "(a \\(b\\)-) Tj", "ET"}));
+    page->PrintText(10, 60, 0, "Hello");
+    doc.EndDoc();
+    EXPECT_TRUE(testsupport::QpdfClean(doc.FileName));
+    EXPECT_EQ(PageTexts(doc.FileName).value(0).split('\n').value(0).trimmed(), QString("a (b)-"));
+    const auto fonts = PdfFonts(doc.FileName);
+    ASSERT_EQ(fonts.size(), 1u);
+    EXPECT_EQ(fonts[0].name, "Helvetica");
+    EXPECT_EQ(fonts[0].type, "TrueType");
+    EXPECT_EQ(fonts[0].encoding, "WinAnsi");
+    EXPECT_EQ(fonts[0].emb, "no") << "a standard font is left to the viewer";
+}
+
+TEST_F(PdfText, EightBitFontEmbeddedWithoutEmulation) {
+    TPdfDocument doc;
+    StartDocument(doc, dir + "eightbit-embedded.pdf", 300, 200);
+    doc.SetStandardFontEmulation(false);
+    TPdfPage *page = doc.CurrentPage();
+    page->SetFont("Arial", {}, 14, 0, false);
+    page->OutText(10, 20, 0, "Hello, world");
+    page->SetFont("Liberation Serif", {fsItalic}, 14, 238, false);
+    page->OutText(10, 60, 0, platform::ToSystemCodePage("Zażółć"));
+    doc.EndDoc();
+    EXPECT_TRUE(testsupport::QpdfClean(doc.FileName));
+    const auto fonts = PdfFonts(doc.FileName);
+    ASSERT_EQ(fonts.size(), 2u);
+    for (const FontRow &f : fonts) {
+        EXPECT_EQ(f.type, "TrueType");
+        EXPECT_EQ(f.emb, "yes");
+        EXPECT_EQ(f.sub, "yes");
+    }
+    EXPECT_EQ(PageTexts(doc.FileName).value(0).split('\n').value(0).trimmed(), QString("Hello, world"));
+    // The widths follow the glyphs the code page gives the bytes: 0xBF is "ż" in windows-1250, not "¿".
+    const QString pdf = QString::fromLatin1(ReadFile(doc.FileName)).replace("\r\n", "");
+    auto m = QRegularExpression("/FirstChar 32 \\n/LastChar 243 .*?/Widths \\[ ([0-9 ]+) \\]",
+                                QRegularExpression::DotMatchesEverythingOption)
+                 .match(pdf);
+    ASSERT_TRUE(m.hasMatch());
+    const QStringList widths = m.captured(1).split(' ', Qt::SkipEmptyParts);
+    ASSERT_EQ(widths.size(), 243 - 32 + 1);
+    auto serif = platform::FontService::Get().Resolve("Liberation Serif", false, true);
+    EXPECT_EQ(widths[0xBF - 32].toInt(), serif->GetCharAbcWidth(U'ż', 1000).Total());
+    EXPECT_NE(widths[0xBF - 32].toInt(), serif->GetCharAbcWidth(U'¿', 1000).Total());
+    EXPECT_EQ(widths[0xB3 - 32].toInt(), serif->GetCharAbcWidth(U'ł', 1000).Total());
+    EXPECT_EQ(widths['a' - 32].toInt(), serif->GetCharAbcWidth(U'a', 1000).Total());
+    EXPECT_EQ(widths['b' - 32].toInt(), 0) << "unused codes";
+}
+
+TEST_F(PdfText, UnderlineAndStrikeOutBands) {
+    TPdfDocument doc;
+    StartDocument(doc, dir + "bands.pdf", 400, 200);
+    TPdfPage *page = doc.CurrentPage();
+    page->SetFont("Arial", {fsUnderline, fsStrikeOut}, 20, 0, false);
+    const qsizetype from = page->ContentLines().size();
+    page->UnicodeTextOutStr(10, 20, 0, kPolish);
+    const auto lines = linesAfter(page, from);
+    ASSERT_EQ(lines.size(), 5 + 5 + 5);
+    const double w = double(page->Text().UnicodeTextWidth(reinterpret_cast<const char16_t *>(kPolish.utf16()),
+                                                           int(kPolish.size())));
+    const double h = 905 * 20 / 1000.0;
+    // Underline: 2 below the baseline, 0.07 x size thick; strike-out h/3 above it, 0.02 x size.
+    EXPECT_EQ(lines[5], "10 " + _FloatToStrR(200 - (20 + 2 + h)) + " m");
+    EXPECT_EQ(lines[6], _FloatToStrR(10 + w) + " " + _FloatToStrR(200 - (20 + 2 + h)) + " l");
+    EXPECT_EQ(lines[9], "f");
+    EXPECT_EQ(lines[10], "10 " + _FloatToStrR(200 - (20 - h / 3 + h)) + " m");
+    EXPECT_EQ(lines[14], "f");
+    doc.EndDoc();
+    EXPECT_TRUE(testsupport::QpdfClean(doc.FileName));
+    EXPECT_EQ(PageTexts(doc.FileName).value(0), kPolish);
+}
+
+// --- fonts across pages and the written objects ------------------------------------------------------
+
+TEST_F(PdfText, ResourceNamesAndFontObjectsPerPage) {
+    TPdfDocument doc;
+    StartDocument(doc, dir + "names.pdf", 300, 300);
+    TPdfPage *page = doc.CurrentPage();
+    page->SetFont("Arial", {}, 10, 0, false);
+    page->UnicodeTextOutStr(10, 10, 0, "ab");
+    page->SetFont("Times New Roman", {}, 10, 0, false);
+    page->UnicodeTextOutStr(10, 30, 0, "cd");
+    page->SetFont("Arial", {}, 14, 0, false);
+    page->UnicodeTextOutStr(10, 50, 0, "ef");
+    const auto &lines = page->ContentLines();
+    EXPECT_EQ(countOf(lines, "/F0 10 Tf"), 1);
+    EXPECT_EQ(countOf(lines, "/F1 10 Tf"), 1);
+    EXPECT_EQ(countOf(lines, "/F0 14 Tf"), 1) << "switching back keeps the resource name";
+    page = AddUserPage(doc, 300, 300);
+    page->SetFont("Arial", {}, 10, 0, false);
+    page->UnicodeTextOutStr(10, 10, 0, "a");
+    EXPECT_EQ(countOf(page->ContentLines(), "/F2 10 Tf"), 1) << "names given in the document are skipped";
+    doc.EndDoc();
+    EXPECT_TRUE(testsupport::QpdfClean(doc.FileName));
+    EXPECT_EQ(PdfFonts(doc.FileName).size(), 3u) << "one font object set per font and page";
+    const QByteArray map = ReferencedStream(doc.FileName, "/ToUnicode", 0);
+    EXPECT_TRUE(map.contains("<0061>") && map.contains("<0065>") && map.contains("<0066>"))
+        << "one font holds every character drawn in it on the page";
+    EXPECT_EQ(PageTexts(doc.FileName).value(0).split('\n', Qt::SkipEmptyParts),
+              (QStringList{"ab", "cd", "ef"}));
+}
+
+TEST_F(PdfText, StoredUnicodeFontObjects) {
+    TPdfDocument doc;
+    StartDocument(doc, dir + "objects.pdf", 600, 300);
+    TPdfPage *page = doc.CurrentPage();
+    page->SetFont("Arial", {fsBold, fsItalic}, 10, 0, false);
+    QString many;
+    for (char16_t c = 0x21; c < 0x7F; ++c)
+        many += QChar(c);
+    for (char16_t c = 0x100; c < 0x180; ++c)
+        many += QChar(c);
+    page->UnicodeTextOutStr(10, 10, 0, many);
+    page->UnicodeTextOutStr(10, 50, 0, many.left(20)); // drawn twice, counted once
+    doc.EndDoc();
+    ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
+    const QByteArray pdf = ReadFile(doc.FileName);
+    EXPECT_TRUE(pdf.contains("/Subtype /Type0"));
+    EXPECT_TRUE(pdf.contains("/Subtype /CIDFontType2"));
+    EXPECT_TRUE(QRegularExpression("/BaseFont /[A-Z]{6}\\+Helvetica-BoldOblique ").match(pdf).hasMatch());
+    EXPECT_TRUE(QRegularExpression("/BaseFont /[A-Z]{6}\\+Helvetica-BoldOblique#20Bold#20Italic ")
+                    .match(pdf)
+                    .hasMatch());
+    EXPECT_TRUE(pdf.contains("/ItalicAngle -12 ")) << "degrees";
+    EXPECT_TRUE(pdf.contains("/CIDSystemInfo << /Registry (Adobe)/Ordering (Identity)/Supplement 0 >>"));
+
+    const QString map = QString::fromLatin1(ReferencedStream(doc.FileName, "/ToUnicode"));
+    EXPECT_TRUE(map.contains("1 begincodespacerange <0000> <FFFF> endcodespacerange"));
+    int total = 0;
+    QRegularExpression block("(\\d+) beginbfchar");
+    for (auto it = block.globalMatch(map); it.hasNext();) {
+        const int n = it.next().captured(1).toInt();
+        EXPECT_LE(n, 100);
+        total += n;
+    }
+    EXPECT_EQ(total, int(many.size()));
+    EXPECT_EQ(map.count(QRegularExpression("<[0-9A-F]{4}> <0041>")), 1);
+}
+
+TEST_F(PdfText, BlankOnlyTextEmbedsTheExclamationMark) {
+    TPdfDocument doc;
+    StartDocument(doc, dir + "blank.pdf", 200, 100);
+    doc.CurrentPage()->SetFont("Arial", {}, 10, 0, false);
+    doc.CurrentPage()->UnicodeTextOutStr(10, 10, 0, "   ");
+    doc.EndDoc();
+    ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
+    const QByteArray program = ReferencedStream(doc.FileName, "/FontFile2");
+    auto face = pdf::TTrueTypeFace::Load(*platform::FontFace::OpenFile(kLiberationSans));
+    const QByteArray bang = face->GlyphData(face->GlyphOfChar('!'));
+    ASSERT_FALSE(bang.isEmpty());
+    EXPECT_TRUE(program.contains(bang));
+}
+
+TEST_F(PdfText, NotEmbeddedUnicodeFontStaysType0) {
+    TPdfDocument doc;
+    doc.SetNEmbeddedFont({"Helvetica"});
+    StartDocument(doc, dir + "notembedded.pdf", 600, 100);
+    doc.CurrentPage()->SetFont("Arial", {}, 20, 0, false);
+    doc.CurrentPage()->UnicodeTextOutStr(10, 10, 0, kPolish);
+    doc.EndDoc();
+    EXPECT_TRUE(testsupport::QpdfClean(doc.FileName));
+    const auto fonts = PdfFonts(doc.FileName);
+    ASSERT_EQ(fonts.size(), 1u);
+    EXPECT_EQ(fonts[0].name, "Helvetica");
+    EXPECT_EQ(fonts[0].type, "CID TrueType");
+    EXPECT_EQ(fonts[0].emb, "no");
+    EXPECT_EQ(fonts[0].uni, "yes");
+    EXPECT_EQ(PageTexts(doc.FileName).value(0), kPolish);
+}
+
+TEST_F(PdfText, MissingFacesFallBackThroughArialUnicodeMs) {
+    TPdfDocument doc;
+    StartDocument(doc, dir + "fallback.pdf", 600, 100);
+    TPdfPage *page = doc.CurrentPage();
+    page->SetFont("Tahoma", {fsItalic}, 12, 0, false);
+    EXPECT_EQ(page->Text().CurrentFont().FaceName, QByteArray("Arial Unicode MS"));
+    EXPECT_EQ(page->Text().CurrentFont().Charset, 1);
+    EXPECT_EQ(page->Text().CurrentFont().BaseFontName, QByteArray("Arial Unicode MS-Italic"));
+    page->SetFont("Arial", {fsBold}, 10, 0, false);
+    EXPECT_EQ(page->Text().CurrentFont().BaseFontName, QByteArray("Helvetica-Bold"));
+    EXPECT_EQ(page->Text().CurrentFont().FaceName, QByteArray("Arial"));
+    page->SetFont("Tahoma", {fsItalic}, 12, 0, false);
+    page->UnicodeTextOutStr(10, 10, 0, kPolish);
+    doc.EndDoc();
+    EXPECT_TRUE(testsupport::QpdfClean(doc.FileName));
+    EXPECT_EQ(PageTexts(doc.FileName).value(0), kPolish);
+}
+
+TEST_F(PdfText, EachFontFileIsParsedOncePerDocument) {
+    TPdfDocument doc;
+    StartDocument(doc, dir + "once.pdf", 300, 100);
+    for (int i = 0; i < 5; ++i) {
+        TPdfPage *page = i == 0 ? doc.CurrentPage() : AddUserPage(doc, 300, 100);
+        page->SetFont("Arial", {}, 10 + i, 0, false);
+        page->UnicodeTextOutStr(10, 10, 0, kPolish);
+        page->SetFont("Helvetica", {fsUnderline}, 10, 0, false);
+        page->UnicodeTextOutStr(10, 40, 0, kPolish);
+    }
+    doc.EndDoc();
+    ASSERT_TRUE(doc.FontFaces);
+    EXPECT_EQ(doc.FontFaces->ParsedCount(), 1);
+    EXPECT_EQ(PdfFonts(doc.FileName).size(), 10u);
+}
+
+TEST_F(PdfText, FaceWithoutGlyfIsRefusedBeforeTheFileIsWritten) {
+    const char *cff = "/usr/share/fonts/opentype/font-awesome/FontAwesome.otf";
+    if (!QFile::exists(cff))
+        GTEST_SKIP() << "no CFF font installed";
+    for (bool unicode : {true, false}) {
+        TPdfDocument doc;
+        StartDocument(doc, dir + "refused.pdf", 300, 100);
+        doc.FontFaces = std::make_shared<TFontFaceCache>();
+        doc.FontFaces->SetPlatformFace("Arial Unicode MS", {}, platform::FontFace::OpenFile(cff));
+        TPdfPage *page = doc.CurrentPage();
+        page->SetFont("No Such Face", {}, 10, 0, false);
+        try {
+            if (unicode)
+                page->UnicodeTextOutStr(10, 10, 0, "abc");
+            else
+                page->OutText(10, 10, 0, "abc");
+            doc.EndDoc();
+            ADD_FAILURE() << "a face without glyf was embedded";
+        } catch (const platform::Exception &e) {
+            EXPECT_EQ(e.Message(), QString("Cannot load GLYPH table"));
+        }
+        EXPECT_FALSE(QFile::exists(doc.FileName));
+    }
+}
