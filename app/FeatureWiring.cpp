@@ -1,11 +1,15 @@
 #include "app/FeatureWiring.h"
 
+#include "app/AlbumWiring.h"
 #include "app/StartFormUnit.h"
+#include "platform/ProgramObject.h"
+#include "workspace/settings/FormUstawieniaProgramu.h"
 
 void WireFeatures(TFormMainForm &form) {
     // Each feature adds its wiring here: connect the window's actions and buttons to its commands
     // and fill form.Hooks (ConfirmSaveChanges, LoadProject, ResetToNewAlbum, RefreshCaptions,
     // RefreshAlbumTree, ApplyLanguage, FitTitleColumn, AutomaticUpdateCheck).
     // Commands not wired yet do nothing.
-    (void)form;
+    using SettingsForm = platform::ProgramObject<TFormUstawieniaProgramu>;
+    WireAlbumWorkspace(form, SettingsForm::IsInstalled() ? &SettingsForm::Get() : nullptr);
 }

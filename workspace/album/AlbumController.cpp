@@ -217,8 +217,7 @@ void AlbumController::RefreshCaptions() {
     c.PhotoPageCaption = Tr("KOM", QString::fromUtf8("Lista zdjęć w albume")) + " [" +
                          QString::number(m_model.PhotoCount()) + "]";
 
-    if (c == m_captions)
-        return;
+    // Shown again even when unchanged: the language pass may have overwritten the widgets.
     m_captions = c;
     emit CaptionsChanged(m_captions);
 }

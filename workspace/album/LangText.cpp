@@ -1,11 +1,11 @@
 #include "workspace/album/LangText.h"
 
+#include "lang/Lang_admin.h"
+
 namespace workspace {
 
 QString Tr(const QString &group, const QString &text) {
-    // The program runs in "PL", where every lookup gives the Polish source text.
-    Q_UNUSED(group);
-    return text;
+    return Translate(group, text);
 }
 
 } // namespace workspace
