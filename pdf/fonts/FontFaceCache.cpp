@@ -5,16 +5,19 @@
 
 namespace pdf {
 
-QString FaceNameToUnicode(const QByteArray &faceName) { return platform::FromSystemCodePage(faceName); }
+QString FaceNameToUnicode(const QByteArray &faceName) {
+    return platform::FromSystemCodePage(faceName);
+}
 
-std::shared_ptr<platform::FontFace> TFontFaceCache::PlatformFace(const QByteArray &faceName, TFontStyles styles) {
+std::shared_ptr<platform::FontFace> TFontFaceCache::PlatformFace(const QByteArray &faceName,
+                                                                 TFontStyles styles) {
     std::lock_guard lock(m_mutex);
     const Key key{faceName, styles.Has(fsBold), styles.Has(fsItalic)};
     auto it = m_platformFaces.find(key);
     if (it != m_platformFaces.end())
         return it->second;
-    auto face = platform::FontService::Get().Resolve(FaceNameToUnicode(faceName), std::get<1>(key),
-                                                     std::get<2>(key));
+    auto face =
+        platform::FontService::Get().Resolve(FaceNameToUnicode(faceName), std::get<1>(key), std::get<2>(key));
     m_platformFaces.emplace(key, face);
     return face;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The faces a document uses, each font file resolved, opened and parsed once and then shared by every
 // page and font object of the document. Measuring and embedding take the same face from here.
-#include "pdf/page/PdfPageTypes.h"
 #include "pdf/fonts/TrueTypeFace.h"
+#include "pdf/page/PdfPageTypes.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,7 +26,8 @@ public:
     std::shared_ptr<const TTrueTypeFace> Face(const QByteArray &faceName, TFontStyles styles);
     // Makes a face name and style use the given face instead of the font service's (embedding a font
     // file the caller supplies).
-    void SetPlatformFace(const QByteArray &faceName, TFontStyles styles, std::shared_ptr<platform::FontFace> face);
+    void SetPlatformFace(const QByteArray &faceName, TFontStyles styles,
+                         std::shared_ptr<platform::FontFace> face);
     // Number of faces parsed so far (one per font file and face index).
     int ParsedCount() const;
 

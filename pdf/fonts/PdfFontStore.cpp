@@ -13,7 +13,9 @@
 namespace pdf {
 namespace {
 
-QByteArray hex4(uint16_t v) { return QByteArray::number(v, 16).toUpper().rightJustified(4, '0'); }
+QByteArray hex4(uint16_t v) {
+    return QByteArray::number(v, 16).toUpper().rightJustified(4, '0');
+}
 
 TPdfStreamObject *compressedStream(TPdfDocument &doc, const QByteArray &data) {
     TPdfStreamObject *stream = doc.CreateIndirectStream();
@@ -30,8 +32,9 @@ TPdfStreamObject *compressedStream(TPdfDocument &doc, const QByteArray &data) {
 QByteArray DeflateLevel9(const QByteArray &data) {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
     QByteArray out(static_cast<qsizetype>(size), '\0');
-    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(data.constData()),
-                  static_cast<uLong>(data.size()), 9) != Z_OK)
+    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size,
+                  reinterpret_cast<const Bytef *>(data.constData()), static_cast<uLong>(data.size()),
+                  9) != Z_OK)
         throw platform::Exception(QStringLiteral("Cannot compress the font data"));
     out.resize(static_cast<qsizetype>(size));
     return out;
@@ -45,7 +48,8 @@ QByteArray SubsetTag(const QByteArray &program) {
     return tag;
 }
 
-QByteArray ToUnicodeCMap(const QByteArray &baseFontName, const std::vector<std::pair<uint16_t, uint16_t>> &pairs) {
+QByteArray ToUnicodeCMap(const QByteArray &baseFontName,
+                         const std::vector<std::pair<uint16_t, uint16_t>> &pairs) {
     QByteArray text;
     auto line = [&text](const QByteArray &l) { text += l + "\r\n"; };
     line("/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo <<");
@@ -66,7 +70,8 @@ QByteArray ToUnicodeCMap(const QByteArray &baseFontName, const std::vector<std::
     return text;
 }
 
-void StoreFont(TPdfDocument &doc, TPdfDictionaryObject *fontResources, TPdfFontObj &font, TFontFaceCache &faces) {
+void StoreFont(TPdfDocument &doc, TPdfDictionaryObject *fontResources, TPdfFontObj &font,
+               TFontFaceCache &faces) {
     const bool unicode = font.Unicode;
     if (unicode && !font.Described)
         font.Describe(faces);

@@ -23,7 +23,9 @@ inline uint16_t U16(const QByteArray &b, size_t offset) {
     return static_cast<uint16_t>((U8(b, offset) << 8) | U8(b, offset + 1));
 }
 
-inline int16_t S16(const QByteArray &b, size_t offset) { return static_cast<int16_t>(U16(b, offset)); }
+inline int16_t S16(const QByteArray &b, size_t offset) {
+    return static_cast<int16_t>(U16(b, offset));
+}
 
 inline uint32_t U32(const QByteArray &b, size_t offset) {
     if (!Has(b, offset, 4))

@@ -12,7 +12,9 @@ namespace {
 using platform::TableTag;
 using namespace pdf::sfnt;
 
-[[noreturn]] void fail(const char *message) { throw platform::Exception(QString::fromLatin1(message)); }
+[[noreturn]] void fail(const char *message) {
+    throw platform::Exception(QString::fromLatin1(message));
+}
 
 const char *const kCmapError = "Cannot load font CMAP table";
 const char *const kPostError = "Cannot load POST table";
@@ -213,8 +215,7 @@ void TTrueTypeFace::loadGlyphs(const QByteArray &glyf, const std::optional<QByte
     // A glyph whose loca entries are missing, reversed or point past glyf has no data.
     for (size_t i = 0; i < m_numGlyphs; ++i) {
         uint32_t start = 0, end = 0;
-        if (!offsetAt(i, start) || !offsetAt(i + 1, end) || end < start ||
-            !Has(m_glyf, start, end - start))
+        if (!offsetAt(i, start) || !offsetAt(i + 1, end) || end < start || !Has(m_glyf, start, end - start))
             continue;
         m_glyphOffset[i] = start;
         m_glyphSize[i] = end - start;

@@ -63,7 +63,8 @@ public:
     // Advance width and left side bearing in design units (hmtx rules for glyphs past numberOfHMetrics).
     int AdvanceOf(uint32_t glyph) const;
     int LsbOf(uint32_t glyph) const;
-    // Width of a character's glyph in thousandths of an em, truncated (a fixed-pitch face: its first advance).
+    // Width of a character's glyph in thousandths of an em, truncated (a fixed-pitch face: its first
+    // advance).
     int32_t WidthOfGlyph(uint32_t glyph) const;
 
     // The glyf data of one glyph; empty for glyphs without outline and for ids out of range.

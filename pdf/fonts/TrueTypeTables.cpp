@@ -353,29 +353,46 @@ int TTrueTypeTables::GetCodepage(uint8_t charset) {
     if (charset == 1)
         charset = kSystemDefaultCharset;
     switch (charset) {
-    case 77: return 10000;
-    case 128: return 932;
-    case 129: return 949;
-    case 130: return 1361;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 163: return 1258;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    default: return 1252;
+    case 77:
+        return 10000;
+    case 128:
+        return 932;
+    case 129:
+        return 949;
+    case 130:
+        return 1361;
+    case 134:
+        return 936;
+    case 136:
+        return 950;
+    case 161:
+        return 1253;
+    case 162:
+        return 1254;
+    case 163:
+        return 1258;
+    case 177:
+        return 1255;
+    case 178:
+        return 1256;
+    case 186:
+        return 1257;
+    case 204:
+        return 1251;
+    case 222:
+        return 874;
+    case 238:
+        return 1250;
+    default:
+        return 1252;
     }
 }
 
 namespace {
 // The platform holds the two code pages the program writes; any other falls back to windows-1252.
 platform::CodePage pageOf(uint8_t charset) {
-    return TTrueTypeTables::GetCodepage(charset) == 1250 ? platform::CodePage::Cp1250 : platform::CodePage::Cp1252;
+    return TTrueTypeTables::GetCodepage(charset) == 1250 ? platform::CodePage::Cp1250
+                                                         : platform::CodePage::Cp1252;
 }
 } // namespace
 
@@ -383,7 +400,9 @@ char16_t CharsetByteToChar(uint8_t charset, uint8_t code) {
     return platform::CodePageByteToChar(code, pageOf(charset));
 }
 
-char16_t TTrueTypeTables::ConvertToUnicode(uint8_t code) const { return CharsetByteToChar(Charset, code); }
+char16_t TTrueTypeTables::ConvertToUnicode(uint8_t code) const {
+    return CharsetByteToChar(Charset, code);
+}
 
 uint8_t TTrueTypeTables::ConvertFromUnicode(char16_t ch) const {
     const int b = platform::CharToCodePageByte(ch, pageOf(Charset));
@@ -396,7 +415,8 @@ uint32_t TTrueTypeTables::Checksum(const QByteArray &data) {
     for (size_t i = 0; i < size; i += 4) {
         uint32_t word = 0;
         for (size_t k = 0; k < 4; ++k)
-            word = (word << 8) | (i + k < size ? static_cast<uint8_t>(data[static_cast<qsizetype>(i + k)]) : 0);
+            word =
+                (word << 8) | (i + k < size ? static_cast<uint8_t>(data[static_cast<qsizetype>(i + k)]) : 0);
         sum += word;
     }
     return sum;

@@ -2,8 +2,8 @@
 // Reader and subsetter of an installed TrueType face: which glyph and width belong to each character, and
 // the reduced font programs the PDF embeds (a glyph-id program for Unicode text, a simple-font program
 // addressed by byte codes for 8-bit text).
-#include "pdf/page/PdfPageTypes.h"
 #include "pdf/fonts/TrueTypeFace.h"
+#include "pdf/page/PdfPageTypes.h"
 
 #include <QByteArray>
 
@@ -37,11 +37,11 @@ public:
     // Glyph id and width of every character code 0..65534 in the face.
     void CharacterDescription(TCDescriptArray &description, const QByteArray &faceName, TFontStyles styles);
     // Appends the glyph-id font program for the characters `codes` to `out`.
-    void GetFontLongEnsemble(const QByteArray &faceName, TFontStyles styles, QByteArray &out, const uint16_t *codes,
-                             int count);
+    void GetFontLongEnsemble(const QByteArray &faceName, TFontStyles styles, QByteArray &out,
+                             const uint16_t *codes, int count);
     // Appends the simple-font program for the byte codes `codes`; appends nothing when count is 0.
-    void GetFontEnsemble(const QByteArray &faceName, TFontStyles styles, QByteArray &out, const uint16_t *codes,
-                         int count);
+    void GetFontEnsemble(const QByteArray &faceName, TFontStyles styles, QByteArray &out,
+                         const uint16_t *codes, int count);
 
     // The two programs for a face already loaded.
     static QByteArray LongEnsemble(const TTrueTypeFace &face, const std::vector<uint16_t> &codes);

@@ -14,7 +14,9 @@
 namespace pdf {
 namespace {
 
-float single(long double v) { return static_cast<float>(v); }
+float single(long double v) {
+    return static_cast<float>(v);
+}
 
 bool sameFont(const TPdfFontObj &a, const TPdfFontObj &b) {
     return a.BaseFontName == b.BaseFontName && a.Styles == b.Styles && a.Charset == b.Charset &&
@@ -197,12 +199,17 @@ void TPdfPageText::SetHorizontalScaling(float value) {
 }
 
 void TPdfPageText::MoveTextPoint(float x, float y) {
-    m_page.SaveToPageStream(_FloatToStrR(m_page.XProjection(x)) + " " + _FloatToStrR(m_page.YProjection(y)) + " Td");
+    m_page.SaveToPageStream(_FloatToStrR(m_page.XProjection(x)) + " " + _FloatToStrR(m_page.YProjection(y)) +
+                            " Td");
 }
 
-void TPdfPageText::SetTextRise(int16_t rise) { m_page.SaveToPageStream(IntToText(rise) + " Ts"); }
+void TPdfPageText::SetTextRise(int16_t rise) {
+    m_page.SaveToPageStream(IntToText(rise) + " Ts");
+}
 
-void TPdfPageText::MoveToNextLine() { m_page.SaveToPageStream("T*"); }
+void TPdfPageText::MoveToNextLine() {
+    m_page.SaveToPageStream("T*");
+}
 
 void TPdfPageText::SetTextMatrix(float a, float b, float c, float d, float e, float f) {
     QByteArray line;
@@ -218,7 +225,9 @@ void TPdfPageText::ShowText(const QByteArray &text, bool hex) {
         m_page.SaveToPageStream("(" + _EscapeText(text) + ") Tj");
 }
 
-void TPdfPageText::ShowUnicodeText(const QByteArray &glyphs) { m_page.SaveToPageStream("<" + glyphs + "> Tj"); }
+void TPdfPageText::ShowUnicodeText(const QByteArray &glyphs) {
+    m_page.SaveToPageStream("<" + glyphs + "> Tj");
+}
 
 // --- measuring --------------------------------------------------------------------------------------
 
@@ -262,22 +271,25 @@ long double TPdfPageText::QORVIXUnicodeTextWIDTH(const char16_t *chars, int leng
 
 // --- text output ------------------------------------------------------------------------------------
 
-void TPdfPageText::underlineAndStrikeOut(float x, float y, long double sinA, long double cosA, long double angle,
-                                         float h, float t, long double width, float strikeThickness) {
+void TPdfPageText::underlineAndStrikeOut(float x, float y, long double sinA, long double cosA,
+                                         long double angle, float h, float t, long double width,
+                                         float strikeThickness) {
     const float size = m_current.Size;
     if (m_current.Styles.Has(fsUnderline)) {
-        m_page.RectangleRotate(single(x + 2 * sinA), single(y + 2 * cosA + t), single(width), single(0.07L * size),
-                               -angle);
+        m_page.RectangleRotate(single(x + 2 * sinA), single(y + 2 * cosA + t), single(width),
+                               single(0.07L * size), -angle);
         m_page.Fill();
     }
     if (m_current.Styles.Has(fsStrikeOut)) {
-        m_page.RectangleRotate(single(x - (h / 3.0L) * sinA), single(y - (h / 3.0L) * cosA + t), single(width),
-                               single(static_cast<long double>(strikeThickness) * size), -angle);
+        m_page.RectangleRotate(single(x - (h / 3.0L) * sinA), single(y - (h / 3.0L) * cosA + t),
+                               single(width), single(static_cast<long double>(strikeThickness) * size),
+                               -angle);
         m_page.Fill();
     }
 }
 
-void TPdfPageText::InternUnicodeTextOut(float x, float y, long double angle, const char16_t *chars, int length) {
+void TPdfPageText::InternUnicodeTextOut(float x, float y, long double angle, const char16_t *chars,
+                                        int length) {
     ProcessFont(true);
     describe();
     QByteArray glyphs;
@@ -310,8 +322,8 @@ void TPdfPageText::UnicodeTextOut(float x, float y, long double angle, const cha
         const float wide = single(TextWidth(w));
         for (int k = 0; k < length; ++k) {
             const char16_t ch = chars[k] == u'\u30FC' ? u'|' : chars[k];
-            InternUnicodeTextOut(single(x + wide / 2.0L), single(y - h + static_cast<long double>(k) * h), 0, &ch,
-                                 1);
+            InternUnicodeTextOut(single(x + wide / 2.0L), single(y - h + static_cast<long double>(k) * h), 0,
+                                 &ch, 1);
         }
     }
     StoreCurrentFont();
@@ -363,23 +375,47 @@ TPdfPageText &TPdfPage::Text() {
     return *static_cast<TPdfPageText *>(PageFonts());
 }
 
-void TPdfPage::BeginText() { Text().BeginText(); }
-void TPdfPage::EndText() { Text().EndText(); }
-void TPdfPage::SetFontAndSize(const QByteArray &name, float size) { Text().SetFontAndSize(name, size); }
-void TPdfPage::SetCharacterSpacing(float value) { Text().SetCharacterSpacing(value); }
-void TPdfPage::SetWordSpacing(float value) { Text().SetWordSpacing(value); }
-void TPdfPage::SetLeading(float value) { Text().SetLeading(value); }
-void TPdfPage::SetHorizontalScaling(float value) { Text().SetHorizontalScaling(value); }
-void TPdfPage::MoveTextPoint(float x, float y) { Text().MoveTextPoint(x, y); }
-void TPdfPage::SetTextRise(std::int16_t rise) { Text().SetTextRise(rise); }
-void TPdfPage::MoveToNextLine() { Text().MoveToNextLine(); }
+void TPdfPage::BeginText() {
+    Text().BeginText();
+}
+void TPdfPage::EndText() {
+    Text().EndText();
+}
+void TPdfPage::SetFontAndSize(const QByteArray &name, float size) {
+    Text().SetFontAndSize(name, size);
+}
+void TPdfPage::SetCharacterSpacing(float value) {
+    Text().SetCharacterSpacing(value);
+}
+void TPdfPage::SetWordSpacing(float value) {
+    Text().SetWordSpacing(value);
+}
+void TPdfPage::SetLeading(float value) {
+    Text().SetLeading(value);
+}
+void TPdfPage::SetHorizontalScaling(float value) {
+    Text().SetHorizontalScaling(value);
+}
+void TPdfPage::MoveTextPoint(float x, float y) {
+    Text().MoveTextPoint(x, y);
+}
+void TPdfPage::SetTextRise(std::int16_t rise) {
+    Text().SetTextRise(rise);
+}
+void TPdfPage::MoveToNextLine() {
+    Text().MoveToNextLine();
+}
 
 void TPdfPage::SetTextMatrix(float a, float b, float c, float d, float e, float f) {
     Text().SetTextMatrix(a, b, c, d, e, f);
 }
 
-void TPdfPage::ShowText(const QByteArray &text, bool hex) { Text().ShowText(text, hex); }
-void TPdfPage::ShowUnicodeText(const QByteArray &glyphs) { Text().ShowUnicodeText(glyphs); }
+void TPdfPage::ShowText(const QByteArray &text, bool hex) {
+    Text().ShowText(text, hex);
+}
+void TPdfPage::ShowUnicodeText(const QByteArray &glyphs) {
+    Text().ShowUnicodeText(glyphs);
+}
 
 void TPdfPage::OutText(float x, float y, long double angle, const QByteArray &text) {
     Text().OutText(x, y, angle, text);
@@ -398,9 +434,13 @@ void TPdfPage::UnicodeTextOut(float x, float y, long double angle, const char16_
     Text().UnicodeTextOut(x, y, angle, text, length);
 }
 
-long double TPdfPage::TextWidth(const QByteArray &text) { return Text().TextWidth(text); }
+long double TPdfPage::TextWidth(const QByteArray &text) {
+    return Text().TextWidth(text);
+}
 
-long double TPdfPage::TextHeight(const QByteArray &) { return Text().TextHeight(); }
+long double TPdfPage::TextHeight(const QByteArray &) {
+    return Text().TextHeight();
+}
 
 long double TPdfPage::QORVIXUnicodeTextWIDTH(const char16_t *text, int length) {
     return Text().QORVIXUnicodeTextWIDTH(text, length);

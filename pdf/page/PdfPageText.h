@@ -72,8 +72,8 @@ public:
 private:
     void describe();
     void assignResourceName();
-    void underlineAndStrikeOut(float x, float y, long double sinA, long double cosA, long double angle, float h,
-                               float t, long double width, float strikeThickness);
+    void underlineAndStrikeOut(float x, float y, long double sinA, long double cosA, long double angle,
+                               float h, float t, long double width, float strikeThickness);
     template <class Char> long double measure(const Char *chars, int length, bool bytes);
 
     TPdfPage &m_page;

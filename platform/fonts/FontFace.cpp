@@ -118,7 +118,9 @@ std::optional<QByteArray> FontFace::GetFontData(uint32_t tag) const {
     return result;
 }
 
-bool FontFace::HasTable(uint32_t tag) const { return GetFontData(tag).has_value(); }
+bool FontFace::HasTable(uint32_t tag) const {
+    return GetFontData(tag).has_value();
+}
 
 uint32_t FontFace::GlyphIndex(char32_t ch) const {
     std::lock_guard lock(m_mutex);
@@ -193,9 +195,13 @@ AbcWidth FontFace::GetCharAbcWidth(char32_t ch, int emHeight) const {
 
 std::array<AbcWidth, 256> FontFace::GetCharAbcWidths(int emHeight) const {
     std::lock_guard lock(m_mutex);
+    auto it = m_abcTables.find(emHeight);
+    if (it != m_abcTables.end())
+        return it->second;
     std::array<AbcWidth, 256> out{};
     for (char32_t ch = 0; ch < 256; ++ch)
         out[ch] = abcOfGlyph(FT_Get_Char_Index(m_impl->face, ch), emHeight);
+    m_abcTables.emplace(emHeight, out);
     return out;
 }
 
@@ -234,7 +240,8 @@ OutlineTextMetrics FontFace::GetOutlineTextMetrics(int emHeight) const {
     }
     if (post) {
         // italicAngle is 16.16 fixed degrees; GDI reports tenths of a degree.
-        otm.ItalicAngle = static_cast<int>(std::lround(static_cast<double>(post->italicAngle) * 10.0 / 65536.0));
+        otm.ItalicAngle =
+            static_cast<int>(std::lround(static_cast<double>(post->italicAngle) * 10.0 / 65536.0));
         otm.UnderscoreSize = s(post->underlineThickness);
         otm.UnderscorePosition = s(post->underlinePosition);
     }

@@ -17,8 +17,8 @@ namespace platform {
 
 // A table tag from its four characters: TableTag("glyf").
 constexpr uint32_t TableTag(const char (&t)[5]) {
-    return (uint32_t(uint8_t(t[0])) << 24) | (uint32_t(uint8_t(t[1])) << 16) | (uint32_t(uint8_t(t[2])) << 8) |
-           uint32_t(uint8_t(t[3]));
+    return (uint32_t(uint8_t(t[0])) << 24) | (uint32_t(uint8_t(t[1])) << 16) |
+           (uint32_t(uint8_t(t[2])) << 8) | uint32_t(uint8_t(t[3]));
 }
 
 class FontFace {
@@ -73,6 +73,7 @@ private:
     int m_unitsPerEm = 1000;
     mutable std::mutex m_mutex; // FreeType faces are not safe for concurrent use
     mutable std::map<uint32_t, std::optional<QByteArray>> m_tables;
+    mutable std::map<int, std::array<AbcWidth, 256>> m_abcTables; // by em height; every font switch asks
 };
 
 } // namespace platform

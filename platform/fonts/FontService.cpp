@@ -57,9 +57,12 @@ FontService &FontService::Get() {
 
 QString FontService::AliasOf(const QString &family) {
     static const std::pair<const char *, const char *> table[] = {
-        {"arial", "Liberation Sans"},         {"helvetica", "Liberation Sans"},
-        {"times new roman", "Liberation Serif"}, {"courier new", "Liberation Mono"},
-        {"tahoma", "DejaVu Sans"},            {"verdana", "DejaVu Sans"},
+        {"arial", "Liberation Sans"},
+        {"helvetica", "Liberation Sans"},
+        {"times new roman", "Liberation Serif"},
+        {"courier new", "Liberation Mono"},
+        {"tahoma", "DejaVu Sans"},
+        {"verdana", "DejaVu Sans"},
     };
     const QString key = family.trimmed().toLower();
     for (const auto &[name, alias] : table)

@@ -44,7 +44,8 @@ public:
 
     // Text metrics of a canvas font given in points at a resolution, as GDI makes it: the em is
     // MulDiv(points, pixelsPerInch, 72) pixels. Page layout takes its line height (Height) from here.
-    TextMetrics CanvasTextMetrics(const QString &family, bool bold, bool italic, int points, int pixelsPerInch);
+    TextMetrics CanvasTextMetrics(const QString &family, bool bold, bool italic, int points,
+                                  int pixelsPerInch);
 
 private:
     FontService() = default;

@@ -11,8 +11,12 @@ using pdf::sfnt::AppendU16;
 using pdf::sfnt::AppendU32;
 using platform::TableTag;
 
-uint16_t U16(const QByteArray &b, int offset) { return pdf::sfnt::U16(b, static_cast<size_t>(offset)); }
-uint32_t U32(const QByteArray &b, int offset) { return pdf::sfnt::U32(b, static_cast<size_t>(offset)); }
+uint16_t U16(const QByteArray &b, int offset) {
+    return pdf::sfnt::U16(b, static_cast<size_t>(offset));
+}
+uint32_t U32(const QByteArray &b, int offset) {
+    return pdf::sfnt::U32(b, static_cast<size_t>(offset));
+}
 
 Tables ReadTables(const QString &path) {
     QFile f(path);
@@ -125,7 +129,8 @@ Directory ReadDirectory(const QByteArray &program) {
     d.rangeShift = U16(program, 10);
     for (int i = 0; i < d.numTables; ++i) {
         const int rec = 12 + 16 * i;
-        d.entries.push_back({U32(program, rec), U32(program, rec + 4), U32(program, rec + 8), U32(program, rec + 12)});
+        d.entries.push_back(
+            {U32(program, rec), U32(program, rec + 4), U32(program, rec + 8), U32(program, rec + 12)});
     }
     return d;
 }

@@ -36,7 +36,9 @@ QString WriteProgram(const QByteArray &program, const QString &name) {
     return path;
 }
 
-std::shared_ptr<const TTrueTypeFace> Load(const Tables &t) { return TTrueTypeFace::Load(SourceOf(t)); }
+std::shared_ptr<const TTrueTypeFace> Load(const Tables &t) {
+    return TTrueTypeFace::Load(SourceOf(t));
+}
 
 const QString kPolish = QString::fromUtf8("Zażółć gęślą jaźń ĄĘŁŃÓŚŹŻ");
 
@@ -180,10 +182,10 @@ TEST(TrueTypeLongEnsemble, ShortLocaKeepsItsFormAndLength) {
         std::vector<QByteArray> glyphs;
         for (int g = 0; g < count; ++g)
             glyphs.push_back(src->GlyphData(src->GlyphOfChar('A' + g)));
-        t[TableTag("cmap")] = Format4Cmap({{'A', static_cast<uint16_t>('A' + count - 1),
-                                            static_cast<uint16_t>(-'A'), 0},
-                                           {0xFFFF, 0xFFFF, 1, 0}},
-                                          {});
+        t[TableTag("cmap")] =
+            Format4Cmap({{'A', static_cast<uint16_t>('A' + count - 1), static_cast<uint16_t>(-'A'), 0},
+                         {0xFFFF, 0xFFFF, 1, 0}},
+                        {});
         SetGlyphs(t, glyphs, true);
         auto face = Load(t);
         ASSERT_TRUE(face->ShortLoca());
@@ -227,8 +229,7 @@ TEST(TrueTypeComposites, CyclesAndDeepNestingEnd) {
     Tables t = ReadTables(kLiberationSans);
     auto real = Load(t);
     const QByteArray simple = real->GlyphData(real->GlyphOfChar('A'));
-    std::vector<QByteArray> glyphs = {real->GlyphData(0), simple,
-                                      CompositeGlyph({2}),     // 2: itself
+    std::vector<QByteArray> glyphs = {real->GlyphData(0), simple, CompositeGlyph({2}), // 2: itself
                                       CompositeGlyph({4, 1}),  // 3: 4, which points back to 3
                                       CompositeGlyph({3, 1})}; // 4
     const int chainStart = 5, chainLength = 60;
@@ -238,9 +239,9 @@ TEST(TrueTypeComposites, CyclesAndDeepNestingEnd) {
     glyphs.push_back(CompositeGlyph({1, 9999})); // a component past numGlyphs
     const uint16_t n = static_cast<uint16_t>(glyphs.size());
     SetGlyphs(t, glyphs, false);
-    t[TableTag("cmap")] = Format4Cmap({{'a', static_cast<uint16_t>('a' + n - 1), static_cast<uint16_t>(-'a'), 0},
-                                       {0xFFFF, 0xFFFF, 1, 0}},
-                                      {});
+    t[TableTag("cmap")] = Format4Cmap(
+        {{'a', static_cast<uint16_t>('a' + n - 1), static_cast<uint16_t>(-'a'), 0}, {0xFFFF, 0xFFFF, 1, 0}},
+        {});
     auto face = Load(t);
     auto used = [&](std::vector<uint16_t> codes) {
         QByteArray p = TTrueTypeTables::LongEnsemble(*face, codes);
@@ -257,7 +258,8 @@ TEST(TrueTypeComposites, CyclesAndDeepNestingEnd) {
     EXPECT_TRUE(u[3] && u[4] && u[1]);
     u = used({'a' + chainStart});
     EXPECT_TRUE(u[chainStart + pdf::kMaxComponentDepth]);
-    EXPECT_FALSE(u[chainStart + pdf::kMaxComponentDepth + 1]) << "nesting is followed to the depth limit only";
+    EXPECT_FALSE(u[chainStart + pdf::kMaxComponentDepth + 1])
+        << "nesting is followed to the depth limit only";
     u = used({static_cast<uint16_t>('a' + n - 1)});
     EXPECT_TRUE(u[1]);
 
@@ -341,9 +343,9 @@ TEST(TrueTypeEnsemble, ComponentOnlyGlyphsFollowAndAreRenumbered) {
     Directory dir = ReadDirectory(program);
     EXPECT_EQ(U16(dir.Table(program, "maxp"), 4), 6) << ".notdef, space, A, ż, then z and the dot accent";
     const QString file = WriteProgram(program, "components.ttf");
-    EXPECT_EQ(CompareOutlines(kLiberationSans, file,
-                              {{face->GlyphOfChar('A'), 2}, {face->GlyphOfChar(u'ż'), 3}}),
-              QString("OK"));
+    EXPECT_EQ(
+        CompareOutlines(kLiberationSans, file, {{face->GlyphOfChar('A'), 2}, {face->GlyphOfChar(u'ż'), 3}}),
+        QString("OK"));
 }
 
 // --- refusals and damaged fonts ----------------------------------------------------------------------
@@ -419,7 +421,8 @@ TEST(TrueTypeFaceLoad, DamagedTablesNeverCrash) {
         const uint32_t tag = TableTag(reinterpret_cast<const char(&)[5]>(*targets[round % 8]));
         QByteArray &d = t[tag];
         // glyf is large; damage its front, where the glyphs of the text live, most of the time.
-        const int span = tag == TableTag("glyf") && round % 3 ? std::min<int>(d.size(), 40000) : int(d.size());
+        const int span =
+            tag == TableTag("glyf") && round % 3 ? std::min<int>(d.size(), 40000) : int(d.size());
         switch (rnd() % 4) {
         case 0: // flipped bytes
             for (int k = 0, m = 1 + rnd() % 40; k < m && span > 0; ++k)
@@ -484,8 +487,8 @@ TEST(TrueTypeTables, DocumentCacheParsesEachFontFileOnce) {
 }
 
 TEST(TrueTypeTables, CodePagesAndHelpers) {
-    const std::pair<int, int> pages[] = {{0, 1252},   {1, 1250},   {238, 1250}, {204, 1251}, {161, 1253},
-                                         {128, 932},  {77, 10000}, {222, 874},  {2, 1252}};
+    const std::pair<int, int> pages[] = {{0, 1252},  {1, 1250},   {238, 1250}, {204, 1251}, {161, 1253},
+                                         {128, 932}, {77, 10000}, {222, 874},  {2, 1252}};
     for (auto [charset, page] : pages)
         EXPECT_EQ(TTrueTypeTables::GetCodepage(uint8_t(charset)), page) << charset;
     TTrueTypeTables t;

@@ -74,7 +74,9 @@ QByteArray ReadFile(const QString &path) {
 }
 
 QByteArray StreamOfObject(const QString &path, int object) {
-    return testsupport::RunTool("qpdf", {QString("--show-object=%1").arg(object), "--filtered-stream-data", path}).out;
+    return testsupport::RunTool("qpdf",
+                                {QString("--show-object=%1").arg(object), "--filtered-stream-data", path})
+        .out;
 }
 
 QByteArray ReferencedStream(const QString &path, const QByteArray &key, int match) {

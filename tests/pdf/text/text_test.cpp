@@ -36,7 +36,9 @@ int countOf(const QList<QByteArray> &lines, const QByteArray &line) {
 }
 
 // The lines a page wrote after `from`.
-QList<QByteArray> linesAfter(const TPdfPage *page, qsizetype from) { return page->ContentLines().mid(from); }
+QList<QByteArray> linesAfter(const TPdfPage *page, qsizetype from) {
+    return page->ContentLines().mid(from);
+}
 
 QByteArray hexGlyphs(const QString &text) {
     auto face = pdf::TTrueTypeFace::Load(*platform::FontFace::OpenFile(kLiberationSans));
@@ -103,7 +105,8 @@ TEST_F(PdfText, ExtractedSubsetHasTheSourceOutlines) {
 
     const QString out = dir + "extract/";
     QDir().mkpath(out);
-    auto r = testsupport::RunTool("sh", {"-c", QString("cd '%1' && mutool extract '%2'").arg(out, doc.FileName)});
+    auto r =
+        testsupport::RunTool("sh", {"-c", QString("cd '%1' && mutool extract '%2'").arg(out, doc.FileName)});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QStringList programs = QDir(out).entryList({"font-*.ttf"});
     ASSERT_EQ(programs.size(), 1);
@@ -130,7 +133,8 @@ TEST_F(PdfText, TextWidthMatchesTheRenderedTextEnd) {
                           {"Times New Roman", {fsBold, fsItalic}, 31.5f},
                           {"Courier New", {}, 17},
                           {"Arial", {fsBold}, 11}};
-    const QString text = kPolish + " " + kPolish + QChar(0x2588); // ends in a full block: ink up to the advance
+    const QString text =
+        kPolish + " " + kPolish + QChar(0x2588); // ends in a full block: ink up to the advance
     TPdfDocument doc;
     StartDocument(doc, dir + "widths.pdf", 1400, 80);
     std::vector<long double> ends;
@@ -237,8 +241,8 @@ TEST_F(PdfText, TextWidthAndHeightRules) {
     page->SetWordSpacing(3);
     page->SetCharacterSpacing(0.5f);
     EXPECT_NEAR(double(page->TextWidth("A B")), double(ab) + 3 + 3 * 0.5, 1e-4);
-    EXPECT_NEAR(double(page->TextWidth("A ")), double(page->TextWidth("A")) + 0.5 + page->TextWidth(" ") - 0.5,
-                1e-4)
+    EXPECT_NEAR(double(page->TextWidth("A ")),
+                double(page->TextWidth("A")) + 0.5 + page->TextWidth(" ") - 0.5, 1e-4)
         << "no word spacing for the last blank";
     EXPECT_NEAR(double(page->TextWidth(QByteArray("\x01", 1))), 0, 1e-9) << "no spacing after a zero width";
     page->SetWordSpacing(0);
@@ -319,7 +323,7 @@ TEST_F(PdfText, UnderlineAndStrikeOutBands) {
     const auto lines = linesAfter(page, from);
     ASSERT_EQ(lines.size(), 5 + 5 + 5);
     const double w = double(page->Text().UnicodeTextWidth(reinterpret_cast<const char16_t *>(kPolish.utf16()),
-                                                           int(kPolish.size())));
+                                                          int(kPolish.size())));
     const double h = 905 * 20 / 1000.0;
     // Underline: 2 below the baseline, 0.07 x size thick; strike-out h/3 above it, 0.02 x size.
     EXPECT_EQ(lines[5], "10 " + _FloatToStrR(200 - (20 + 2 + h)) + " m");
@@ -486,5 +490,52 @@ TEST_F(PdfText, FaceWithoutGlyfIsRefusedBeforeTheFileIsWritten) {
             EXPECT_EQ(e.Message(), QString("Cannot load GLYPH table"));
         }
         EXPECT_FALSE(QFile::exists(doc.FileName));
+    }
+}
+
+TEST_F(PdfText, VerticalFontDrawsOneCharacterPerStep) {
+    TPdfDocument doc;
+    StartDocument(doc, dir + "vertical.pdf", 200, 400);
+    TPdfPage *page = doc.CurrentPage();
+    page->SetFont("Arial", {}, 10, 0, true);
+    const qsizetype from = page->ContentLines().size();
+    page->UnicodeTextOutStr(50, 100, 0, QString::fromUtf8("Ał\u30FC"));
+    const auto lines = linesAfter(page, from);
+    // One text object per character, each one line height lower, half a "W" right of X.
+    ASSERT_EQ(countOf(lines, "BT"), 3);
+    const long double w = page->TextWidth("W");
+    const double x = 50 + double(w) / 2;
+    const double h = 9.05;
+    for (int k = 0; k < 3; ++k) {
+        const QByteArray tm =
+            "1 0 0 1 " + _CutFloat(float(x)) + " " + _CutFloat(float(400 - (100 - h + k * h) - h)) + " Tm";
+        EXPECT_EQ(countOf(lines, tm), 1) << tm.constData();
+    }
+    EXPECT_EQ(countOf(lines, "<" + hexGlyphs("|") + "> Tj"), 1) << "the long vowel mark is drawn as a bar";
+    doc.EndDoc();
+    EXPECT_TRUE(testsupport::QpdfClean(doc.FileName));
+    const auto fonts = PdfFonts(doc.FileName);
+    ASSERT_EQ(fonts.size(), 1u);
+    EXPECT_EQ(fonts[0].encoding, "Identity-V");
+}
+
+TEST_F(PdfText, ProtectedDocumentKeepsItsText) {
+    for (TPdfKeyType key : {k40, k128, aes128}) {
+        TPdfDocument doc;
+        doc.ActivateProtection = true;
+        doc.SetCryptKeyType(key);
+        doc.OwnerPassword = "bardzotajne"; // no user password, so the checkers can open it
+        doc.ProtectOptions = {prPrint, prExtractContent};
+        StartDocument(doc, dir + QString("protected-%1.pdf").arg(int(key)), 700, 100);
+        doc.CurrentPage()->SetFont("Arial", {fsBold}, 20, 0, false);
+        doc.CurrentPage()->UnicodeTextOutStr(10, 10, 0, kPolish);
+        doc.EndDoc();
+        EXPECT_TRUE(testsupport::QpdfClean(doc.FileName));
+        EXPECT_EQ(PageTexts(doc.FileName).value(0), kPolish);
+        const auto rows = PdfFonts(doc.FileName);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].type, "CID TrueType");
+        EXPECT_EQ(rows[0].emb, "yes");
+        EXPECT_EQ(rows[0].uni, "yes");
     }
 }

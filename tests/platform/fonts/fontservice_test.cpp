@@ -119,8 +119,8 @@ TEST(FontFace, GdiTextMetricsAtEmThousand) {
 TEST(FontService, CanvasMetricsUseTheEmInPixels) {
     // 10 points at 96 pixels per inch: an em of 13 pixels.
     platform::TextMetrics tm = FontService::Get().CanvasTextMetrics("Arial", false, false, 10, 96);
-    EXPECT_EQ(tm.Ascent, 12);  // 1854 x 13 / 2048 = 11.8
-    EXPECT_EQ(tm.Descent, 3);  // 434 x 13 / 2048 = 2.8
+    EXPECT_EQ(tm.Ascent, 12); // 1854 x 13 / 2048 = 11.8
+    EXPECT_EQ(tm.Descent, 3); // 434 x 13 / 2048 = 2.8
     EXPECT_EQ(tm.Height, 15);
     EXPECT_EQ(FontService::Get().CanvasTextMetrics("Arial", false, false, 72, 72).Height, 65 + 15);
 }
