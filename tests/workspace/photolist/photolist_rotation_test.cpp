@@ -1,0 +1,124 @@
+// Rotating and flipping the selected photo's file from the photo list: the first-rotation backup,
+// the temporary copy, the messages, and an album that stays unmodified.
+#include "workspace/photolist/PhotoListEditor.h"
+
+#include "platform/Ui.h"
+
+#include "tests/workspace/photolist/PhotoListTestHelpers.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+using namespace photolist;
+using namespace photolisttest;
+
+namespace {
+
+class PhotoRotationTest : public PhotoListFixture {
+protected:
+    // An album of one photo file, selected.
+    void LoadPhoto(const QString &path) {
+        album::AlbumData a;
+        a.Photos.push_back(album::MakePhotoEntry(path, 1));
+        model.ReplaceAlbum(a);
+        model.SetModified(false);
+        editor.SelectionChangedByView({0});
+    }
+    platform::ScopedScriptedUi ui;
+    album::AlbumModel model;
+    PhotoListEditor editor{model};
+};
+
+QRgb PixelAt(const QString &path, int x, int y) {
+    return QImage(path).pixel(x, y);
+}
+
+bool Near(QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) < 40 && std::abs(qGreen(a) - qGreen(b)) < 40 &&
+           std::abs(qBlue(a) - qBlue(b)) < 40;
+}
+
+} // namespace
+
+TEST_F(PhotoRotationTest, FirstRotationKeepsTheOriginalAsBackup) {
+    const QString photo = testsupport::MakeTestJpeg(root + "foto.jpg", 64, 32);
+    const QByteArray original = ReadFile(photo);
+    const QRgb topLeft = PixelAt(photo, 0, 0);
+    LoadPhoto(photo);
+    int fills = 0, repaints = 0, changed = -1;
+    QObject::connect(&editor, &PhotoListEditor::DetailsChanged, [&] { ++fills; });
+    QObject::connect(&editor, &PhotoListEditor::PreviewPaintRequested, [&] { ++repaints; });
+    QObject::connect(&editor, &PhotoListEditor::PhotoFileChanged, [&](int row) { changed = row; });
+
+    EXPECT_EQ(editor.RotateSelected(1), RotationOutcome::Done);
+    EXPECT_EQ(StoredSize(photo), QSize(32, 64));
+    // 90 degrees clockwise: the old top-left corner is now top-right.
+    EXPECT_TRUE(Near(PixelAt(photo, 31, 0), topLeft));
+    const QString backup = root + "foto_oryginal.jpg";
+    EXPECT_EQ(ReadFile(backup), original);
+    EXPECT_EQ(changed, 0);
+    EXPECT_EQ(fills, 1);
+    EXPECT_EQ(repaints, 1);
+
+    // The second rotation leaves the backup as the photo was before the first.
+    EXPECT_EQ(editor.RotateSelected(4), RotationOutcome::Done);
+    EXPECT_EQ(StoredSize(photo), QSize(32, 64));
+    EXPECT_TRUE(Near(PixelAt(photo, 0, 0), topLeft));
+    EXPECT_EQ(ReadFile(backup), original);
+
+    EXPECT_FALSE(model.Modified()); // the album itself is the same
+    EXPECT_EQ(model.Photo(0).Path(), photo);
+    EXPECT_TRUE(ui->History().empty());
+    EXPECT_TRUE(TempFiles().isEmpty());
+}
+
+TEST_F(PhotoRotationTest, PngStaysPng) {
+    const QString photo = root + "rysunek.png";
+    ASSERT_TRUE(testsupport::MakeTestImage(30, 10).save(photo, "PNG"));
+    LoadPhoto(photo);
+    EXPECT_EQ(editor.RotateSelected(3), RotationOutcome::Done);
+    QImageReader reader(photo);
+    EXPECT_EQ(reader.format(), "png");
+    EXPECT_EQ(reader.size(), QSize(30, 10));
+    EXPECT_TRUE(QFileInfo::exists(root + "rysunek_oryginal.png"));
+    EXPECT_TRUE(TempFiles().isEmpty());
+}
+
+TEST_F(PhotoRotationTest, FailuresAreReportedAndChangeNothing) {
+    // A vanished photo: no backup can be made.
+    LoadPhoto(root + "nie_ma.jpg");
+    EXPECT_EQ(editor.RotateSelected(1), RotationOutcome::NoBackup);
+    ASSERT_EQ(ui->Messages().size(), 1);
+    EXPECT_EQ(ui->Messages().back(), QString::fromUtf8("Nie można zrobić kopii pliku!"));
+
+    // A file that is no picture: the backup is made, the photo stays as it was.
+    const QString broken = root + "zepsute.jpg";
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("to nie jest zdjęcie");
+    }
+    LoadPhoto(broken);
+    EXPECT_EQ(editor.RotateSelected(2), RotationOutcome::NotModified);
+    ASSERT_EQ(ui->Messages().size(), 2);
+    EXPECT_EQ(ui->Messages().back(), QString::fromUtf8("Wystąpił błąd podczas próby modyfikacji zdjęcia!"));
+    EXPECT_EQ(ReadFile(broken), QByteArray("to nie jest zdjęcie"));
+    EXPECT_TRUE(QFileInfo::exists(root + "zepsute_oryginal.jpg"));
+    EXPECT_TRUE(TempFiles().isEmpty());
+    EXPECT_FALSE(model.Modified());
+
+    // Nothing selected: nothing happens.
+    editor.SelectionChangedByView({});
+    EXPECT_EQ(editor.RotateSelected(1), RotationOutcome::NothingSelected);
+    EXPECT_EQ(ui->Messages().size(), 2);
+}
+
+TEST(PhotoRotationMessageTest, EveryFailureHasItsMessage) {
+    EXPECT_EQ(RotationMessage(RotationOutcome::NoBackup, "/a/b.jpg"), QString::fromUtf8("Nie można zrobić kopii pliku!"));
+    EXPECT_EQ(RotationMessage(RotationOutcome::NotModified, "/a/b.jpg"),
+              QString::fromUtf8("Wystąpił błąd podczas próby modyfikacji zdjęcia!"));
+    // The rotated picture could not replace the photo: reported, never taken for success.
+    EXPECT_EQ(RotationMessage(RotationOutcome::NotCopiedBack, "/a/b.jpg"),
+              QString::fromUtf8("Nie można zapisać pliku: /a/b.jpg"));
+    EXPECT_EQ(RotationMessage(RotationOutcome::Done, "/a/b.jpg"), QString());
+}
