@@ -477,6 +477,15 @@ void TFormMainForm::closeEvent(QCloseEvent *e) {
 
 void TFormMainForm::showEvent(QShowEvent *e) {
     QMainWindow::showEvent(e);
+    // Without a window manager (or with focus-stealing prevention) the window may be shown
+    // without ever becoming active: the first activation work must still run.
+    QTimer::singleShot(0, this, [this] {
+        if (m_everActivated || !isVisible())
+            return;
+        m_everActivated = true;
+        m_otherWindowActive = false;
+        FormActivate();
+    });
     if (!m_splitterPlaced) {
         // The album tree starts 250 pixels wide, whatever the window's size.
         m_splitterPlaced = true;
