@@ -1,0 +1,291 @@
+#include "output/export/ExportRunner.h"
+
+#include "lang/Lang_admin.h"
+#include "output/composer/PageComposer.h"
+#include "output/export/ExportChecks.h"
+#include "pdf/document/PdfDoc.h"
+#include "photos/PhotoGeometry.h"
+#include "photos/PhotoImageIO.h"
+#include "photos/RenderAhead.h"
+#include "platform/CodePage.h"
+#include "platform/ProductInfo.h"
+#include "platform/Ui.h"
+
+#include <QFileInfo>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <memory>
+
+namespace exporting {
+
+namespace {
+
+using platform::Answer;
+using platform::QuestionButtons;
+
+void Tell(const QString &text) { platform::Ui::Get().Message(text, QString()); }
+
+bool AskYes(const QString &text) {
+    return platform::Ui::Get().Question(text, Translate("KOM", "Pytanie"), QuestionButtons::YesNoCancel) ==
+           Answer::Yes;
+}
+
+} // namespace
+
+ExportRunner::ExportRunner(composer::AlbumPageComposer &composer, ExportProgress &progress)
+    : m_composer(composer), m_progress(progress) {}
+
+ExportOutcome ExportRunner::Run(const ExportRequest &request) {
+    ExportOutcome outcome;
+    if (request.Mode == ModePdfAlbum)
+        runPdf(request, outcome);
+    else if (request.Mode == ModeHtmlAlbum)
+        runHtml(request, outcome);
+    return outcome;
+}
+
+bool ExportRunner::checkPdfRequest(const ExportRequest &request) {
+    switch (CheckFileName(request.FileName)) {
+    case FileNameCheck::Empty:
+        Tell(Translate("KOM", "Wprowadź nazwę pliku PDF!"));
+        return false;
+    case FileNameCheck::NotAName:
+        Tell(Translate("KOM", "Nazwa pliku PDF nie może zawierać znaku \"/\" ani być nazwą \".\" lub \"..\"!"));
+        return false;
+    case FileNameCheck::Ok:
+        break;
+    }
+    if (request.Folder.trimmed().isEmpty()) {
+        Tell(Translate("KOM", "Wskaż folder, w którym ma zostać zapisany album!"));
+        return false;
+    }
+    if (request.Pdf.scale && (!SizeLimitAccepted(ParseSizeLimit(request.Pdf.scaleMaxW)) ||
+                              !SizeLimitAccepted(ParseSizeLimit(request.Pdf.scaleMaxH)))) {
+        Tell(Translate("KOM", "Gdy wybrana została opcja skalowania to wartość w polu Szerokość i Wysokość musi "
+                              "być większa niż 200px!"));
+        return false;
+    }
+    return true;
+}
+
+bool ExportRunner::confirmOverwrite(const ExportRequest &request) {
+    // Every file the run would replace is asked about, the numbered files of the one-document-
+    // per-photo mode each in turn.
+    QStringList targets;
+    if (request.SinglePage) {
+        for (int n = 1; n <= request.PhotoCount(); ++n)
+            targets << PerPhotoPdfPath(request.Folder, request.FileName, n);
+    } else {
+        targets << AlbumPdfPath(request.Folder, request.FileName);
+    }
+    const QString question = Translate("KOM", "Plik #FILE# już istnieje.\nCzy chcesz go zamienić?");
+    for (const QString &path : targets) {
+        if (QFileInfo::exists(path) && !AskYes(QString(question).replace(QStringLiteral("#FILE#"), path)))
+            return false;
+    }
+    return true;
+}
+
+void ExportRunner::runPdf(const ExportRequest &request, ExportOutcome &outcome) {
+    if (!checkPdfRequest(request) || !confirmOverwrite(request))
+        return;
+    outcome.checksPassed = true;
+    m_composer.MaxPhotoWidth = kNoLimit;
+    m_composer.MaxPhotoHeight = kNoLimit;
+    if (request.Pdf.scale) {
+        m_composer.MaxPhotoWidth = ParseSizeLimit(request.Pdf.scaleMaxW);
+        m_composer.MaxPhotoHeight = ParseSizeLimit(request.Pdf.scaleMaxH);
+    }
+    m_composer.Style = request.Style;
+
+    m_progress.Show(request.PhotoCount());
+    try {
+        if (request.SinglePage)
+            createPdfPerPhoto(request, outcome);
+        else
+            createPdfAlbum(request, outcome);
+    } catch (...) {
+        m_progress.Hide();
+        throw;
+    }
+    m_progress.Hide();
+
+    reportFailedPhotos(outcome);
+    if (request.SinglePage) {
+        if (outcome.aborted)
+            Tell(Translate("KOM", "Tworzenie albumów zostało przerwane."));
+        return;
+    }
+    if (outcome.createdFiles.isEmpty()) {
+        Tell(outcome.aborted ? Translate("KOM", "Tworzenie albumu zostało przerwane.")
+                             : Translate("KOM", "Album nie został utworzony."));
+        return;
+    }
+    const QString question =
+        outcome.aborted ? Translate("KOM", "Tworzenie albumu zostało przerwane. Album zawiera tylko część zdjęć. "
+                                           "Czy chcesz go uruchomić?")
+                        : Translate("MF", "Album został utworzony. Czy chcesz go uruchomić?");
+    if (AskYes(question))
+        platform::Ui::Get().ShellOpen(outcome.createdFiles.constFirst());
+}
+
+void ExportRunner::runHtml(const ExportRequest &request, ExportOutcome &outcome) {
+    outcome.checksPassed = true;
+    m_progress.Show(request.PhotoCount());
+    // No lower bound here; -1 of an unreadable value works as no limit in the renderer.
+    m_composer.MaxPhotoWidth = ParseSizeLimit(request.Html.scaleMaxW);
+    m_composer.MaxPhotoHeight = ParseSizeLimit(request.Html.scaleMaxH);
+    m_composer.Style = request.Style;
+    try {
+        if (HtmlWriter)
+            HtmlWriter(request, m_composer, m_progress, outcome);
+    } catch (...) {
+        m_progress.Hide();
+        throw;
+    }
+    m_progress.Hide();
+}
+
+QString ExportRunner::photoTitle(const ExportRequest &request, int i) const {
+    if (!request.Pdf.showTitles)
+        return {};
+    return request.CommonTitle.isEmpty() ? request.PhotoTitles.value(i) : request.CommonTitle;
+}
+
+QString ExportRunner::photoDescription(const ExportRequest &request, int i) const {
+    return request.Pdf.showDescriptions ? request.PhotoDescriptions.value(i) : QString();
+}
+
+int ExportRunner::renderAheadWindow(const ExportRequest &request) const {
+    // A picture in flight holds the decoded photo and the composed picture; a finished one waits
+    // as a 32-bit bitmap. Big (unscaled) photos get few pictures ahead, small ones many.
+    qint64 largest = 1;
+    for (const QString &path : request.PhotoFiles) {
+        const QSize fitted = photos::FitPhotoToLimits(photos::ReadPhotoSize(path), photos::TruncToInt(m_composer.MaxPhotoWidth),
+                                                      photos::TruncToInt(m_composer.MaxPhotoHeight));
+        largest = std::max(largest, qint64(fitted.width()) * fitted.height() * 4);
+    }
+    const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount() - 1);
+    const qint64 window = RenderAheadBudget / (3 * largest);
+    return static_cast<int>(std::clamp<qint64>(window, 1, 2 * threads));
+}
+
+void ExportRunner::createPdfAlbum(const ExportRequest &request, ExportOutcome &outcome) {
+    const QString path = AlbumPdfPath(request.Folder, request.FileName);
+    const int authorMode = request.Pdf.authorPosition;
+    pdf::TPdfDocument document;
+    document.FileName = path;
+    document.SetAutoLaunch(false);
+    if (request.Protection)
+        SetPdfProtection(document, request);
+    SetPdfDocumentInfo(document, request);
+    document.BeginDoc(false);
+    pdf::TPdfViewerPreferences preferences = document.ViewerPreferences();
+    preferences.Include(pdf::vpHideWindowUI);
+    document.SetViewerPreferences(preferences);
+
+    std::unique_ptr<photos::RenderAheadScope> ahead;
+    if (RenderAhead) {
+        QList<photos::RenderRequest> renders;
+        for (int i = 0; i < request.PhotoCount(); ++i)
+            renders << m_composer.RenderRequestFor(request.PhotoFiles.at(i), photoDescription(request, i), authorMode);
+        ahead = std::make_unique<photos::RenderAheadScope>(std::move(renders), renderAheadWindow(request));
+    }
+
+    int pages = 0;
+    if (request.Pdf.showStartPage) {
+        m_composer.TitlePagePhotoPaths = {};
+        for (int k = 0; k < 3 && k < request.TitlePagePhotos.size(); ++k)
+            m_composer.TitlePagePhotoPaths[static_cast<size_t>(k)] = request.TitlePagePhotos.at(k);
+        m_composer.ComposeAlbumPage(true, document, QString(), false, false, request.AlbumName,
+                                    request.AlbumDescription, composer::AuthorNone);
+        ++pages;
+    }
+    for (int i = 0; i < request.PhotoCount(); ++i) {
+        if (m_progress.AbortRequested()) {
+            outcome.aborted = true;
+            break;
+        }
+        // The photo is rendered before its page is added: one that cannot be read is left out
+        // and named at the end instead of leaving a blank page.
+        composer::PreparedPhoto photo;
+        if (m_composer.PreparePhoto(request.PhotoFiles.at(i), photoDescription(request, i), authorMode, photo)) {
+            if (pages > 0)
+                document.AddPage();
+            m_composer.ComposePhotoPage(document, photo, photoTitle(request, i));
+            ++pages;
+        } else {
+            outcome.failedPhotos << request.PhotoFiles.at(i);
+        }
+        m_progress.SetPosition(i + 1);
+        m_progress.ProcessEvents();
+    }
+    ahead.reset();
+    if (pages == 0)
+        return; // nothing to write: the existing file, if any, stays as it was
+    document.EndDoc();
+    outcome.createdFiles << path;
+}
+
+void ExportRunner::createPdfPerPhoto(const ExportRequest &request, ExportOutcome &outcome) {
+    const int authorMode = request.Pdf.authorPosition;
+    std::unique_ptr<photos::RenderAheadScope> ahead;
+    if (RenderAhead) {
+        QList<photos::RenderRequest> renders;
+        for (int i = 0; i < request.PhotoCount(); ++i)
+            renders << m_composer.RenderRequestFor(request.PhotoFiles.at(i), photoDescription(request, i), authorMode);
+        ahead = std::make_unique<photos::RenderAheadScope>(std::move(renders), renderAheadWindow(request));
+    }
+    for (int i = 0; i < request.PhotoCount(); ++i) {
+        if (m_progress.AbortRequested()) {
+            outcome.aborted = true;
+            break;
+        }
+        composer::PreparedPhoto photo;
+        if (m_composer.PreparePhoto(request.PhotoFiles.at(i), photoDescription(request, i), authorMode, photo)) {
+            // Files are numbered by the photo's place in the album.
+            const QString path = PerPhotoPdfPath(request.Folder, request.FileName, i + 1);
+            pdf::TPdfDocument document;
+            document.FileName = path;
+            document.SetAutoLaunch(false);
+            if (request.Protection)
+                SetPdfProtection(document, request);
+            SetPdfDocumentInfo(document, request);
+            document.BeginDoc(false);
+            m_composer.ComposePhotoPage(document, photo, photoTitle(request, i));
+            document.EndDoc();
+            outcome.createdFiles << path;
+        } else {
+            outcome.failedPhotos << request.PhotoFiles.at(i);
+        }
+        m_progress.SetPosition(i + 1);
+        m_progress.ProcessEvents();
+    }
+}
+
+void ExportRunner::reportFailedPhotos(const ExportOutcome &outcome) {
+    if (outcome.failedPhotos.isEmpty())
+        return;
+    Tell(Translate("KOM", "Tych zdjęć nie udało się wczytać, więc nie ma ich w albumie:") + QLatin1Char('\n') +
+         outcome.failedPhotos.join(QLatin1Char('\n')));
+}
+
+void ExportRunner::SetPdfDocumentInfo(pdf::TPdfDocument &document, const ExportRequest &request) {
+    // The writer keeps Polish letters (it writes such texts as UTF-16).
+    document.Title = request.AlbumName;
+    document.Author = Translate("MF", "Vellumo") + QLatin1Char(' ') +
+                      Translate("APP_URL", platform::ProductWebAddress());
+    document.Subject.clear();
+    document.Keywords.clear();
+}
+
+void ExportRunner::SetPdfProtection(pdf::TPdfDocument &document, const ExportRequest &request) {
+    document.ActivateProtection = true;
+    document.SetCryptKeyType(request.Use128Bit ? pdf::k128 : pdf::k40);
+    document.OwnerPassword = platform::ToSystemCodePage(request.OwnerPassword);
+    document.UserPassword = platform::ToSystemCodePage(request.UserPassword);
+    document.ProtectOptions.Include(pdf::prPrint).Include(pdf::prExtractContent);
+}
+
+} // namespace exporting

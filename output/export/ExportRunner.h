@@ -1,0 +1,73 @@
+#pragma once
+// One run of the export dialog's action button, without the dialog: checks the request, asks
+// before replacing files, then writes the PDF album (one document with an optional title page,
+// or one document per photo) through the page composer. Messages and questions go through the
+// UI driver; progress and the abort request through ExportProgress.
+//
+// Photos are rendered ahead on worker threads while this thread composes the pages in order;
+// the pictures are made by the same code either way, so the file is byte-identical to a run
+// without them.
+#include "output/export/ExportProgress.h"
+#include "output/export/ExportRequest.h"
+
+#include <QStringList>
+
+#include <functional>
+
+namespace composer {
+class AlbumPageComposer;
+}
+namespace pdf {
+class TPdfDocument;
+}
+
+namespace exporting {
+
+struct ExportOutcome {
+    bool checksPassed = false; // the run got past the checks and the questions
+    bool aborted = false;      // the user stopped it
+    QStringList createdFiles;  // files written, in order
+    QStringList failedPhotos;  // photos that could not be rendered (left out)
+};
+
+// The HTML album writer (mode 5), installed by its own area. It gets the request with the size
+// limits already set on the composer.
+using HtmlAlbumWriter =
+    std::function<void(const ExportRequest &, composer::AlbumPageComposer &, ExportProgress &, ExportOutcome &)>;
+
+class ExportRunner {
+public:
+    ExportRunner(composer::AlbumPageComposer &composer, ExportProgress &progress);
+
+    // Photos rendered ahead on worker threads (off: each photo rendered when its page is made).
+    bool RenderAhead = true;
+    // Memory that pictures rendered ahead may take at once.
+    qint64 RenderAheadBudget = 160ll * 1024 * 1024;
+    // Mode 5; without a writer the HTML mode does nothing.
+    HtmlAlbumWriter HtmlWriter;
+
+    // RunExport: validates and runs the request's mode.
+    ExportOutcome Run(const ExportRequest &request);
+
+    // The document information and protection of every PDF the run writes.
+    static void SetPdfDocumentInfo(pdf::TPdfDocument &document, const ExportRequest &request);
+    static void SetPdfProtection(pdf::TPdfDocument &document, const ExportRequest &request);
+
+private:
+    void runPdf(const ExportRequest &request, ExportOutcome &outcome);
+    void runHtml(const ExportRequest &request, ExportOutcome &outcome);
+    bool checkPdfRequest(const ExportRequest &request);
+    bool confirmOverwrite(const ExportRequest &request);
+    void createPdfAlbum(const ExportRequest &request, ExportOutcome &outcome);
+    void createPdfPerPhoto(const ExportRequest &request, ExportOutcome &outcome);
+    void reportFailedPhotos(const ExportOutcome &outcome);
+    // The title and description photo i gets, after the common title and the show options.
+    QString photoTitle(const ExportRequest &request, int i) const;
+    QString photoDescription(const ExportRequest &request, int i) const;
+    int renderAheadWindow(const ExportRequest &request) const;
+
+    composer::AlbumPageComposer &m_composer;
+    ExportProgress &m_progress;
+};
+
+} // namespace exporting
