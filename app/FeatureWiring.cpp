@@ -1,6 +1,7 @@
 #include "app/FeatureWiring.h"
 
 #include "app/AlbumWiring.h"
+#include "app/PhotoListWiring.h"
 #include "app/StartFormUnit.h"
 #include "platform/ProgramObject.h"
 #include "workspace/settings/FormUstawieniaProgramu.h"
@@ -11,5 +12,7 @@ void WireFeatures(TFormMainForm &form) {
     // RefreshAlbumTree, ApplyLanguage, FitTitleColumn, AutomaticUpdateCheck).
     // Commands not wired yet do nothing.
     using SettingsForm = platform::ProgramObject<TFormUstawieniaProgramu>;
-    WireAlbumWorkspace(form, SettingsForm::IsInstalled() ? &SettingsForm::Get() : nullptr);
+    const AlbumWorkspace album =
+        WireAlbumWorkspace(form, SettingsForm::IsInstalled() ? &SettingsForm::Get() : nullptr);
+    WirePhotoList(form, *album.Model, album.Controller);
 }

@@ -27,16 +27,13 @@ namespace photolist {
 PhotoListController::PhotoListController(PhotoListEditor &editor, const Widgets &widgets, MiniaturyUnit *cache,
                                          QObject *parent)
     : QObject(parent), m_editor(editor), m_w(widgets), m_cache(cache ? cache : &ThumbnailCache()) {
-    if (m_w.List) {
-        m_iconView = new PhotoIconView(m_editor.Model(), m_w.List, m_w.ListStack ? m_w.ListStack : nullptr);
+    if (m_w.List && m_w.ListStack) {
+        m_iconView = new PhotoIconView(m_editor.Model(), m_w.List, m_w.ListStack);
         MiniaturyUnit *thumbnails = m_cache;
         m_iconView->Delegate()->SetThumbnailLookup([thumbnails](const QString &photoPath, bool *pending) {
             return thumbnails->GetThumbnailNoWait(photoPath, pending);
         });
-        if (m_w.ListStack)
-            m_w.ListStack->addWidget(m_iconView);
-        else
-            m_iconView->hide();
+        m_w.ListStack->addWidget(m_iconView);
     }
     connectWidgets();
     connectThumbnails();

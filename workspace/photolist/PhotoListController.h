@@ -3,9 +3,11 @@
 // the detailed list and the large-icon view (which it adds to the list's stack), the details
 // panel, the preview with its 100 ms delay, and the background thumbnails of an opened album.
 // The widgets only show and forward; every decision is the editor's.
+#include "workspace/photolist/PhotoIconView.h"
 #include "workspace/photolist/PhotoListEditor.h"
 
 #include <QObject>
+#include <QPointer>
 
 class QAbstractButton;
 class QCheckBox;
@@ -24,8 +26,6 @@ class PaintBox;
 }
 
 namespace photolist {
-
-class PhotoIconView;
 
 class PhotoListController : public QObject {
     Q_OBJECT
@@ -87,7 +87,7 @@ private:
     PhotoListEditor &m_editor;
     Widgets m_w;
     MiniaturyUnit *m_cache;
-    PhotoIconView *m_iconView = nullptr;
+    QPointer<PhotoIconView> m_iconView; // lives in the list's stack
     bool m_showingSelection = false;
     bool m_fillingDetails = false;
     int m_previewUpdates = 0;
