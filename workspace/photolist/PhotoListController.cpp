@@ -4,6 +4,7 @@
 #include "platform/PaintBox.h"
 #include "workspace/photolist/PhotoCellPainter.h"
 #include "workspace/photolist/PhotoIconView.h"
+#include "workspace/photolist/PhotoListGridDelegate.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -27,6 +28,8 @@ namespace photolist {
 PhotoListController::PhotoListController(PhotoListEditor &editor, const Widgets &widgets, MiniaturyUnit *cache,
                                          QObject *parent)
     : QObject(parent), m_editor(editor), m_w(widgets), m_cache(cache ? cache : &ThumbnailCache()) {
+    if (m_w.List)
+        m_w.List->setItemDelegate(new PhotoListGridDelegate(m_w.List));
     if (m_w.List && m_w.ListStack) {
         m_iconView = new PhotoIconView(m_editor.Model(), m_w.List, m_w.ListStack);
         MiniaturyUnit *thumbnails = m_cache;
