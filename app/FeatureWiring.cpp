@@ -1,8 +1,10 @@
 #include "app/FeatureWiring.h"
 
 #include "app/AlbumWiring.h"
+#include "app/ExportWiring.h"
 #include "app/PhotoListWiring.h"
 #include "app/StartFormUnit.h"
+#include "output/export/FormEksport.h"
 #include "platform/ProgramObject.h"
 #include "workspace/settings/FormUstawieniaProgramu.h"
 
@@ -15,4 +17,6 @@ void WireFeatures(TFormMainForm &form) {
     const AlbumWorkspace album =
         WireAlbumWorkspace(form, SettingsForm::IsInstalled() ? &SettingsForm::Get() : nullptr);
     WirePhotoList(form, *album.Model, album.Controller);
+    using ExportForm = platform::ProgramObject<TFormEksport>;
+    WireAlbumExport(form, album, ExportForm::IsInstalled() ? ExportForm::Get() : *new TFormEksport(&form));
 }

@@ -186,12 +186,18 @@ void ExportRunner::createPdfAlbum(const ExportRequest &request, ExportOutcome &o
     document.SetViewerPreferences(preferences);
 
     std::unique_ptr<photos::RenderAheadScope> ahead;
-    if (RenderAhead) {
+    // A photo so big that not even two fit the budget is rendered when its page is made: the
+    // render ahead would only add a third and fourth full-size bitmap to memory.
+    const int window = RenderAhead ? renderAheadWindow(request) : 0;
+    const bool renderAhead = window > 1;
+    const auto startRenderingAhead = [&] {
         QList<photos::RenderRequest> renders;
         for (int i = 0; i < request.PhotoCount(); ++i)
             renders << m_composer.RenderRequestFor(request.PhotoFiles.at(i), photoDescription(request, i), authorMode);
-        ahead = std::make_unique<photos::RenderAheadScope>(std::move(renders), renderAheadWindow(request));
-    }
+        ahead = std::make_unique<photos::RenderAheadScope>(std::move(renders), window);
+    };
+    if (renderAhead)
+        startRenderingAhead();
 
     int pages = 0;
     if (request.Pdf.showStartPage) {
@@ -231,11 +237,12 @@ void ExportRunner::createPdfAlbum(const ExportRequest &request, ExportOutcome &o
 void ExportRunner::createPdfPerPhoto(const ExportRequest &request, ExportOutcome &outcome) {
     const int authorMode = request.Pdf.authorPosition;
     std::unique_ptr<photos::RenderAheadScope> ahead;
-    if (RenderAhead) {
+    const int window = RenderAhead ? renderAheadWindow(request) : 0;
+    if (window > 1) {
         QList<photos::RenderRequest> renders;
         for (int i = 0; i < request.PhotoCount(); ++i)
             renders << m_composer.RenderRequestFor(request.PhotoFiles.at(i), photoDescription(request, i), authorMode);
-        ahead = std::make_unique<photos::RenderAheadScope>(std::move(renders), renderAheadWindow(request));
+        ahead = std::make_unique<photos::RenderAheadScope>(std::move(renders), window);
     }
     for (int i = 0; i < request.PhotoCount(); ++i) {
         if (m_progress.AbortRequested()) {

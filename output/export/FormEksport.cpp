@@ -79,7 +79,10 @@ private:
 
 TFormEksport::TFormEksport(QWidget *parent) : QDialog(parent) {
     setObjectName(QString::fromLatin1(kForm));
-    StyleSource = [] { return platform::ProgramObject<TFormUstawieniaProgramu>::Get().Style(); };
+    StyleSource = [] {
+        using Settings = platform::ProgramObject<TFormUstawieniaProgramu>;
+        return Settings::IsInstalled() ? Settings::Get().Style() : PhotoStyle{};
+    };
     build();
     SetOptions(ExportOptions{});
 }
@@ -395,7 +398,10 @@ void TFormEksport::AdvEditNazwaAlbumuExit() {
 // ---- Buttons ----
 
 void TFormEksport::ButtonUstawieniaClick() {
-    auto &settings = platform::ProgramObject<TFormUstawieniaProgramu>::Get();
+    using Settings = platform::ProgramObject<TFormUstawieniaProgramu>;
+    if (!Settings::IsInstalled())
+        return;
+    auto &settings = Settings::Get();
     settings.SetSettingsPage(3);
     platform::Ui::Get().ShowModal(&settings);
     // Back in this dialog: it becomes active again.
@@ -481,8 +487,10 @@ exporting::ExportRequest TFormEksport::CurrentRequest() const {
 
 exporting::ExportOutcome TFormEksport::RunExport() {
     m_createdFiles.clear();
+    using Drukuj = platform::ProgramObject<TFormDrukuj>;
     composer::AlbumPageComposer &pageComposer =
-        Composer ? *Composer : static_cast<composer::AlbumPageComposer &>(platform::ProgramObject<TFormDrukuj>::Get());
+        Composer ? *Composer
+                 : (Drukuj::IsInstalled() ? static_cast<composer::AlbumPageComposer &>(Drukuj::Get()) : m_ownComposer);
     Progress progress(*this);
     exporting::ExportRunner runner(pageComposer, progress);
     runner.RenderAhead = RenderAhead;

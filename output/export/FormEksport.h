@@ -2,6 +2,7 @@
 // The export dialog: the album handed over by the main window, the PDF album panel (file, title
 // page, photo texts, scaling, protection) and the HTML album panel; the action button runs the
 // export. A thin shell over ExportRunner: the widgets only hold the settings and show progress.
+#include "output/composer/PageComposer.h"
 #include "output/export/ExportRequest.h"
 #include "output/export/ExportRunner.h"
 #include "photos/PhotoStyle.h"
@@ -22,10 +23,6 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
-
-namespace composer {
-class AlbumPageComposer;
-}
 
 class TFormEksport : public QDialog {
     Q_OBJECT
@@ -57,7 +54,7 @@ public:
 
     // Where the page composer's style comes from (default: the settings dialog's style).
     std::function<PhotoStyle()> StyleSource;
-    // The page composer the runs use (default: FormDrukuj).
+    // The page composer the runs use (default: FormDrukuj, else one of the dialog's own).
     composer::AlbumPageComposer *Composer = nullptr;
     // The HTML album writer (mode 5), installed by the HTML album's own code.
     exporting::HtmlAlbumWriter HtmlWriter;
@@ -154,4 +151,5 @@ private:
     bool m_nameFromAlbum = true;
     QStringList m_createdFiles;
     ExportOptions *m_optionsStore = nullptr;
+    composer::AlbumPageComposer m_ownComposer; // where no FormDrukuj exists
 };
