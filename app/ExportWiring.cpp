@@ -16,11 +16,12 @@ void WireAlbumExport(TFormMainForm &form, const AlbumWorkspace &album, TFormEksp
     eksport.StyleSource = [&form] { return form.Settings.Style; };
     album::AlbumModel *model = album.Model;
     tree::AlbumTree *albumTree = album.Tree;
-    QObject::connect(form.AdvGlowButtonPDFWstaw, &QPushButton::clicked, &eksport, [&form, &eksport, model, albumTree] {
-        // AdvGlowButtonPDFWstawClick: StartAlbumExport with the PDF album mode.
-        const int branch = exporting::StartAlbumExport(eksport, model->Data(), exporting::ModePdfAlbum,
-                                                       [&form] { form.SpeedButtonIMGAdd->click(); });
-        if (branch != 0 && albumTree)
-            albumTree->RebuildAlbumTreeBranch(branch);
-    });
+    QObject::connect(
+        form.AdvGlowButtonPDFWstaw, &QPushButton::clicked, &eksport, [&form, &eksport, model, albumTree] {
+            // AdvGlowButtonPDFWstawClick: StartAlbumExport with the PDF album mode.
+            const int branch = exporting::StartAlbumExport(eksport, model->Data(), exporting::ModePdfAlbum,
+                                                           [&form] { form.SpeedButtonIMGAdd->click(); });
+            if (branch != 0 && albumTree)
+                albumTree->RebuildAlbumTreeBranch(branch);
+        });
 }

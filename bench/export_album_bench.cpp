@@ -71,7 +71,8 @@ exporting::ExportRequest AlbumRequest(const Options &o, const QString &outFolder
     for (int i = 0; i < o.photos; ++i) {
         r.PhotoFiles << PhotoPath(o.dir, i);
         r.PhotoTitles << QString::fromUtf8("Zdjęcie %1").arg(i + 1);
-        r.PhotoDescriptions << QString::fromUtf8("Widok numer %1, zrobiony o świcie nad jeziorem.").arg(i + 1);
+        r.PhotoDescriptions
+            << QString::fromUtf8("Widok numer %1, zrobiony o świcie nad jeziorem.").arg(i + 1);
     }
     r.TitlePagePhotos = {r.PhotoFiles.value(0), r.PhotoFiles.value(1), r.PhotoFiles.value(2)};
     r.AlbumName = QString::fromUtf8("Album próbny");
@@ -127,8 +128,8 @@ struct Measured {
 
 Measured RunChild(const Options &o, const char *phase) {
     const std::string exe = QCoreApplication::applicationFilePath().toStdString();
-    std::vector<std::string> args = {exe,      "--phase", phase, "--dir", o.dir.toStdString(),
-                                     "--photos", std::to_string(o.photos)};
+    std::vector<std::string> args = {
+        exe, "--phase", phase, "--dir", o.dir.toStdString(), "--photos", std::to_string(o.photos)};
     std::vector<char *> argv;
     for (auto &a : args)
         argv.push_back(a.data());
@@ -197,16 +198,19 @@ int main(int argc, char **argv) {
     temp.setAutoRemove(!o.keep);
     o.dir = temp.path();
     QDir().mkpath(o.dir + "/photos");
-    std::printf("Generating %d photos of %d x %d in %s ...\n", o.photos, o.width, o.height, qPrintable(o.dir));
+    std::printf("Generating %d photos of %d x %d in %s ...\n", o.photos, o.width, o.height,
+                qPrintable(o.dir));
     std::fflush(stdout);
     std::vector<int> indexes(o.photos);
     for (int i = 0; i < o.photos; ++i)
         indexes[i] = i;
-    QtConcurrent::blockingMap(indexes, [&](int i) { GeneratePhoto(PhotoPath(o.dir, i), o.width, o.height, i); });
+    QtConcurrent::blockingMap(indexes,
+                              [&](int i) { GeneratePhoto(PhotoPath(o.dir, i), o.width, o.height, i); });
     qint64 bytes = 0;
     for (int i = 0; i < o.photos; ++i)
         bytes += QFileInfo(PhotoPath(o.dir, i)).size();
-    std::printf("Photos: %.1f MB in all; %d threads\n\n", bytes / (1024.0 * 1024.0), QThread::idealThreadCount());
+    std::printf("Photos: %.1f MB in all; %d threads\n\n", bytes / (1024.0 * 1024.0),
+                QThread::idealThreadCount());
     std::fflush(stdout);
 
     const Measured scaled = RunChild(o, "scaled");
@@ -214,7 +218,8 @@ int main(int argc, char **argv) {
     std::fflush(stdout);
     const Measured plain = RunChild(o, "scaled-no-ahead");
     Print("scaled, without rendering ahead", plain, o.dir + "/scaled-no-ahead/album.pdf");
-    const bool same = FileDigest(o.dir + "/scaled/album.pdf") == FileDigest(o.dir + "/scaled-no-ahead/album.pdf");
+    const bool same =
+        FileDigest(o.dir + "/scaled/album.pdf") == FileDigest(o.dir + "/scaled-no-ahead/album.pdf");
     std::printf("%-34s %s\n", "byte-identical files", same ? "yes" : "NO");
     std::fflush(stdout);
     const Measured unscaled = RunChild(o, "unscaled");

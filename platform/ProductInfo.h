@@ -5,6 +5,8 @@
 namespace platform {
 
 // The publisher's web page: the source text of the language table's "APP_URL" entry.
-inline QString ProductWebAddress() { return QStringLiteral("https://qorvix.example/vellumo/"); }
+inline QString ProductWebAddress() {
+    return QStringLiteral("https://qorvix.example/vellumo/");
+}
 
 } // namespace platform

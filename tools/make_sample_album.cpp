@@ -42,7 +42,8 @@ int main(int argc, char **argv) {
         const char *description;
     };
     const Photo album[] = {
-        {"jezioro.jpg", "Jezioro o świcie", "Cisza nad wodą, zanim wstanie wiatr. Słońce wschodzi zza wzgórz."},
+        {"jezioro.jpg", "Jezioro o świcie",
+         "Cisza nad wodą, zanim wstanie wiatr. Słońce wschodzi zza wzgórz."},
         {"gory.jpg", "Góry w chmurach", "Trzy pasma gór, jedno za drugim, i chmury, które nie chcą odejść."},
         {"laka.jpg", "Łąka w czerwcu", "Maki, jaskry i stokrotki: pełnia lata na łące za domem."},
         {"zachod.jpg", "Zachód słońca nad morzem", "Latarnia na brzegu i ostatnie światło dnia na fali."},
@@ -55,9 +56,10 @@ int main(int argc, char **argv) {
     }
     request.TitlePagePhotos = {request.PhotoFiles[0], request.PhotoFiles[1], request.PhotoFiles[3]};
     request.AlbumName = QString::fromUtf8("Przykładowy album");
-    request.AlbumDescription = QString::fromUtf8(
-        "Ten album utworzył program Vellumo z czterech zdjęć. Każde zdjęcie ma swoją stronę z tytułem i opisem; "
-        "strona tytułowa zbiera nazwę albumu, jego opis i wybrane zdjęcia.");
+    request.AlbumDescription =
+        QString::fromUtf8("Ten album utworzył program Vellumo z czterech zdjęć. Każde zdjęcie ma swoją "
+                          "stronę z tytułem i opisem; "
+                          "strona tytułowa zbiera nazwę albumu, jego opis i wybrane zdjęcia.");
     request.Folder = folder;
     request.FileName = QStringLiteral("vellumo");
     request.Style.author = QString::fromUtf8("Autor zdjęć: Vellumo");
@@ -68,7 +70,8 @@ int main(int argc, char **argv) {
         exporting::ExportRunner runner(composer, progress);
         const exporting::ExportOutcome outcome = runner.Run(request);
         if (outcome.createdFiles.size() != 1 || !outcome.failedPhotos.isEmpty()) {
-            std::fprintf(stderr, "make_sample_album: the album could not be made from %s\n", qPrintable(photos));
+            std::fprintf(stderr, "make_sample_album: the album could not be made from %s\n",
+                         qPrintable(photos));
             return 1;
         }
         QFile::remove(target.filePath());

@@ -71,7 +71,8 @@ void Grain(QImage &img, int seed) {
             s = s * 1664525u + 1013904223u;
             const int n = int(s >> 29) - 4;
             const QRgb c = line[x];
-            line[x] = qRgb(qBound(0, qRed(c) + n, 255), qBound(0, qGreen(c) + n, 255), qBound(0, qBlue(c) + n, 255));
+            line[x] = qRgb(qBound(0, qRed(c) + n, 255), qBound(0, qGreen(c) + n, 255),
+                           qBound(0, qBlue(c) + n, 255));
         }
     }
 }
@@ -119,7 +120,8 @@ QImage Meadow() {
     for (int i = 0; i < 260; ++i) {
         s = s * 1664525u + 1013904223u;
         const int x = int(s % W), y = 240 + int((s >> 10) % (H - 240));
-        const QColor c = (i % 3 == 0) ? QColor(230, 60, 60) : (i % 3 == 1 ? QColor(250, 230, 80) : QColor(250, 250, 250));
+        const QColor c =
+            (i % 3 == 0) ? QColor(230, 60, 60) : (i % 3 == 1 ? QColor(250, 230, 80) : QColor(250, 250, 250));
         p.setPen(Qt::NoPen);
         p.setBrush(c);
         const qreal r = 1.5 + (y - 240) / 60.0;
@@ -160,7 +162,8 @@ int main(int argc, char **argv) {
     const struct {
         const char *name;
         QImage image;
-    } photos[] = {{"jezioro.jpg", Lake()}, {"gory.jpg", Mountains()}, {"laka.jpg", Meadow()}, {"zachod.jpg", Sunset()}};
+    } photos[] = {
+        {"jezioro.jpg", Lake()}, {"gory.jpg", Mountains()}, {"laka.jpg", Meadow()}, {"zachod.jpg", Sunset()}};
     for (const auto &photo : photos)
         if (!photo.image.save(folder + "/" + photo.name, "jpeg", 82))
             return 1;

@@ -1,3 +1,5 @@
 #include "output/composer/FormDrukuj.h"
 
-TFormDrukuj::TFormDrukuj(QWidget *parent) : QDialog(parent) { setObjectName("FormDrukuj"); }
+TFormDrukuj::TFormDrukuj(QWidget *parent) : QDialog(parent) {
+    setObjectName("FormDrukuj");
+}

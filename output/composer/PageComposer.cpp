@@ -25,7 +25,9 @@ constexpr int kTitleAlign = AlignCentre;
 // Space kept below a description column that had to make the page taller.
 constexpr int kColumnBottomMargin = 10;
 
-int Trunc(long double v) { return photos::TruncToInt(v); }
+int Trunc(long double v) {
+    return photos::TruncToInt(v);
+}
 
 pdf::TFontStyles StylesOf(bool bold, bool italic) {
     pdf::TFontStyles styles;
@@ -42,7 +44,8 @@ QString ApplyAuthorMode(int mode, const QString &author, QString &description) {
     const QString separator = QStringLiteral("\r\n\r\n");
     switch (mode) {
     case AuthorInDescription:
-        description = description.isEmpty() ? TrimControl(author) : TrimControl(description + separator + author);
+        description =
+            description.isEmpty() ? TrimControl(author) : TrimControl(description + separator + author);
         return {};
     case AuthorOnPhoto:
         return author;
@@ -57,15 +60,14 @@ QString ApplyAuthorMode(int mode, const QString &author, QString &description) {
 }
 
 int LayoutLineHeight(const QString &face, int size, bool bold, bool italic) {
-    const int height =
-        platform::FontService::Get().CanvasTextMetrics(face, bold, italic, size, 96).Height;
+    const int height = platform::FontService::Get().CanvasTextMetrics(face, bold, italic, size, 96).Height;
     // The layout multiplied by this constant (not by 72 / 96) in extended precision, so a height
     // that is a multiple of 4 pixels ends just below a whole number and truncates one lower.
     return Trunc(static_cast<long double>(height * 72) * 0.010416666666666666L);
 }
 
-photos::RenderRequest AlbumPageComposer::RenderRequestFor(const QString &photoPath, const QString &description,
-                                                          int authorMode) const {
+photos::RenderRequest AlbumPageComposer::RenderRequestFor(const QString &photoPath,
+                                                          const QString &description, int authorMode) const {
     QString text = description;
     const QString stamp = ApplyAuthorMode(authorMode, Style.author, text);
     photos::RenderRequest request;
@@ -73,8 +75,8 @@ photos::RenderRequest AlbumPageComposer::RenderRequestFor(const QString &photoPa
     request.maxWidth = Trunc(MaxPhotoWidth);
     request.maxHeight = Trunc(MaxPhotoHeight);
     request.frame = true;
-    request.caption = photos::PhotoCaption{QString(), Style.titlePosition, true, Style.title.background,
-                                           Style.title, stamp};
+    request.caption = photos::PhotoCaption{
+        QString(), Style.titlePosition, true, Style.title.background, Style.title, stamp};
     return request;
 }
 
@@ -84,10 +86,9 @@ bool AlbumPageComposer::PreparePhoto(const QString &photoPath, const QString &de
     QString text = description;
     ApplyAuthorMode(authorMode, Style.author, text);
     double w = 0, h = 0;
-    const QString prepared =
-        RenderPhotoWithCaption(r.photoPath, r.maxWidth, r.maxHeight, r.frame, w, h, r.caption.title,
-                               r.caption.titleAlignment, r.caption.titleOnTop, r.caption.bandColor,
-                               r.caption.font, r.caption.stamp);
+    const QString prepared = RenderPhotoWithCaption(
+        r.photoPath, r.maxWidth, r.maxHeight, r.frame, w, h, r.caption.title, r.caption.titleAlignment,
+        r.caption.titleOnTop, r.caption.bandColor, r.caption.font, r.caption.stamp);
     if (prepared.isEmpty())
         return false;
     out.scratchPath = prepared;
@@ -172,9 +173,9 @@ AlbumPageComposer::PageGeometry AlbumPageComposer::LayOutPage(pdf::TPdfDocument 
         // A description longer than the photo is tall makes the page taller, so that no line
         // falls below the page's edge.
         if (!description.isEmpty()) {
-            const int end = WriteTextBlock(true, document, columnLeft(), columnTop, Trunc(PW() - 10), Trunc(PH()),
-                                           kBlack, DescriptionSize(tp), description, AlignLeft, ds.fontName,
-                                           ds.italic, ds.bold);
+            const int end =
+                WriteTextBlock(true, document, columnLeft(), columnTop, Trunc(PW() - 10), Trunc(PH()), kBlack,
+                               DescriptionSize(tp), description, AlignLeft, ds.fontName, ds.italic, ds.bold);
             if (end > PH() - kColumnBottomMargin)
                 page->SetPageHeight(static_cast<float>(end + kColumnBottomMargin));
         }
@@ -193,7 +194,8 @@ AlbumPageComposer::PageGeometry AlbumPageComposer::LayOutPage(pdf::TPdfDocument 
                     static_cast<float>(descBand));
     page->Fill();
     page->SetRGBFillColor(ds.background);
-    page->Rectangle(0, static_cast<float>(titleBand), static_cast<float>(PW()), static_cast<float>(photoArea));
+    page->Rectangle(0, static_cast<float>(titleBand), static_cast<float>(PW()),
+                    static_cast<float>(photoArea));
     page->Fill();
 
     // Separator, drawn along the top edge too when there is no title.
@@ -217,8 +219,8 @@ AlbumPageComposer::PageGeometry AlbumPageComposer::LayOutPage(pdf::TPdfDocument 
         WriteTextBlock(false, document, left, top, right, bottom, kBlack, DescriptionSize(tp), description,
                        AlignLeft, ds.fontName, ds.italic, ds.bold);
     } else {
-        WriteTextBlock(false, document, 10, Trunc(titleBand + g.pageH + 10), Trunc(PW() - 10), kOpenBottom, kBlack,
-                       ds.fontSize, description, AlignLeft, ds.fontName, ds.italic, ds.bold);
+        WriteTextBlock(false, document, 10, Trunc(titleBand + g.pageH + 10), Trunc(PW() - 10), kOpenBottom,
+                       kBlack, ds.fontSize, description, AlignLeft, ds.fontName, ds.italic, ds.bold);
     }
     return g;
 }
@@ -244,10 +246,10 @@ void AlbumPageComposer::ComposeTitlePage(pdf::TPdfDocument &document, const QStr
     PlaceFramedPhoto(document, QString(), x, 0, 200, 150, -12);
 }
 
-int AlbumPageComposer::WriteTextBlock(bool measureOnly, pdf::TPdfDocument &document, int left, int top, int right,
-                                      int bottom, TColor color, int fontSize, const QString &text, int alignment,
-                                      const QString &fontFace, bool italic, bool bold, bool pageBreak,
-                                      int topAfterBreak, int bottomMargin) {
+int AlbumPageComposer::WriteTextBlock(bool measureOnly, pdf::TPdfDocument &document, int left, int top,
+                                      int right, int bottom, TColor color, int fontSize, const QString &text,
+                                      int alignment, const QString &fontFace, bool italic, bool bold,
+                                      bool pageBreak, int topAfterBreak, int bottomMargin) {
     (void)bottom;
     pdf::TPdfPage *page = document.CurrentPage();
     const auto selectFont = [&] {

@@ -18,7 +18,12 @@ class TPdfDocument;
 namespace composer {
 
 // Author modes (the export dialog's AdvComboBoxPDFPolozenieAutora).
-enum AuthorMode : int { AuthorNone = 0, AuthorInDescription = 1, AuthorOnPhoto = 2, AuthorDescriptionOrPhoto = 3 };
+enum AuthorMode : int {
+    AuthorNone = 0,
+    AuthorInDescription = 1,
+    AuthorOnPhoto = 2,
+    AuthorDescriptionOrPhoto = 3
+};
 
 // Where the author text goes: appended to the description after an empty line, or stamped on
 // the photo. description is changed in place; the stamp is returned.
@@ -56,9 +61,11 @@ public:
     // The two halves of a photo page, so a caller can leave out a photo that cannot be rendered
     // before it adds a page for it. PreparePhoto renders into the scratch file (false on failure);
     // ComposePhotoPage lays the prepared photo out on the current page.
-    bool PreparePhoto(const QString &photoPath, const QString &description, int authorMode, PreparedPhoto &out) const;
+    bool PreparePhoto(const QString &photoPath, const QString &description, int authorMode,
+                      PreparedPhoto &out) const;
     void ComposePhotoPage(pdf::TPdfDocument &document, const PreparedPhoto &photo, const QString &title);
-    void ComposeTitlePage(pdf::TPdfDocument &document, const QString &albumName, const QString &albumDescription);
+    void ComposeTitlePage(pdf::TPdfDocument &document, const QString &albumName,
+                          const QString &albumDescription);
 
     // The render PreparePhoto asks for, so an export run can have it made ahead on worker threads.
     photos::RenderRequest RenderRequestFor(const QString &photoPath, const QString &description,
@@ -67,9 +74,10 @@ public:
     // Writes (or only measures) a text block in the box (left, top, right, bottom) and returns the
     // y below its last line (top when there is none). alignment: 2 centre, 3 right, else left.
     // The colour and font are set on the page also when only measuring.
-    int WriteTextBlock(bool measureOnly, pdf::TPdfDocument &document, int left, int top, int right, int bottom,
-                       TColor color, int fontSize, const QString &text, int alignment, const QString &fontFace,
-                       bool italic, bool bold, bool pageBreak = false, int topAfterBreak = 0, int bottomMargin = 0);
+    int WriteTextBlock(bool measureOnly, pdf::TPdfDocument &document, int left, int top, int right,
+                       int bottom, TColor color, int fontSize, const QString &text, int alignment,
+                       const QString &fontFace, bool italic, bool bold, bool pageBreak = false,
+                       int topAfterBreak = 0, int bottomMargin = 0);
 
     // Draws a photo with a white and grey frame in a box at (x, y), after turning the page's
     // drawing by `angle` degrees about its PDF origin; the turn stays in force afterwards. An empty

@@ -6,7 +6,9 @@
 
 namespace composer {
 
-long double PageTextWidth(pdf::TPdfPage &page, const QByteArray &text) { return page.TextWidth(text); }
+long double PageTextWidth(pdf::TPdfPage &page, const QByteArray &text) {
+    return page.TextWidth(text);
+}
 
 void PageTextOut(pdf::TPdfPage &page, float x, float y, const QString &text) {
     page.UnicodeTextOutStr(x, y, 0, text);

@@ -45,7 +45,8 @@ int OffsetFor(int alignment, int boxWidth, int lineWidth) {
 
 } // namespace
 
-std::vector<LaidOutLine> LayoutTextLines(const QString &text, int boxWidth, int alignment, const LineWidthFn &width) {
+std::vector<LaidOutLine> LayoutTextLines(const QString &text, int boxWidth, int alignment,
+                                         const LineWidthFn &width) {
     std::vector<LaidOutLine> lines;
     const QString lineFeed = QStringLiteral("\n");
     QString line, prev;

@@ -28,7 +28,8 @@ struct LaidOutLine {
 QStringList SplitTextTokens(const QString &text);
 
 // The lines of a text in a box `boxWidth` wide (right - left).
-std::vector<LaidOutLine> LayoutTextLines(const QString &text, int boxWidth, int alignment, const LineWidthFn &width);
+std::vector<LaidOutLine> LayoutTextLines(const QString &text, int boxWidth, int alignment,
+                                         const LineWidthFn &width);
 
 // Delphi's Trim: characters up to and including the blank go at both ends.
 QString TrimControl(const QString &text);

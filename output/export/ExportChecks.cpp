@@ -13,7 +13,9 @@ int ParseSizeLimit(const QString &text) {
     return ok ? value : -1;
 }
 
-bool SizeLimitAccepted(int limit) { return limit > 200; }
+bool SizeLimitAccepted(int limit) {
+    return limit > 200;
+}
 
 FileNameCheck CheckFileName(const QString &name) {
     if (name.isEmpty())

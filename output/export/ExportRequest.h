@@ -35,10 +35,10 @@ struct ExportRequest {
     QString UserPassword;
 
     // HTML album panel (read by the HTML album writer).
-    QString HtmlAlbumName;  // AdvEditSkalujNazwaAlbumu
-    QString HtmlFolder;     // AdvDirectoryEditFolderNaSkalowanePliki
-    QString HtmlFileName;   // AdvEditNazwaFolderu
-    int HtmlColumns = 4;    // AdvComboBoxLiczbaKolumn
+    QString HtmlAlbumName; // AdvEditSkalujNazwaAlbumu
+    QString HtmlFolder;    // AdvDirectoryEditFolderNaSkalowanePliki
+    QString HtmlFileName;  // AdvEditNazwaFolderu
+    int HtmlColumns = 4;   // AdvComboBoxLiczbaKolumn
     HtmlAlbumOptions Html;
 
     // The photo title and description style (the settings dialog's appearance page).

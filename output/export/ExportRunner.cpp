@@ -24,7 +24,9 @@ namespace {
 using platform::Answer;
 using platform::QuestionButtons;
 
-void Tell(const QString &text) { platform::Ui::Get().Message(text, QString()); }
+void Tell(const QString &text) {
+    platform::Ui::Get().Message(text, QString());
+}
 
 bool AskYes(const QString &text) {
     return platform::Ui::Get().Question(text, Translate("KOM", "Pytanie"), QuestionButtons::YesNoCancel) ==
@@ -51,7 +53,8 @@ bool ExportRunner::checkPdfRequest(const ExportRequest &request) {
         Tell(Translate("KOM", "Wprowadź nazwę pliku PDF!"));
         return false;
     case FileNameCheck::NotAName:
-        Tell(Translate("KOM", "Nazwa pliku PDF nie może zawierać znaku \"/\" ani być nazwą \".\" lub \"..\"!"));
+        Tell(Translate("KOM",
+                       "Nazwa pliku PDF nie może zawierać znaku \"/\" ani być nazwą \".\" lub \"..\"!"));
         return false;
     case FileNameCheck::Ok:
         break;
@@ -62,8 +65,9 @@ bool ExportRunner::checkPdfRequest(const ExportRequest &request) {
     }
     if (request.Pdf.scale && (!SizeLimitAccepted(ParseSizeLimit(request.Pdf.scaleMaxW)) ||
                               !SizeLimitAccepted(ParseSizeLimit(request.Pdf.scaleMaxH)))) {
-        Tell(Translate("KOM", "Gdy wybrana została opcja skalowania to wartość w polu Szerokość i Wysokość musi "
-                              "być większa niż 200px!"));
+        Tell(Translate("KOM",
+                       "Gdy wybrana została opcja skalowania to wartość w polu Szerokość i Wysokość musi "
+                       "być większa niż 200px!"));
         return false;
     }
     return true;
@@ -123,9 +127,10 @@ void ExportRunner::runPdf(const ExportRequest &request, ExportOutcome &outcome) 
         return;
     }
     const QString question =
-        outcome.aborted ? Translate("KOM", "Tworzenie albumu zostało przerwane. Album zawiera tylko część zdjęć. "
-                                           "Czy chcesz go uruchomić?")
-                        : Translate("MF", "Album został utworzony. Czy chcesz go uruchomić?");
+        outcome.aborted
+            ? Translate("KOM", "Tworzenie albumu zostało przerwane. Album zawiera tylko część zdjęć. "
+                               "Czy chcesz go uruchomić?")
+            : Translate("MF", "Album został utworzony. Czy chcesz go uruchomić?");
     if (AskYes(question))
         platform::Ui::Get().ShellOpen(outcome.createdFiles.constFirst());
 }
@@ -162,7 +167,8 @@ int ExportRunner::renderAheadWindow(const ExportRequest &request) const {
     // as a 32-bit bitmap. Big (unscaled) photos get few pictures ahead, small ones many.
     qint64 largest = 1;
     for (const QString &path : request.PhotoFiles) {
-        const QSize fitted = photos::FitPhotoToLimits(photos::ReadPhotoSize(path), photos::TruncToInt(m_composer.MaxPhotoWidth),
+        const QSize fitted = photos::FitPhotoToLimits(photos::ReadPhotoSize(path),
+                                                      photos::TruncToInt(m_composer.MaxPhotoWidth),
                                                       photos::TruncToInt(m_composer.MaxPhotoHeight));
         largest = std::max(largest, qint64(fitted.width()) * fitted.height() * 4);
     }
@@ -193,7 +199,8 @@ void ExportRunner::createPdfAlbum(const ExportRequest &request, ExportOutcome &o
     const auto startRenderingAhead = [&] {
         QList<photos::RenderRequest> renders;
         for (int i = 0; i < request.PhotoCount(); ++i)
-            renders << m_composer.RenderRequestFor(request.PhotoFiles.at(i), photoDescription(request, i), authorMode);
+            renders << m_composer.RenderRequestFor(request.PhotoFiles.at(i), photoDescription(request, i),
+                                                   authorMode);
         ahead = std::make_unique<photos::RenderAheadScope>(std::move(renders), window);
     };
     if (renderAhead)
@@ -216,7 +223,8 @@ void ExportRunner::createPdfAlbum(const ExportRequest &request, ExportOutcome &o
         // The photo is rendered before its page is added: one that cannot be read is left out
         // and named at the end instead of leaving a blank page.
         composer::PreparedPhoto photo;
-        if (m_composer.PreparePhoto(request.PhotoFiles.at(i), photoDescription(request, i), authorMode, photo)) {
+        if (m_composer.PreparePhoto(request.PhotoFiles.at(i), photoDescription(request, i), authorMode,
+                                    photo)) {
             if (pages > 0)
                 document.AddPage();
             m_composer.ComposePhotoPage(document, photo, photoTitle(request, i));
@@ -241,7 +249,8 @@ void ExportRunner::createPdfPerPhoto(const ExportRequest &request, ExportOutcome
     if (window > 1) {
         QList<photos::RenderRequest> renders;
         for (int i = 0; i < request.PhotoCount(); ++i)
-            renders << m_composer.RenderRequestFor(request.PhotoFiles.at(i), photoDescription(request, i), authorMode);
+            renders << m_composer.RenderRequestFor(request.PhotoFiles.at(i), photoDescription(request, i),
+                                                   authorMode);
         ahead = std::make_unique<photos::RenderAheadScope>(std::move(renders), window);
     }
     for (int i = 0; i < request.PhotoCount(); ++i) {
@@ -250,7 +259,8 @@ void ExportRunner::createPdfPerPhoto(const ExportRequest &request, ExportOutcome
             break;
         }
         composer::PreparedPhoto photo;
-        if (m_composer.PreparePhoto(request.PhotoFiles.at(i), photoDescription(request, i), authorMode, photo)) {
+        if (m_composer.PreparePhoto(request.PhotoFiles.at(i), photoDescription(request, i), authorMode,
+                                    photo)) {
             // Files are numbered by the photo's place in the album.
             const QString path = PerPhotoPdfPath(request.Folder, request.FileName, i + 1);
             pdf::TPdfDocument document;
@@ -274,15 +284,15 @@ void ExportRunner::createPdfPerPhoto(const ExportRequest &request, ExportOutcome
 void ExportRunner::reportFailedPhotos(const ExportOutcome &outcome) {
     if (outcome.failedPhotos.isEmpty())
         return;
-    Tell(Translate("KOM", "Tych zdjęć nie udało się wczytać, więc nie ma ich w albumie:") + QLatin1Char('\n') +
-         outcome.failedPhotos.join(QLatin1Char('\n')));
+    Tell(Translate("KOM", "Tych zdjęć nie udało się wczytać, więc nie ma ich w albumie:") +
+         QLatin1Char('\n') + outcome.failedPhotos.join(QLatin1Char('\n')));
 }
 
 void ExportRunner::SetPdfDocumentInfo(pdf::TPdfDocument &document, const ExportRequest &request) {
     // The writer keeps Polish letters (it writes such texts as UTF-16).
     document.Title = request.AlbumName;
-    document.Author = Translate("MF", "Vellumo") + QLatin1Char(' ') +
-                      Translate("APP_URL", platform::ProductWebAddress());
+    document.Author =
+        Translate("MF", "Vellumo") + QLatin1Char(' ') + Translate("APP_URL", platform::ProductWebAddress());
     document.Subject.clear();
     document.Keywords.clear();
 }

@@ -32,8 +32,8 @@ struct ExportOutcome {
 
 // The HTML album writer (mode 5), installed by its own area. It gets the request with the size
 // limits already set on the composer.
-using HtmlAlbumWriter =
-    std::function<void(const ExportRequest &, composer::AlbumPageComposer &, ExportProgress &, ExportOutcome &)>;
+using HtmlAlbumWriter = std::function<void(const ExportRequest &, composer::AlbumPageComposer &,
+                                           ExportProgress &, ExportOutcome &)>;
 
 class ExportRunner {
 public:

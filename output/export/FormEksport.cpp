@@ -36,7 +36,9 @@ template <class W> W *named(W *widget, const char *name) {
     return widget;
 }
 
-QString Caption(const QString &text) { return TranslateFormText(QString::fromLatin1(kForm), text); }
+QString Caption(const QString &text) {
+    return TranslateFormText(QString::fromLatin1(kForm), text);
+}
 
 QComboBox *SizeCombo(QWidget *parent, const char *name, const QStringList &items) {
     auto *combo = named(new QComboBox(parent), name);
@@ -100,12 +102,13 @@ void TFormEksport::build() {
     titleFont.setBold(true);
     HTMLabelTitle->setFont(titleFont);
     top->addWidget(HTMLabelTitle, 1);
-    AdvGlowButtonUtworzWyslij = named(new QPushButton(QStringLiteral("Utwórz i wyślij pocztą"), this),
-                                      "AdvGlowButtonUtworzWyslij");
+    AdvGlowButtonUtworzWyslij =
+        named(new QPushButton(QStringLiteral("Utwórz i wyślij pocztą"), this), "AdvGlowButtonUtworzWyslij");
     AdvGlowButtonUtworzWyslij->hide();
     AdvGlowButtonUtworzWyslij->setEnabled(false);
     AdvGlowButtonAction = named(new QPushButton(this), "AdvGlowButtonAction");
-    AdvGlowButtonZamknij = named(new QPushButton(Caption(QStringLiteral("Zamknij")), this), "AdvGlowButtonZamknij");
+    AdvGlowButtonZamknij =
+        named(new QPushButton(Caption(QStringLiteral("Zamknij")), this), "AdvGlowButtonZamknij");
     AdvGlowButtonAction->setAutoDefault(false);
     AdvGlowButtonZamknij->setAutoDefault(false);
     top->addWidget(AdvGlowButtonUtworzWyslij);
@@ -149,43 +152,49 @@ QWidget *TFormEksport::buildPdfPanel() {
                 SpeedButton1);
 
     AdvOfficeCheckBoxStronaStartowa =
-        named(new QCheckBox(QStringLiteral("Dodaj stronę tytułową"), AdvPanelPDF), "AdvOfficeCheckBoxStronaStartowa");
+        named(new QCheckBox(QStringLiteral("Dodaj stronę tytułową"), AdvPanelPDF),
+              "AdvOfficeCheckBoxStronaStartowa");
     grid->addWidget(AdvOfficeCheckBoxStronaStartowa, row++, 1, 1, 3);
-    AdvOfficeCheckBoxPokazTytulZdjec = named(new QCheckBox(Caption(QStringLiteral("Pokaż tytuły zdjęć")), AdvPanelPDF),
-                                             "AdvOfficeCheckBoxPokazTytulZdjec");
+    AdvOfficeCheckBoxPokazTytulZdjec =
+        named(new QCheckBox(Caption(QStringLiteral("Pokaż tytuły zdjęć")), AdvPanelPDF),
+              "AdvOfficeCheckBoxPokazTytulZdjec");
     grid->addWidget(AdvOfficeCheckBoxPokazTytulZdjec, row++, 1, 1, 3);
-    AdvOfficeCheckBoxPokazOpisyZdjec = named(new QCheckBox(Caption(QStringLiteral("Pokaż opisy zdjęć")), AdvPanelPDF),
-                                             "AdvOfficeCheckBoxPokazOpisyZdjec");
+    AdvOfficeCheckBoxPokazOpisyZdjec =
+        named(new QCheckBox(Caption(QStringLiteral("Pokaż opisy zdjęć")), AdvPanelPDF),
+              "AdvOfficeCheckBoxPokazOpisyZdjec");
     grid->addWidget(AdvOfficeCheckBoxPokazOpisyZdjec, row++, 1, 1, 3);
-    ButtonUstawienia = named(new QPushButton(Caption(QStringLiteral("Dostosuj ...")), AdvPanelPDF), "ButtonUstawienia");
+    ButtonUstawienia =
+        named(new QPushButton(Caption(QStringLiteral("Dostosuj ...")), AdvPanelPDF), "ButtonUstawienia");
     ButtonUstawienia->setAutoDefault(false);
     grid->addWidget(ButtonUstawienia, row++, 1);
 
     AdvComboBoxPDFPolozenieAutora = named(new QComboBox(AdvPanelPDF), "AdvComboBoxPDFPolozenieAutora");
-    AdvComboBoxPDFPolozenieAutora->addItems({QStringLiteral("nie"), QStringLiteral("dołącz do opisu zdjęcia"),
-                                             QStringLiteral("umieść na zdjęciu"),
-                                             QStringLiteral("dołącz do opisu (jeżeli jest) lub umieść na zdjęciu ")});
+    AdvComboBoxPDFPolozenieAutora->addItems(
+        {QStringLiteral("nie"), QStringLiteral("dołącz do opisu zdjęcia"),
+         QStringLiteral("umieść na zdjęciu"),
+         QStringLiteral("dołącz do opisu (jeżeli jest) lub umieść na zdjęciu ")});
     addLabelled(AdvComboBoxPDFPolozenieAutora, QStringLiteral("Autor zdjęć"));
 
-    AdvOfficeCheckBoxSkaluj =
-        named(new QCheckBox(Caption(QStringLiteral("Skaluj zdjęcia")), AdvPanelPDF), "AdvOfficeCheckBoxSkaluj");
+    AdvOfficeCheckBoxSkaluj = named(new QCheckBox(Caption(QStringLiteral("Skaluj zdjęcia")), AdvPanelPDF),
+                                    "AdvOfficeCheckBoxSkaluj");
     grid->addWidget(AdvOfficeCheckBoxSkaluj, row++, 1, 1, 3);
-    AdvComboBoxMaxWidth = SizeCombo(AdvPanelPDF, "AdvComboBoxMaxWidth",
-                                    {"-", "640", "800", "900", "1024", "1280", "1600"});
+    AdvComboBoxMaxWidth =
+        SizeCombo(AdvPanelPDF, "AdvComboBoxMaxWidth", {"-", "640", "800", "900", "1024", "1280", "1600"});
     addLabelled(AdvComboBoxMaxWidth, Caption(QStringLiteral("Szerokość")));
     AdvComboBoxWysokosc = SizeCombo(AdvPanelPDF, "AdvComboBoxWysokosc", {"-", "480", "600", "960", "1200"});
     addLabelled(AdvComboBoxWysokosc, Caption(QStringLiteral("Wysokość")));
 
-    AdvOfficeCheckBoxSinglePage = named(
-        new QCheckBox(Caption(QStringLiteral("Dla każdej strony oddzielny dokument PDF")), AdvPanelPDF),
-        "AdvOfficeCheckBoxSinglePage");
+    AdvOfficeCheckBoxSinglePage =
+        named(new QCheckBox(Caption(QStringLiteral("Dla każdej strony oddzielny dokument PDF")), AdvPanelPDF),
+              "AdvOfficeCheckBoxSinglePage");
     grid->addWidget(AdvOfficeCheckBoxSinglePage, row++, 1, 1, 3);
-    AdvOfficeCheckBoxProtection = named(new QCheckBox(Caption(QStringLiteral("Zabezpiecz plik PDF")), AdvPanelPDF),
-                                        "AdvOfficeCheckBoxProtection");
+    AdvOfficeCheckBoxProtection =
+        named(new QCheckBox(Caption(QStringLiteral("Zabezpiecz plik PDF")), AdvPanelPDF),
+              "AdvOfficeCheckBoxProtection");
     grid->addWidget(AdvOfficeCheckBoxProtection, row++, 1, 1, 3);
 
-    AdvGroupBoxProtectionOption =
-        named(new QGroupBox(Caption(QStringLiteral("     Opcje   ")), AdvPanelPDF), "AdvGroupBoxProtectionOption");
+    AdvGroupBoxProtectionOption = named(new QGroupBox(Caption(QStringLiteral("     Opcje   ")), AdvPanelPDF),
+                                        "AdvGroupBoxProtectionOption");
     auto *protection = new QFormLayout(AdvGroupBoxProtectionOption);
     AdvEditHaslo = named(new QLineEdit(AdvGroupBoxProtectionOption), "AdvEditHaslo");
     AdvEditHaslo->setEchoMode(QLineEdit::Password);
@@ -197,13 +206,14 @@ QWidget *TFormEksport::buildPdfPanel() {
     protection->addRow(platform::MakeEditLabel(AdvEditUserPass, Caption(QStringLiteral("Hasło użytkownika")),
                                                AdvGroupBoxProtectionOption),
                        AdvEditUserPass);
-    AdvOfficeCheckBoxuse128bit =
-        named(new QCheckBox(Caption(QStringLiteral("Użyj kodowania 128 bitowego")), AdvGroupBoxProtectionOption),
-              "AdvOfficeCheckBoxuse128bit");
+    AdvOfficeCheckBoxuse128bit = named(
+        new QCheckBox(Caption(QStringLiteral("Użyj kodowania 128 bitowego")), AdvGroupBoxProtectionOption),
+        "AdvOfficeCheckBoxuse128bit");
     protection->addRow(AdvOfficeCheckBoxuse128bit);
     // The permission boxes change nothing in the written file, so they are not offered.
-    AdvOfficeCheckBox1 = named(new QCheckBox(Caption(QStringLiteral("Zezwól na drukowanie")), AdvGroupBoxProtectionOption),
-                               "AdvOfficeCheckBox1");
+    AdvOfficeCheckBox1 =
+        named(new QCheckBox(Caption(QStringLiteral("Zezwól na drukowanie")), AdvGroupBoxProtectionOption),
+              "AdvOfficeCheckBox1");
     AdvOfficeCheckBox2 = named(new QCheckBox(Caption(QStringLiteral("Zezwól na modyfikowanie zawartości")),
                                              AdvGroupBoxProtectionOption),
                                "AdvOfficeCheckBox2");
@@ -220,8 +230,9 @@ QWidget *TFormEksport::buildPdfPanel() {
     grid->setRowStretch(row, 1);
 
     const auto refresh = [this] { AdvOfficeCheckBoxSinglePageClick(); };
-    for (QCheckBox *box : {AdvOfficeCheckBoxSinglePage, AdvOfficeCheckBoxPokazTytulZdjec,
-                           AdvOfficeCheckBoxPokazOpisyZdjec, AdvOfficeCheckBoxSkaluj, AdvOfficeCheckBoxStronaStartowa})
+    for (QCheckBox *box :
+         {AdvOfficeCheckBoxSinglePage, AdvOfficeCheckBoxPokazTytulZdjec, AdvOfficeCheckBoxPokazOpisyZdjec,
+          AdvOfficeCheckBoxSkaluj, AdvOfficeCheckBoxStronaStartowa})
         connect(box, &QCheckBox::toggled, this, refresh);
     connect(AdvEditNazwaAlbumu, &QLineEdit::editingFinished, this, &TFormEksport::AdvEditNazwaAlbumuExit);
     connect(ButtonUstawienia, &QPushButton::clicked, this, &TFormEksport::ButtonUstawieniaClick);
@@ -254,24 +265,28 @@ QWidget *TFormEksport::buildHtmlPanel() {
         SizeCombo(AdvPanelZmianaRozmiaru, "AdvComboBoxskalujWysokosc", {"-", "480", "600", "960", "1200"});
     addRow(AdvComboBoxskalujWysokosc, QStringLiteral("Wysokość"));
     AdvOfficeCheckBoxWstawTytul =
-        named(new QCheckBox(QStringLiteral("Wstaw tytuły zdjęć"), AdvPanelZmianaRozmiaru), "AdvOfficeCheckBoxWstawTytul");
+        named(new QCheckBox(QStringLiteral("Wstaw tytuły zdjęć"), AdvPanelZmianaRozmiaru),
+              "AdvOfficeCheckBoxWstawTytul");
     form->addRow(AdvOfficeCheckBoxWstawTytul);
-    AdvOfficeRadioButtonHTMLTytulNaZdjeciu = named(new QRadioButton(QStringLiteral("Na zdjęciach"), AdvPanelZmianaRozmiaru),
-                                                   "AdvOfficeRadioButtonHTMLTytulNaZdjeciu");
+    AdvOfficeRadioButtonHTMLTytulNaZdjeciu =
+        named(new QRadioButton(QStringLiteral("Na zdjęciach"), AdvPanelZmianaRozmiaru),
+              "AdvOfficeRadioButtonHTMLTytulNaZdjeciu");
     AdvOfficeRadioButtonHTMLTytulPodZdjeciem =
         named(new QRadioButton(QStringLiteral("Pod zdjęciami"), AdvPanelZmianaRozmiaru),
               "AdvOfficeRadioButtonHTMLTytulPodZdjeciem");
     AdvOfficeRadioButtonHTMLTytulPodZdjeciem->setChecked(true);
     form->addRow(AdvOfficeRadioButtonHTMLTytulNaZdjeciu);
     form->addRow(AdvOfficeRadioButtonHTMLTytulPodZdjeciem);
-    AdvOfficeCheckBoxTytulGoraZdjecia = named(new QCheckBox(QStringLiteral("Tytuł u góry zdjęcia"), AdvPanelZmianaRozmiaru),
-                                              "AdvOfficeCheckBoxTytulGoraZdjecia");
+    AdvOfficeCheckBoxTytulGoraZdjecia =
+        named(new QCheckBox(QStringLiteral("Tytuł u góry zdjęcia"), AdvPanelZmianaRozmiaru),
+              "AdvOfficeCheckBoxTytulGoraZdjecia");
     form->addRow(AdvOfficeCheckBoxTytulGoraZdjecia);
     Button1 = named(new QPushButton(QStringLiteral("Dostosuj ..."), AdvPanelZmianaRozmiaru), "Button1");
     Button1->setAutoDefault(false);
     form->addRow(Button1);
-    AdvOfficeCheckBoxRamkaNaOkoloZdjec = named(new QCheckBox(QStringLiteral("Ramka wokół zdjęć"), AdvPanelZmianaRozmiaru),
-                                               "AdvOfficeCheckBoxRamkaNaOkoloZdjec");
+    AdvOfficeCheckBoxRamkaNaOkoloZdjec =
+        named(new QCheckBox(QStringLiteral("Ramka wokół zdjęć"), AdvPanelZmianaRozmiaru),
+              "AdvOfficeCheckBoxRamkaNaOkoloZdjec");
     form->addRow(AdvOfficeCheckBoxRamkaNaOkoloZdjec);
     AdvOfficeCheckBoxDolaczInfoOAutorze =
         named(new QCheckBox(QStringLiteral("Dołącz informację o autorze"), AdvPanelZmianaRozmiaru),
@@ -287,8 +302,10 @@ QWidget *TFormEksport::buildHtmlPanel() {
 
     for (QCheckBox *box : {AdvOfficeCheckBoxWstawTytul, AdvOfficeCheckBoxRamkaNaOkoloZdjec})
         connect(box, &QCheckBox::toggled, this, [this] { AdvOfficeCheckBoxSinglePageClick(); });
-    connect(AdvOfficeCheckBoxWstawTytul, &QCheckBox::toggled, this, &TFormEksport::AdvOfficeCheckBoxWstawTytulClick);
-    connect(AdvEditSkalujNazwaAlbumu, &QLineEdit::editingFinished, this, &TFormEksport::AdvEditNazwaAlbumuExit);
+    connect(AdvOfficeCheckBoxWstawTytul, &QCheckBox::toggled, this,
+            &TFormEksport::AdvOfficeCheckBoxWstawTytulClick);
+    connect(AdvEditSkalujNazwaAlbumu, &QLineEdit::editingFinished, this,
+            &TFormEksport::AdvEditNazwaAlbumuExit);
     connect(Button1, &QPushButton::clicked, this, &TFormEksport::ButtonUstawieniaClick);
     connect(SpeedButton2, &QToolButton::clicked, this, &TFormEksport::SpeedButton2Click);
     return AdvPanelZmianaRozmiaru;
@@ -334,7 +351,9 @@ void TFormEksport::SetOptions(const ExportOptions &o) {
 
 // ---- Activation and enabled states ----
 
-void TFormEksport::AlbumHandedOver() { m_nameFromAlbum = true; }
+void TFormEksport::AlbumHandedOver() {
+    m_nameFromAlbum = true;
+}
 
 void TFormEksport::FormActivate() {
     const bool pdfLike = Mode == 1 || Mode == 3 || Mode == exporting::ModePdfAlbum;
@@ -343,9 +362,9 @@ void TFormEksport::FormActivate() {
     AdvOfficeCheckBoxProtection->setVisible(pdfLike);
     AdvOfficeCheckBoxSinglePage->setVisible(Mode == 3 || Mode == exporting::ModePdfAlbum);
     const bool pdf = Mode == exporting::ModePdfAlbum;
-    for (QWidget *w : std::initializer_list<QWidget *>{AdvOfficeCheckBoxPokazTytulZdjec, AdvOfficeCheckBoxPokazOpisyZdjec,
-                                                      ButtonUstawienia, AdvOfficeCheckBoxSkaluj, AdvComboBoxMaxWidth,
-                                                      AdvComboBoxWysokosc})
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             AdvOfficeCheckBoxPokazTytulZdjec, AdvOfficeCheckBoxPokazOpisyZdjec, ButtonUstawienia,
+             AdvOfficeCheckBoxSkaluj, AdvComboBoxMaxWidth, AdvComboBoxWysokosc})
         w->setVisible(pdf);
     platform::EditLabel(AdvComboBoxMaxWidth)->setVisible(pdf);
     platform::EditLabel(AdvComboBoxWysokosc)->setVisible(pdf);
@@ -359,7 +378,8 @@ void TFormEksport::FormActivate() {
         AdvPanelPDF->show();
         HTMLabelTitle->setText(Translate("KOM", "Vellumo"));
         AdvGlowButtonAction->setText(Translate("KOM", "Utwórz Vellumo"));
-        AdvOfficeCheckBoxSinglePage->setText(Translate("KOM", "Utwórz oddzielny Vellumo dla każdego zdjęcia"));
+        AdvOfficeCheckBoxSinglePage->setText(
+            Translate("KOM", "Utwórz oddzielny Vellumo dla każdego zdjęcia"));
         if (nameFromAlbum || AdvEditPDFFileName->text().isEmpty())
             AdvEditPDFFileName->setText(SanitizeFileName(AdvEditNazwaAlbumu->text()));
         m_nameFromAlbum = false;
@@ -408,10 +428,13 @@ void TFormEksport::ButtonUstawieniaClick() {
     FormActivate();
 }
 
-void TFormEksport::SpeedButton1Click() { platform::Ui::Get().ShellOpen(AdvDirectoryEditPDFFolder->text()); }
+void TFormEksport::SpeedButton1Click() {
+    platform::Ui::Get().ShellOpen(AdvDirectoryEditPDFFolder->text());
+}
 
 void TFormEksport::SpeedButton2Click() {
-    platform::Ui::Get().ShellOpen(platform::WithTrailingSlash(AdvDirectoryEditFolderNaSkalowanePliki->text()));
+    platform::Ui::Get().ShellOpen(
+        platform::WithTrailingSlash(AdvDirectoryEditFolderNaSkalowanePliki->text()));
 }
 
 void TFormEksport::chooseFolder(QLineEdit *edit) {
@@ -455,7 +478,9 @@ void TFormEksport::AdvGlowButtonActionClick() {
 
 // ---- The run ----
 
-PhotoStyle TFormEksport::currentStyle() const { return StyleSource ? StyleSource() : PhotoStyle{}; }
+PhotoStyle TFormEksport::currentStyle() const {
+    return StyleSource ? StyleSource() : PhotoStyle{};
+}
 
 exporting::ExportRequest TFormEksport::CurrentRequest() const {
     exporting::ExportRequest r;
@@ -490,7 +515,8 @@ exporting::ExportOutcome TFormEksport::RunExport() {
     using Drukuj = platform::ProgramObject<TFormDrukuj>;
     composer::AlbumPageComposer &pageComposer =
         Composer ? *Composer
-                 : (Drukuj::IsInstalled() ? static_cast<composer::AlbumPageComposer &>(Drukuj::Get()) : m_ownComposer);
+                 : (Drukuj::IsInstalled() ? static_cast<composer::AlbumPageComposer &>(Drukuj::Get())
+                                          : m_ownComposer);
     Progress progress(*this);
     exporting::ExportRunner runner(pageComposer, progress);
     runner.RenderAhead = RenderAhead;

@@ -100,8 +100,9 @@ inline std::vector<WordBox> Words(const QString &pdf) {
     const QString text = QString::fromUtf8(f.readAll());
     std::vector<WordBox> words;
     int page = 0;
-    static const QRegularExpression re(QStringLiteral(
-        "<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    static const QRegularExpression re(
+        QStringLiteral("<page |<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" "
+                       "yMax=\"([0-9.]+)\">([^<]*)</word>"));
     auto it = re.globalMatch(text);
     while (it.hasNext()) {
         const auto m = it.next();
@@ -109,8 +110,8 @@ inline std::vector<WordBox> Words(const QString &pdf) {
             ++page;
             continue;
         }
-        words.push_back({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
-                         m.captured(4).toDouble(), page});
+        words.push_back({m.captured(5), m.captured(1).toDouble(), m.captured(2).toDouble(),
+                         m.captured(3).toDouble(), m.captured(4).toDouble(), page});
     }
     return words;
 }
@@ -128,11 +129,14 @@ inline bool Near(QRgb a, QColor b, int tolerance = 6) {
            std::abs(qBlue(a) - b.blue()) <= tolerance;
 }
 
-inline QColor FromTColor(int c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+inline QColor FromTColor(int c) {
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
 
 } // namespace outputtest
 
 #define EXPECT_PIXEL(image, x, y, color)                                                                     \
-    EXPECT_TRUE(outputtest::Near((image).pixel((x), (y)), (color)))                                           \
-        << "pixel (" << (x) << ", " << (y) << ") is " << QColor((image).pixel((x), (y))).name().toStdString() \
-        << ", expected " << QColor(color).name().toStdString()
+    EXPECT_TRUE(outputtest::Near((image).pixel((x), (y)), (color)))                                          \
+        << "pixel (" << (x) << ", " << (y) << ") is "                                                        \
+        << QColor((image).pixel((x), (y))).name().toStdString() << ", expected "                             \
+        << QColor(color).name().toStdString()

@@ -26,8 +26,9 @@ protected:
     }
 
     // Composes one photo page into a new document and writes it.
-    QString photoPage(const QString &name, const QString &photoPath, const QString &title, const QString &description,
-                      QList<QByteArray> *content = nullptr, int *result = nullptr) {
+    QString photoPage(const QString &name, const QString &photoPath, const QString &title,
+                      const QString &description, QList<QByteArray> *content = nullptr,
+                      int *result = nullptr) {
         pdf::TPdfDocument doc;
         doc.FileName = dir + name;
         doc.SetAutoLaunch(false);
@@ -46,7 +47,9 @@ protected:
     AlbumPageComposer c;
 };
 
-bool HasLine(const QList<QByteArray> &lines, const char *line) { return lines.contains(QByteArray(line)); }
+bool HasLine(const QList<QByteArray> &lines, const char *line) {
+    return lines.contains(QByteArray(line));
+}
 
 } // namespace
 
@@ -146,15 +149,16 @@ TEST_F(ComposerTest, TitlePageHoldsNameDescriptionAndTiltedPhotos) {
     doc.FileName = dir + "title.pdf";
     doc.SetAutoLaunch(false);
     doc.BeginDoc();
-    EXPECT_EQ(c.ComposeAlbumPage(true, doc, QString(), false, false, QString::fromUtf8("Wakacje nad Bałtykiem"),
-                                 QStringLiteral("Krótki opis"), AuthorNone),
+    EXPECT_EQ(c.ComposeAlbumPage(true, doc, QString(), false, false,
+                                 QString::fromUtf8("Wakacje nad Bałtykiem"), QStringLiteral("Krótki opis"),
+                                 AuthorNone),
               1);
     doc.EndDoc();
     ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
     const int titleBand = lineH(c.Style.title) + 20;
     EXPECT_EQ(outputtest::PageSizes(doc.FileName).at(0), QSizeF(700, titleBand + 500));
     const auto images = outputtest::ImageList(doc.FileName);
-    ASSERT_EQ(images.size(), 2u); // the empty middle place stays empty
+    ASSERT_EQ(images.size(), 2u);    // the empty middle place stays empty
     EXPECT_EQ(images[0].width, 310); // the photo plus 10 each way
     EXPECT_EQ(images[1].height, 310);
     for (const auto &w : outputtest::Words(doc.FileName))
@@ -186,7 +190,8 @@ TEST_F(ComposerTest, APhotoThatCannotBeRenderedLeavesThePageAlone) {
     for (const QString &path : {dir + "missing.jpg", dir + "broken.jpg"}) {
         int result = -1;
         QList<QByteArray> lines;
-        const QString pdf = photoPage(QFileInfo(path).baseName() + ".pdf", path, "Tytuł", "Opis", &lines, &result);
+        const QString pdf =
+            photoPage(QFileInfo(path).baseName() + ".pdf", path, "Tytuł", "Opis", &lines, &result);
         EXPECT_EQ(result, 0);
         EXPECT_EQ(outputtest::PageSizes(pdf).at(0), QSizeF(595, 842));
         EXPECT_TRUE(outputtest::ImageList(pdf).empty());

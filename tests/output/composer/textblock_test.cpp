@@ -9,7 +9,9 @@ using namespace composer;
 namespace {
 
 // Every character, the blank included, 10 points wide.
-int TenEach(const QString &line) { return static_cast<int>(line.size()) * 10; }
+int TenEach(const QString &line) {
+    return static_cast<int>(line.size()) * 10;
+}
 
 struct LayoutCase {
     const char *name;
@@ -24,17 +26,34 @@ struct LayoutCase {
 TEST(TextBlockLayout, BreaksLinesAsTheAlbumAlwaysDid) {
     const std::vector<LayoutCase> cases = {
         {"one line, last one trimmed", "ab cd", 100, AlignLeft, {{"ab cd", 0}}},
-        {"two line feeds give a lone blank line", "ab\n\ncd", 100, AlignLeft, {{"ab ", 0}, {" ", 0}, {"cd", 0}}},
-        {"a word wider than the box: empty line first", "abcdefghijkl", 100, AlignLeft, {{"", 0}, {"abcdefghijkl", 0}}},
-        {"the trailing blank counts toward the width", "aaa bbb ccc", 80, AlignLeft,
+        {"two line feeds give a lone blank line",
+         "ab\n\ncd",
+         100,
+         AlignLeft,
+         {{"ab ", 0}, {" ", 0}, {"cd", 0}}},
+        {"a word wider than the box: empty line first",
+         "abcdefghijkl",
+         100,
+         AlignLeft,
+         {{"", 0}, {"abcdefghijkl", 0}}},
+        {"the trailing blank counts toward the width",
+         "aaa bbb ccc",
+         80,
+         AlignLeft,
          {{"aaa ", 0}, {"bbb ", 0}, {"ccc", 0}}},
-        {"centred by width with the blank, last trimmed", "aaa bbb ccc", 80, AlignCentre,
+        {"centred by width with the blank, last trimmed",
+         "aaa bbb ccc",
+         80,
+         AlignCentre,
          {{"aaa ", 20}, {"bbb ", 20}, {"ccc", 25}}},
         {"right-aligned likewise", "aaa bbb ccc", 80, AlignRight, {{"aaa ", 40}, {"bbb ", 40}, {"ccc", 50}}},
         {"runs of blanks stay inside a line", "a  b", 100, AlignLeft, {{"a  b", 0}}},
         {"carriage returns are dropped", "a\r\nb", 100, AlignLeft, {{"a ", 0}, {"b", 0}}},
         {"alignment 1 and unknown values are left", "ab", 100, 7, {{"ab", 0}}},
-        {"a wide centred line goes left of the box", "abcdefghijkl", 60, AlignCentre,
+        {"a wide centred line goes left of the box",
+         "abcdefghijkl",
+         60,
+         AlignCentre,
          {{"", 30}, {"abcdefghijkl", -30}}},
         {"empty text has no line", "", 100, AlignLeft, {}},
     };

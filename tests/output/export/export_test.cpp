@@ -82,7 +82,8 @@ TEST_F(ExportTest, ThreePhotoAlbumWithTitlePage) {
     const QString text = testsupport::PdfText(pdf);
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(text.contains(exporttest::kTitles[i])) << exporttest::kTitles[i].toStdString();
-        EXPECT_TRUE(text.contains(exporttest::kDescriptions[i])) << exporttest::kDescriptions[i].toStdString();
+        EXPECT_TRUE(text.contains(exporttest::kDescriptions[i]))
+            << exporttest::kDescriptions[i].toStdString();
     }
     EXPECT_TRUE(text.contains(QStringLiteral("Podróż przez Łódź")));
     EXPECT_TRUE(text.contains(QStringLiteral("Autor zdjęć")));
@@ -115,8 +116,7 @@ TEST_F(ExportTest, ProtectedAlbumsOpenWithTheirPasswords) {
         ASSERT_EQ(outcome.createdFiles.size(), 1);
         const QString pdf = outcome.createdFiles[0];
 
-        const auto shown =
-            testsupport::RunTool("qpdf", {"--show-encryption", "--password=uzytkownik", pdf});
+        const auto shown = testsupport::RunTool("qpdf", {"--show-encryption", "--password=uzytkownik", pdf});
         const QString enc = QString::fromUtf8(shown.out);
         EXPECT_TRUE(enc.contains(use128 ? "R = 3" : "R = 2")) << enc.toStdString();
         EXPECT_TRUE(enc.contains("print low resolution: allowed")) << enc.toStdString();
@@ -126,12 +126,14 @@ TEST_F(ExportTest, ProtectedAlbumsOpenWithTheirPasswords) {
         EXPECT_TRUE(enc.contains("modify anything: not allowed")) << enc.toStdString();
 
         const QString plain = dir + r.FileName + "-plain.pdf";
-        EXPECT_EQ(testsupport::RunTool("qpdf", {"--password=wlasciciel", "--decrypt", pdf, plain}).exitCode, 0);
+        EXPECT_EQ(testsupport::RunTool("qpdf", {"--password=wlasciciel", "--decrypt", pdf, plain}).exitCode,
+                  0);
         ASSERT_TRUE(testsupport::QpdfClean(plain));
         const QString text = testsupport::PdfText(plain);
         for (int i = 0; i < 3; ++i)
             EXPECT_TRUE(text.contains(exporttest::kTitles[i]));
-        EXPECT_NE(testsupport::RunTool("qpdf", {"--password=zle", "--decrypt", pdf, dir + "x.pdf"}).exitCode, 0);
+        EXPECT_NE(testsupport::RunTool("qpdf", {"--password=zle", "--decrypt", pdf, dir + "x.pdf"}).exitCode,
+                  0);
     }
 }
 
@@ -201,9 +203,10 @@ TEST_F(ExportTest, ReplacingTheAlbumNeedsAYes) {
 }
 
 TEST_F(ExportTest, ChecksRefuseAndWriteNothing) {
-    const QString sizeMessage =
-        "Gdy wybrana została opcja skalowania to wartość w polu Szerokość i Wysokość musi być większa niż 200px!";
-    const QString nameMessage = "Nazwa pliku PDF nie może zawierać znaku \"/\" ani być nazwą \".\" lub \"..\"!";
+    const QString sizeMessage = "Gdy wybrana została opcja skalowania to wartość w polu Szerokość i Wysokość "
+                                "musi być większa niż 200px!";
+    const QString nameMessage =
+        "Nazwa pliku PDF nie może zawierać znaku \"/\" ani być nazwą \".\" lub \"..\"!";
     struct Case {
         const char *name;
         std::function<void(exporting::ExportRequest &)> change;
@@ -220,8 +223,18 @@ TEST_F(ExportTest, ChecksRefuseAndWriteNothing) {
         {"height 200", [](auto &r) { r.Pdf.scaleMaxH = "200"; }, sizeMessage},
         {"width not a number", [](auto &r) { r.Pdf.scaleMaxW = "9oo"; }, sizeMessage},
         {"negative height", [](auto &r) { r.Pdf.scaleMaxH = "-5"; }, sizeMessage},
-        {"width 201, height unlimited", [](auto &r) { r.Pdf.scaleMaxW = "201"; r.Pdf.scaleMaxH = " - "; }, ""},
-        {"limits off: any text", [](auto &r) { r.Pdf.scale = false; r.Pdf.scaleMaxW = "abc"; }, ""},
+        {"width 201, height unlimited",
+         [](auto &r) {
+             r.Pdf.scaleMaxW = "201";
+             r.Pdf.scaleMaxH = " - ";
+         },
+         ""},
+        {"limits off: any text",
+         [](auto &r) {
+             r.Pdf.scale = false;
+             r.Pdf.scaleMaxW = "abc";
+         },
+         ""},
     };
     for (const Case &c : cases) {
         QDir(G().PathAlbumyPDF).removeRecursively();
@@ -269,8 +282,9 @@ TEST_F(ExportTest, StoppedRunSaysSoAndKeepsThePagesDone) {
     ui->AnswerQuestion(platform::Answer::No);
     const auto outcome = run(r);
     EXPECT_TRUE(outcome.aborted);
-    EXPECT_EQ(ui->Questions(), QStringList{"Tworzenie albumu zostało przerwane. Album zawiera tylko część zdjęć. "
-                                           "Czy chcesz go uruchomić?"});
+    EXPECT_EQ(ui->Questions(),
+              QStringList{"Tworzenie albumu zostało przerwane. Album zawiera tylko część zdjęć. "
+                          "Czy chcesz go uruchomić?"});
     const QString pdf = G().PathAlbumyPDF + "wakacje.pdf";
     ASSERT_TRUE(testsupport::QpdfClean(pdf));
     EXPECT_EQ(outputtest::PageSizes(pdf).size(), 2u);
@@ -290,9 +304,12 @@ TEST_F(ExportTest, RenderingAheadWritesTheSameBytes) {
     const platform::PinnedClock clock(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
     auto r = ThreePhotoAlbum(dir);
     // Photos that need scaling and a stamp, and one that cannot be read.
-    r.PhotoFiles << outputtest::FlatJpeg(dir + "duze.jpg", 1800, 1300, QColor(90, 90, 20)) << dir + "brak.jpg";
-    r.PhotoTitles << "Duże" << "Brak";
-    r.PhotoDescriptions << "" << "";
+    r.PhotoFiles << outputtest::FlatJpeg(dir + "duze.jpg", 1800, 1300, QColor(90, 90, 20))
+                 << dir + "brak.jpg";
+    r.PhotoTitles << "Duże"
+                  << "Brak";
+    r.PhotoDescriptions << ""
+                        << "";
     r.Pdf.authorPosition = composer::AuthorDescriptionOrPhoto;
     r.Protection = true;
     r.Use128Bit = true;
@@ -306,4 +323,23 @@ TEST_F(ExportTest, RenderingAheadWritesTheSameBytes) {
     ui->AnswerQuestion(platform::Answer::No);
     run(r, true);
     EXPECT_TRUE(read(pdf) == plain) << "the album differs when photos are rendered ahead";
+}
+
+TEST_F(ExportTest, ARunThatMakesNoPageLeavesTheEarlierAlbum) {
+    auto r = ThreePhotoAlbum(dir);
+    r.Pdf.showStartPage = false;
+    r.PhotoFiles = {dir + "a.jpg", dir + "b.jpg"}; // neither exists
+    const QString pdf = G().PathAlbumyPDF + "wakacje.pdf";
+    QFile f(pdf);
+    f.open(QIODevice::WriteOnly);
+    f.write("earlier album");
+    f.close();
+    ui->AnswerQuestion(platform::Answer::Yes); // replace it
+    const auto outcome = run(r);
+    EXPECT_TRUE(outcome.createdFiles.isEmpty());
+    EXPECT_EQ(read(pdf), "earlier album");
+    ASSERT_EQ(ui->Messages().size(), 2);
+    EXPECT_TRUE(ui->Messages()[0].contains(dir + "a.jpg"));
+    EXPECT_EQ(ui->Messages()[1], "Album nie został utworzony.");
+    EXPECT_EQ(ui->Questions().size(), 1); // only whether to replace, not whether to open
 }
