@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,9 @@ namespace pdf {
 
 class TFontFaceCache; // pdf/fonts
 struct TPdfGraphic;   // pdf/images
+class TPdfPara;       // pdf/paragraphs
+struct TPdfParagraphState;
+enum TPdfJustificationType : std::uint8_t;
 enum TTIFFPaintType : std::uint8_t; // pdf/images
 
 class TPdfDocument : public TPdfObjectTable {
@@ -90,6 +94,31 @@ public:
     void AddTiffFromFile(const QString &fileName, TPdfImageCompressionType compression, TTIFFPaintType paintType);
     int MapImage(const TPdfGraphic &graphic, TPdfImageCompressionType compression, bool isMask, int maskNumber);
 
+    // Reading an existing file (pdf/reader): fills the object table and PageList before BeginDoc;
+    // returns the page count (0 for an encrypted file). "The file is damaged." on broken input.
+    int LoadFromFile(const QString &fileName);
+    int LoadFromStream(QIODevice &stream);
+    // True when a content line of some page shows a non-empty string with Tj (pdf/filters).
+    bool GetIsHaveSimpleText() const;
+    // Page editing (pdf/pageedit), between BeginDoc and EndDoc.
+    void DeletePage(int position);                        // "Invalid page number"
+    void DeleteObj(TPdfObject *obj, bool recursive);
+    TPdfObject *CopyObject(const TPdfDocument &source, TPdfObject *obj);
+    void CopyPageFromDocument(const TPdfDocument &source, int sourcePosition, int destinationPosition);
+
+    // Files attached to the document (pdf/annotations): the file's name, description and bytes
+    // go into the catalog's /EmbeddedFiles name tree.
+    void AddDocumentAttachment(const QString &path, const QByteArray &description);
+
+    // Paragraph text flow (pdf/paragraphs). CreateParagraph returns the new definition's 1-based
+    // index; BeginParagraph raises "Incorrect paragraph index." for an unknown one.
+    int CreateParagraph(float indent, TPdfJustificationType justification, float leftMargin, float rightMargin,
+                        float top, float bottomMargin);
+    void BeginParagraph(int index);
+    void EndParagraph();
+    TPdfPara *CurrentParagraph() const;
+    TPdfParagraphState &ParagraphState();
+
     TPdfPage *CurrentPage() const { return m_currentPage.get(); }
     int CurrentPageIndex() const { return m_currentPageIndex; }
     bool DocumentStarted() const { return m_documentStarted; }
@@ -145,6 +174,10 @@ private:
     QIODevice *m_outputStream = nullptr;
     std::array<QString, 6> m_actionScripts;
     std::unique_ptr<TPdfDocOutlineObject> m_outlineRoot;
+    std::shared_ptr<TPdfParagraphState> m_paragraphs; // made on first use
+    // Source object (number, generation) -> its copy, during one CopyPageFromDocument.
+    std::map<std::pair<std::int32_t, std::int32_t>, TPdfObject *> m_copyMap;
+    int m_copyDepth = 0;
 };
 
 } // namespace pdf

@@ -1,0 +1,82 @@
+// TPdfDocument::GetIsHaveSimpleText: does any page show a literal string with Tj?
+#include "pdf/document/PdfDoc.h"
+#include "pdf/filters/PdfFilters.h"
+
+namespace pdf {
+namespace {
+
+bool lineShowsText(const QByteArray &line) {
+    if (!line.contains("Tj"))
+        return false;
+    const QByteArray t = line.trimmed();
+    if (t.startsWith('<'))
+        return true;
+    qsizetype close = t.indexOf(')');
+    if (close < 0)
+        close = t.size();
+    for (qsizetype i = 1; i < close; ++i)
+        if (t[i] != ' ')
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool TPdfDocument::GetIsHaveSimpleText() const {
+    for (const TPdfPageEntry &entry : PageList) {
+        if (!entry.Page)
+            continue;
+        TPdfObject *contents = entry.Page->ValueByKey("Contents");
+        if (!contents)
+            continue;
+        std::vector<TPdfObject *> streams;
+        if (contents->ObjectType() == otArray) {
+            auto *array = static_cast<TPdfArrayObject *>(contents);
+            for (int i = 0; i < array->ItemCount(); ++i)
+                streams.push_back(Resolve(array->GetIndexedItem(i)));
+        } else {
+            TPdfObject *target = Resolve(contents);
+            // A reference to an array counts as one stream: its first element.
+            if (target && target->ObjectType() == otArray) {
+                auto *array = static_cast<TPdfArrayObject *>(target);
+                target = array->ItemCount() ? Resolve(array->GetIndexedItem(0)) : nullptr;
+            }
+            streams.push_back(target);
+        }
+        for (TPdfObject *s : streams) {
+            if (!s || s->ObjectType() != otStream)
+                continue;
+            auto *stream = static_cast<TPdfStreamObject *>(s);
+            const QByteArray stored = stream->ReadAll();
+            QByteArray decoded = stored;
+            TPdfObject *filter = Resolve(stream->Dictionary()->ValueByKey("Filter"));
+            if (filter && filter->ObjectType() == otName) {
+                decoded = DecodeWithFilter(stored, static_cast<TPdfNameObject *>(filter)->Value);
+            } else if (filter && filter->ObjectType() == otArray) {
+                // A chain is applied in its order.
+                auto *array = static_cast<TPdfArrayObject *>(filter);
+                for (int i = 0; i < array->ItemCount(); ++i) {
+                    TPdfObject *name = Resolve(array->GetIndexedItem(i));
+                    if (name && name->ObjectType() == otName)
+                        decoded = DecodeWithFilter(decoded, static_cast<TPdfNameObject *>(name)->Value);
+                }
+            }
+            qsizetype start = 0;
+            while (start <= decoded.size()) {
+                qsizetype end = start;
+                while (end < decoded.size() && decoded[end] != '\r' && decoded[end] != '\n')
+                    ++end;
+                if (lineShowsText(decoded.mid(start, end - start)))
+                    return true;
+                if (end >= decoded.size())
+                    break;
+                start = end + 1;
+                if (decoded[end] == '\r' && start < decoded.size() && decoded[start] == '\n')
+                    ++start;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace pdf

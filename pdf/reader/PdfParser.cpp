@@ -1,0 +1,440 @@
+#include "pdf/reader/PdfParser.h"
+
+#include "platform/Exception.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace pdf {
+namespace {
+
+[[noreturn]] void fail(const char *text) {
+    throw platform::Exception(QString::fromLatin1(text));
+}
+
+bool isWhite(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+bool isDelimiter(char c) {
+    return c != '\0' && std::strchr("()<>[]{}/%", c) != nullptr;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+bool allDigits(const QByteArray &t) {
+    if (t.isEmpty())
+        return false;
+    for (char c : t)
+        if (!isDigit(c))
+            return false;
+    return true;
+}
+
+// Whole number text with an optional sign; fails on anything else or on overflow.
+std::int64_t toInteger(const QByteArray &text) {
+    qsizetype i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    if (i >= text.size())
+        fail("Invalid number");
+    std::int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        if (!isDigit(text[i]))
+            fail("Invalid number");
+        if (value > (std::numeric_limits<std::int64_t>::max() - 9) / 10)
+            fail("Number out of range");
+        value = value * 10 + (text[i] - '0');
+    }
+    return negative ? -value : value;
+}
+
+} // namespace
+
+void TPdfParser::Seek(qint64 pos) {
+    if (pos < 0 || pos > m_data.size())
+        fail("Offset outside the file");
+    m_pos = pos;
+}
+
+void TPdfParser::SkipWhite() {
+    while (m_pos < m_data.size()) {
+        const char c = m_data[m_pos];
+        if (isWhite(c)) {
+            ++m_pos;
+        } else if (c == '%') {
+            while (m_pos < m_data.size() && m_data[m_pos] != '\r' && m_data[m_pos] != '\n')
+                ++m_pos;
+        } else {
+            break;
+        }
+    }
+}
+
+QByteArray TPdfParser::ReadLine() {
+    const qint64 start = m_pos;
+    while (m_pos < m_data.size() && m_data[m_pos] != '\r' && m_data[m_pos] != '\n')
+        ++m_pos;
+    const QByteArray line = m_data.mid(start, m_pos - start);
+    if (m_pos < m_data.size()) {
+        if (m_data[m_pos] == '\r' && at(m_pos + 1) == '\n')
+            ++m_pos;
+        ++m_pos;
+    }
+    return line;
+}
+
+QByteArray TPdfParser::token() {
+    const qint64 start = m_pos;
+    while (m_pos < m_data.size() && !isWhite(m_data[m_pos]) && !isDelimiter(m_data[m_pos]))
+        ++m_pos;
+    return m_data.mid(start, m_pos - start);
+}
+
+bool TPdfParser::peekKeyword(const char *keyword) const {
+    const qint64 n = static_cast<qint64>(std::strlen(keyword));
+    if (m_pos + n > m_data.size())
+        return false;
+    for (qint64 i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(m_data[m_pos + i])) != keyword[i])
+            return false;
+    const char after = at(m_pos + n);
+    return m_pos + n >= m_data.size() || isWhite(after) || isDelimiter(after);
+}
+
+bool TPdfParser::ReadObjectHeader(TPdfObjectNumber &id) {
+    const qint64 start = m_pos;
+    SkipWhite();
+    const QByteArray number = token();
+    SkipWhite();
+    const QByteArray generation = token();
+    SkipWhite();
+    if (allDigits(number) && allDigits(generation) && peekKeyword("obj")) {
+        const std::int64_t n = toInteger(number), g = toInteger(generation);
+        if (n > 0 && n <= std::numeric_limits<std::int32_t>::max() && g <= 65535) {
+            m_pos += 3;
+            id = {static_cast<std::int32_t>(n), static_cast<std::int32_t>(g)};
+            return true;
+        }
+    }
+    m_pos = start;
+    return false;
+}
+
+std::int64_t TPdfParser::ParseInteger() {
+    SkipWhite();
+    return toInteger(token());
+}
+
+std::unique_ptr<TPdfObject> TPdfParser::ParseValue(TPdfObject *parent, bool *linearized) {
+    return parseValue(parent, 0, linearized);
+}
+
+std::unique_ptr<TPdfObject> TPdfParser::parseValue(TPdfObject *parent, int depth, bool *linearized) {
+    if (depth > kMaxDepth)
+        fail("Objects nested too deeply");
+    SkipWhite();
+    if (AtEnd())
+        fail("Unexpected end of file");
+    const char c = m_data[m_pos];
+    if (c == '/') {
+        return std::make_unique<TPdfNameObject>(parent, parseName());
+    }
+    if (c == '(')
+        return parseLiteral(parent);
+    if (c == '<' && at(m_pos + 1) != '<')
+        return parseHex(parent);
+    if (c == '[') {
+        ++m_pos;
+        auto array = std::make_unique<TPdfArrayObject>(parent);
+        for (;;) {
+            SkipWhite();
+            if (AtEnd())
+                fail("Unexpected end of file");
+            if (m_data[m_pos] == ']') {
+                ++m_pos;
+                return array;
+            }
+            std::unique_ptr<TPdfObject> item = parseValue(array.get(), depth + 1, nullptr);
+            item->Parent = array.get();
+            array->AddObject(std::move(item));
+        }
+    }
+    if (c == '<') {
+        m_pos += 2;
+        auto dict = std::make_unique<TPdfDictionaryObject>(parent);
+        for (;;) {
+            SkipWhite();
+            if (AtEnd())
+                fail("Unexpected end of file");
+            if (m_data[m_pos] == '>') {
+                if (at(m_pos + 1) != '>')
+                    fail("Invalid dictionary end");
+                m_pos += 2;
+                return dict;
+            }
+            if (m_data[m_pos] != '/')
+                fail("Dictionary key expected");
+            const QByteArray key = parseName();
+            if (linearized && key.compare("Linearized", Qt::CaseInsensitive) == 0)
+                *linearized = true;
+            std::unique_ptr<TPdfObject> value = parseValue(dict.get(), depth + 1, nullptr);
+            value->Parent = dict.get();
+            value->IsIndirect = false;
+            dict->AddValue(key, std::move(value));
+        }
+    }
+    if (isDigit(c) || c == '-' || c == '+' || c == '.')
+        return parseNumberOrLink(parent);
+    const QByteArray word = token().toLower();
+    if (word == "true" || word == "false")
+        return std::make_unique<TPdfBooleanObject>(parent, word == "true");
+    if (word == "null") {
+        auto n = std::make_unique<TPdfNullObject>();
+        n->Parent = parent;
+        return n;
+    }
+    fail("Unexpected token");
+}
+
+std::unique_ptr<TPdfObject> TPdfParser::parseNumberOrLink(TPdfObject *parent) {
+    const QByteArray first = token();
+    if (allDigits(first)) {
+        // "n g R"?
+        const qint64 after = m_pos;
+        SkipWhite();
+        const QByteArray second = token();
+        if (allDigits(second)) {
+            SkipWhite();
+            if (peekKeyword("r")) {
+                ++m_pos;
+                const std::int64_t n = toInteger(first), g = toInteger(second);
+                if (n > std::numeric_limits<std::int32_t>::max() || g > std::numeric_limits<std::int32_t>::max())
+                    fail("Reference out of range");
+                auto link = std::make_unique<TPdfLink>(
+                    TPdfObjectNumber{static_cast<std::int32_t>(n), static_cast<std::int32_t>(g)});
+                link->Parent = parent;
+                return link;
+            }
+        }
+        m_pos = after;
+    }
+    const qsizetype point = first.indexOf('.');
+    if (point < 0)
+        return TPdfNumericObject::Integer(parent, toInteger(first));
+    // |integer part| + at most eight fraction digits, negative when the text starts with "-".
+    QByteArray whole = first.left(point);
+    if (whole.isEmpty() || whole == "-" || whole == "+")
+        whole += '0';
+    const QByteArray fraction = first.mid(point + 1).left(8);
+    const std::int64_t integer = toInteger(whole);
+    double value = static_cast<double>(std::llabs(integer));
+    if (!fraction.isEmpty()) {
+        if (!allDigits(fraction) || first.mid(point + 1).contains('.'))
+            fail("Invalid number");
+        value += static_cast<double>(toInteger(fraction)) / std::pow(10.0, static_cast<double>(fraction.size()));
+    }
+    if (first.startsWith('-'))
+        value = -value;
+    return std::make_unique<TPdfNumericObject>(parent, static_cast<float>(value));
+}
+
+QByteArray TPdfParser::parseName() {
+    ++m_pos; // the solidus
+    QByteArray name;
+    while (m_pos < m_data.size() && !isWhite(m_data[m_pos]) && !isDelimiter(m_data[m_pos])) {
+        const char c = m_data[m_pos++];
+        // "#xx" stands for one byte; the writer escapes such bytes again.
+        if (c == '#' && hexValue(at(m_pos)) >= 0 && hexValue(at(m_pos + 1)) >= 0 && m_pos + 1 < m_data.size()) {
+            name += static_cast<char>(hexValue(m_data[m_pos]) * 16 + hexValue(m_data[m_pos + 1]));
+            m_pos += 2;
+        } else {
+            name += c;
+        }
+    }
+    return name;
+}
+
+std::unique_ptr<TPdfStringObject> TPdfParser::parseLiteral(TPdfObject *parent) {
+    ++m_pos; // "("
+    QByteArray text;
+    int nesting = 0;
+    for (;;) {
+        if (AtEnd())
+            fail("Unterminated string");
+        const char c = m_data[m_pos++];
+        if (c == '(') {
+            ++nesting;
+            text += c;
+        } else if (c == ')') {
+            if (nesting == 0)
+                break;
+            --nesting;
+            text += c;
+        } else if (c == '\r') {
+            // An end of line inside a string is one LF.
+            if (at(m_pos) == '\n')
+                ++m_pos;
+            text += '\n';
+        } else if (c == '\\') {
+            if (AtEnd())
+                fail("Unterminated string");
+            const char e = m_data[m_pos++];
+            switch (e) {
+            case 'n': text += '\n'; break;
+            case 'r': text += '\r'; break;
+            case 't': text += '\t'; break;
+            case 'b': text += '\b'; break;
+            case 'f': text += '\f'; break;
+            case '\r':
+                if (at(m_pos) == '\n')
+                    ++m_pos;
+                break; // a continued line
+            case '\n':
+                break;
+            default:
+                if (e >= '0' && e <= '7') {
+                    int value = e - '0';
+                    for (int k = 0; k < 2 && at(m_pos) >= '0' && at(m_pos) <= '7' && !AtEnd(); ++k)
+                        value = value * 8 + (m_data[m_pos++] - '0');
+                    text += static_cast<char>(value & 0xFF);
+                } else {
+                    text += e; // "\(", "\)", "\\" and an escaped ordinary byte
+                }
+            }
+        } else {
+            text += c;
+        }
+    }
+    return std::make_unique<TPdfStringObject>(parent, text, false);
+}
+
+std::unique_ptr<TPdfStringObject> TPdfParser::parseHex(TPdfObject *parent) {
+    ++m_pos; // "<"
+    QByteArray digits;
+    for (;;) {
+        if (AtEnd())
+            fail("Unterminated hex string");
+        const char c = m_data[m_pos++];
+        if (c == '>')
+            break;
+        if (isWhite(c))
+            continue;
+        if (hexValue(c) < 0)
+            fail("Invalid hex string");
+        digits += c;
+    }
+    if (digits.size() % 2)
+        digits += '0';
+    return std::make_unique<TPdfStringObject>(parent, digits, true);
+}
+
+std::unique_ptr<TPdfObject> TPdfParser::ParseIndirectObject(TPdfObjectNumber &id, const LengthResolver &length,
+                                                            bool *linearized) {
+    if (!ReadObjectHeader(id))
+        fail("Object header expected");
+    std::unique_ptr<TPdfObject> value = parseValue(nullptr, 0, linearized);
+    value->Parent = nullptr;
+    if (value->ObjectType() != otDictionary)
+        return value;
+    SkipWhite();
+    if (!peekKeyword("stream"))
+        return value;
+    m_pos += 6;
+    // The data starts after the end of the keyword's line: CR LF, LF, or a lone CR.
+    if (at(m_pos) == '\r')
+        ++m_pos;
+    if (at(m_pos) == '\n')
+        ++m_pos;
+
+    std::unique_ptr<TPdfDictionaryObject> dict(static_cast<TPdfDictionaryObject *>(value.release()));
+    TPdfObject *lengthValue = dict->ValueByKey("Length");
+    if (!lengthValue)
+        fail("Cannot load stream length");
+    std::int64_t size = 0;
+    if (lengthValue->ObjectType() == otNumeric) {
+        size = static_cast<TPdfNumericObject *>(lengthValue)->IntegerValue();
+    } else if (lengthValue->ObjectType() == otLink) {
+        const qint64 here = m_pos;
+        size = length(static_cast<TPdfLink *>(lengthValue)->Target);
+        m_pos = here;
+        dict->AddValue("Length", TPdfNumericObject::Integer(dict.get(), size));
+    } else {
+        fail("Cannot load stream length");
+    }
+    if (size < 0 || size > m_data.size() - m_pos)
+        fail("Stream length outside the file");
+    auto stream = std::make_unique<TPdfStreamObject>(nullptr);
+    stream->SetDictionary(std::move(dict));
+    stream->SetData(m_data.mid(m_pos, size));
+    m_pos += size;
+    return stream;
+}
+
+std::unique_ptr<TPdfObject> CloneDirectValue(const TPdfObject *obj, TPdfObject *parent) {
+    switch (obj->ObjectType()) {
+    case otBoolean:
+        return std::make_unique<TPdfBooleanObject>(parent, static_cast<const TPdfBooleanObject *>(obj)->Value);
+    case otNumeric: {
+        auto *n = static_cast<const TPdfNumericObject *>(obj);
+        if (n->IsInteger())
+            return TPdfNumericObject::Integer(parent, n->IntegerValue());
+        return std::make_unique<TPdfNumericObject>(parent, static_cast<float>(n->Value()));
+    }
+    case otString: {
+        auto *s = static_cast<const TPdfStringObject *>(obj);
+        return std::make_unique<TPdfStringObject>(parent, s->Value, s->IsHex);
+    }
+    case otName:
+        return std::make_unique<TPdfNameObject>(parent, static_cast<const TPdfNameObject *>(obj)->Value);
+    case otNull: {
+        auto n = std::make_unique<TPdfNullObject>();
+        n->Parent = parent;
+        return n;
+    }
+    case otLink: {
+        auto l = std::make_unique<TPdfLink>(static_cast<const TPdfLink *>(obj)->Target);
+        l->Parent = parent;
+        return l;
+    }
+    case otArray: {
+        auto *a = static_cast<const TPdfArrayObject *>(obj);
+        auto copy = std::make_unique<TPdfArrayObject>(parent);
+        for (int i = 0; i < a->ItemCount(); ++i)
+            copy->AddObject(CloneDirectValue(a->GetIndexedItem(i), copy.get()));
+        return copy;
+    }
+    case otDictionary: {
+        auto *d = static_cast<const TPdfDictionaryObject *>(obj);
+        auto copy = std::make_unique<TPdfDictionaryObject>(parent);
+        for (int i = 0; i < d->ItemCount(); ++i)
+            copy->AddValue(d->GetIndexedKey(i), CloneDirectValue(d->GetIndexedItem(i), copy.get()));
+        return copy;
+    }
+    case otStream: {
+        auto *s = static_cast<const TPdfStreamObject *>(obj);
+        auto copy = std::make_unique<TPdfStreamObject>(parent);
+        copy->SetDictionary(std::unique_ptr<TPdfDictionaryObject>(
+            static_cast<TPdfDictionaryObject *>(CloneDirectValue(s->Dictionary(), nullptr).release())));
+        copy->SetData(s->ReadAll());
+        return copy;
+    }
+    }
+    return nullptr;
+}
+
+} // namespace pdf

@@ -1,0 +1,411 @@
+// Loading PDF files into the object model and writing them again: our own files, qpdf's
+// rewrites of them, hand-made files for the parser's corners, and damaged input.
+#include "tests/pdf/reader/MiniPdf.h"
+
+#include "TestSupport.h"
+#include "pdf/document/PdfDoc.h"
+#include "platform/Clock.h"
+#include "platform/Exception.h"
+#include "platform/Ui.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+using namespace pdf;
+
+namespace {
+
+QByteArray readFile(const QString &path) {
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+int pdfinfoPages(const QString &path) {
+    const QString out = QString::fromUtf8(testsupport::RunTool("pdfinfo", {path}).out);
+    for (const QString &line : out.split('\n'))
+        if (line.startsWith("Pages:"))
+            return line.mid(6).trimmed().toInt();
+    return -1;
+}
+
+struct ReaderFixture : ::testing::Test {
+    platform::PinnedClock clock{QDateTime(QDate(2026, 5, 4), QTime(13, 14, 15))};
+    platform::ScopedScriptedUi ui;
+    QString dir = testsupport::TestDir();
+
+    // A file of our writer with one line of text per page.
+    QString writeOwn(const QString &name, const QStringList &texts) {
+        TPdfDocument doc;
+        doc.FileName = dir + name;
+        doc.SetAutoLaunch(false);
+        doc.BeginDoc();
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            if (i > 0)
+                doc.AddPage();
+            doc.CurrentPage()->UnicodeTextOutStr(50, 50, 0, texts[i]);
+        }
+        doc.EndDoc();
+        return doc.FileName;
+    }
+
+    // Loads `in`, starts, ends into `out`; returns the page count the load gave.
+    int rewrite(const QString &in, const QString &out) {
+        TPdfDocument doc;
+        const int pages = doc.LoadFromFile(in);
+        doc.FileName = out;
+        doc.SetAutoLaunch(false);
+        doc.BeginDoc();
+        doc.EndDoc();
+        return pages;
+    }
+
+    QString save(minipdf::Builder &b, const QString &name) {
+        const QString path = dir + name;
+        EXPECT_TRUE(b.Save(path));
+        return path;
+    }
+};
+
+std::unique_ptr<TPdfDocument> loadBytes(const QByteArray &bytes, int *pages = nullptr) {
+    auto doc = std::make_unique<TPdfDocument>();
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    const int n = doc->LoadFromStream(buffer);
+    if (pages)
+        *pages = n;
+    return doc;
+}
+
+} // namespace
+
+using PdfReader = ReaderFixture;
+
+// --- round trips -----------------------------------------------------------------------------------
+
+TEST_F(PdfReader, OwnFileLoadsAndIsWrittenAgainWithItsPagesAndText) {
+    const QString in = writeOwn("own.pdf", {"Erste Seite", "Zweite Seite", "Dritte Seite"});
+    const QString out = dir + "own-again.pdf";
+    EXPECT_EQ(rewrite(in, out), 3);
+    EXPECT_TRUE(testsupport::QpdfClean(out));
+    EXPECT_EQ(pdfinfoPages(out), 3);
+    const QString text = testsupport::PdfText(out);
+    EXPECT_TRUE(text.contains("Erste Seite") && text.contains("Zweite Seite") && text.contains("Dritte Seite"))
+        << text.toStdString();
+    EXPECT_LT(text.indexOf("Erste"), text.indexOf("Dritte"));
+}
+
+TEST_F(PdfReader, QpdfRewritesOfOwnFilesLoadAndWriteAgain) {
+    const QString own = writeOwn("source.pdf", {QString::fromUtf8("Zażółć gęślą"), "Second page"});
+    const std::vector<std::pair<QString, QStringList>> variants = {
+        {"qdf.pdf", {"--qdf", "--object-streams=disable"}},
+        {"plain.pdf", {"--object-streams=disable"}},
+        {"linearized.pdf", {"--linearize", "--object-streams=disable"}},
+    };
+    for (const auto &[name, args] : variants) {
+        SCOPED_TRACE(name.toStdString());
+        const QString made = dir + name;
+        const auto r = testsupport::RunTool("qpdf", QStringList(args) << own << made);
+        ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 3) << r.err.toStdString();
+        const QString out = dir + "again-" + name;
+        EXPECT_EQ(rewrite(made, out), 2);
+        EXPECT_TRUE(testsupport::QpdfClean(out));
+        EXPECT_EQ(pdfinfoPages(out), 2);
+        const QString text = testsupport::PdfText(out);
+        EXPECT_TRUE(text.contains(QString::fromUtf8("Zażółć gęślą")) && text.contains("Second page"))
+            << text.toStdString();
+    }
+}
+
+TEST_F(PdfReader, IncrementalUpdateLoadsTheNewestObjectAndDeletesTheOlder) {
+    minipdf::Builder b;
+    const qint64 first = b.AddSection(minipdf::SimpleDocument({minipdf::TextContent("Old text")}), "/Root 1 0 R");
+    b.AddSection({{5, minipdf::Stream("", minipdf::TextContent("New text"))}}, "/Root 1 0 R", first);
+    const QString in = save(b, "updated.pdf");
+    {
+        auto doc = loadBytes(b.Data());
+        int deleted = 0;
+        for (const auto &o : doc->ObjectList())
+            if (o->IsDeleted && o->ObjectType() == otStream)
+                ++deleted;
+        EXPECT_EQ(deleted, 1);
+    }
+    const QString out = dir + "updated-again.pdf";
+    EXPECT_EQ(rewrite(in, out), 1);
+    EXPECT_TRUE(testsupport::QpdfClean(out));
+    const QString text = testsupport::PdfText(out);
+    EXPECT_TRUE(text.contains("New text")) << text.toStdString();
+    EXPECT_FALSE(text.contains("Old text"));
+}
+
+TEST_F(PdfReader, TwoLevelPageTreeBecomesOneRootAndPagesKeepInheritedAttributes) {
+    minipdf::Builder b("%PDF-1.7");
+    b.AddSection(
+        {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+         {2, "<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 3 /MediaBox [0 0 300 200] >>"},
+         {3, "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 2 /Rotate 90 "
+             "/Resources << /Font << /F1 9 0 R >> >> >>"},
+         {4, "<< /Type /Page /Parent 3 0 R /Contents 7 0 R >>"},
+         {5, "<< /Type /Page /Parent 3 0 R /Contents 8 0 R /MediaBox [0 0 400 100] >>"},
+         {6, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 9 0 R >> >> /Contents 10 0 R >>"},
+         {7, minipdf::Stream("", minipdf::TextContent("Alpha"))},
+         {8, minipdf::Stream("", minipdf::TextContent("Beta"))},
+         {9, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+         {10, minipdf::Stream("", minipdf::TextContent("Gamma"))}},
+        "/Root 1 0 R");
+    const QString in = save(b, "tree.pdf");
+    auto doc = loadBytes(b.Data());
+    EXPECT_EQ(doc->Version, pdf17);
+    ASSERT_EQ(doc->PageList.size(), 3u);
+    EXPECT_EQ(doc->PageList[0].ObjectNumber, 4);
+    EXPECT_EQ(doc->PageList[2].ObjectNumber, 6);
+    EXPECT_TRUE(doc->DefaultPageBoxKnown);
+    EXPECT_TRUE(doc->DictionaryAt(doc->IndexOfObject(doc->GetObjectByNumber({3, 0})))->IsDeleted);
+
+    const QString out = dir + "tree-again.pdf";
+    EXPECT_EQ(rewrite(in, out), 3);
+    EXPECT_TRUE(testsupport::QpdfClean(out));
+    const QString info =
+        QString::fromUtf8(testsupport::RunTool("pdfinfo", {"-f", "1", "-l", "3", out}).out).simplified();
+    EXPECT_TRUE(info.contains("Page 1 size: 300 x 200"))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains("Page 2 size: 400 x 100")) << info.toStdString();
+    EXPECT_TRUE(info.contains("Page 1 rot: 90")) << info.toStdString();
+    EXPECT_TRUE(info.contains("Page 3 rot: 0")) << info.toStdString();
+    const QString text = testsupport::PdfText(out);
+    EXPECT_TRUE(text.contains("Alpha") && text.contains("Beta") && text.contains("Gamma")) << text.toStdString();
+}
+
+// --- values ----------------------------------------------------------------------------------------
+
+TEST_F(PdfReader, ValuesParseAsWritten) {
+    minipdf::Builder b;
+    auto objs = minipdf::SimpleDocument({minipdf::TextContent("x")});
+    objs.push_back({20, "<< /Pi 3.14159265358 /Neg -0.5 /Twelve 12 /Half .5 "
+                        "/Nested (a (b) c) /Escapes (x\\) \\\\\\(\\101\\n) /Tail (ends\\\\) "
+                        "/Hex <48 65 6c6C 6> /Name /A#20B /Empty <<   >> /Ref [1 0 R] /Box [0 0 595.5 842] "
+                        "/Repeat 1 /Repeat 2 /Flag TRUE /Nothing null >>"});
+    b.AddSection(objs, "/Root 1 0 R");
+    auto doc = loadBytes(b.Data());
+    auto *d = static_cast<TPdfDictionaryObject *>(doc->GetObjectByNumber({20, 0}));
+    ASSERT_TRUE(d);
+    auto num = [&](const char *k) { return static_cast<TPdfNumericObject *>(d->ValueByKey(k))->Value(); };
+    auto str = [&](const char *k) { return static_cast<TPdfStringObject *>(d->ValueByKey(k)); };
+    EXPECT_FLOAT_EQ(num("Pi"), 3.14159265f);
+    EXPECT_FLOAT_EQ(num("Neg"), -0.5f);
+    EXPECT_EQ(num("Twelve"), 12);
+    EXPECT_FLOAT_EQ(num("Half"), 0.5f);
+    EXPECT_EQ(str("Nested")->Value, "a (b) c");
+    EXPECT_EQ(str("Escapes")->Value, "x) \\(A\n");
+    EXPECT_EQ(str("Tail")->Value, "ends\\");
+    EXPECT_TRUE(str("Hex")->IsHex);
+    EXPECT_EQ(str("Hex")->Value, "48656c6C60");
+    EXPECT_EQ(static_cast<TPdfNameObject *>(d->ValueByKey("Name"))->Value, "A B");
+    EXPECT_EQ(static_cast<TPdfDictionaryObject *>(d->ValueByKey("Empty"))->ItemCount(), 0);
+    auto *ref = static_cast<TPdfArrayObject *>(d->ValueByKey("Ref"));
+    ASSERT_EQ(ref->ItemCount(), 1);
+    EXPECT_EQ(ref->GetIndexedItem(0)->ObjectType(), otLink);
+    auto *box = static_cast<TPdfArrayObject *>(d->ValueByKey("Box"));
+    ASSERT_EQ(box->ItemCount(), 4);
+    EXPECT_EQ(box->GetIndexedItem(2)->ObjectType(), otNumeric);
+    EXPECT_EQ(num("Repeat"), 2);
+    EXPECT_TRUE(static_cast<TPdfBooleanObject *>(d->ValueByKey("Flag"))->Value);
+    EXPECT_EQ(d->ValueByKey("Nothing")->ObjectType(), otNull);
+    EXPECT_EQ(d->ValueByKey("Escapes")->Parent, d);
+}
+
+TEST_F(PdfReader, StreamDataStartsAfterTheKeywordLineWithCrLfOrLf) {
+    for (const QByteArray eol : {QByteArray("\r\n"), QByteArray("\n")}) {
+        minipdf::Builder b;
+        auto objs = minipdf::SimpleDocument({minipdf::TextContent("x")});
+        objs.push_back({20, minipdf::Stream("/Filter /ASCIIHexDecode", "\r\nAB>", eol)});
+        b.AddSection(objs, "/Root 1 0 R");
+        auto doc = loadBytes(b.Data());
+        auto *s = static_cast<TPdfStreamObject *>(doc->GetObjectByNumber({20, 0}));
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->ReadAll(), "\r\nAB>");
+        EXPECT_EQ(static_cast<TPdfNameObject *>(s->Dictionary()->ValueByKey("Filter"))->Value, "ASCIIHexDecode");
+    }
+}
+
+TEST_F(PdfReader, IndirectLengthIsReadAndLinearizationDictionaryGivesNoObject) {
+    minipdf::Builder b;
+    auto objs = minipdf::SimpleDocument({minipdf::TextContent("x")});
+    objs[4].body = "<< /Length 21 0 R >>\nstream\n" + minipdf::TextContent("Indirect") + "\nendstream";
+    objs.push_back({21, QByteArray::number(minipdf::TextContent("Indirect").size())});
+    objs.push_back({22, "<< /Linearized 1 /L 1000 >>"});
+    b.AddSection(objs, "/Root 1 0 R");
+    const QString in = save(b, "indirect-length.pdf");
+    auto doc = loadBytes(b.Data());
+    EXPECT_FALSE(doc->GetObjectByNumber({22, 0}));
+    EXPECT_FALSE(doc->GetObjectByNumber({21, 0}));
+    auto *s = static_cast<TPdfStreamObject *>(doc->GetObjectByNumber({5, 0}));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->Dictionary()->ValueByKey("Length")->ObjectType(), otNumeric);
+    const QString out = dir + "indirect-length-again.pdf";
+    rewrite(in, out);
+    EXPECT_TRUE(testsupport::QpdfClean(out));
+    EXPECT_TRUE(testsupport::PdfText(out).contains("Indirect"));
+}
+
+TEST_F(PdfReader, EncryptedFileLoadsNothing) {
+    minipdf::Builder b;
+    auto objs = minipdf::SimpleDocument({minipdf::TextContent("x")});
+    objs.push_back({20, "<< /Filter /Standard /V 1 /R 2 /O <00> /U <00> /P -4 >>"});
+    b.AddSection(objs, "/Root 1 0 R /Encrypt 20 0 R");
+    int pages = -1;
+    auto doc = loadBytes(b.Data(), &pages);
+    EXPECT_EQ(pages, 0);
+    EXPECT_TRUE(doc->SourceEncrypted);
+    EXPECT_EQ(doc->ObjectCount(), 0);
+}
+
+TEST_F(PdfReader, LoadAfterBeginDocIsRefused) {
+    const QString in = writeOwn("one.pdf", {"One"});
+    TPdfDocument doc;
+    doc.FileName = dir + "x.pdf";
+    doc.SetAutoLaunch(false);
+    doc.BeginDoc();
+    const int objects = doc.ObjectCount();
+    try {
+        doc.LoadFromFile(in);
+        FAIL() << "no exception";
+    } catch (const platform::Exception &e) {
+        EXPECT_EQ(e.Message(), "Please load the document before using BeginDoc.");
+    }
+    EXPECT_EQ(doc.ObjectCount(), objects);
+}
+
+// --- damaged input ---------------------------------------------------------------------------------
+
+TEST_F(PdfReader, DamagedFilesRaiseTheDamagedMessage) {
+    minipdf::Builder good;
+    good.AddSection(minipdf::SimpleDocument({minipdf::TextContent("x"), minipdf::TextContent("y")}), "/Root 1 0 R");
+    const QByteArray base = good.Data();
+    const qint64 xrefAt = base.lastIndexOf("\nxref\n") + 1;
+
+    auto withStartXref = [&](const QByteArray &offset) {
+        QByteArray d = base;
+        const qsizetype s = d.lastIndexOf("startxref\n") + 10;
+        d.replace(s, d.indexOf('\n', s) - s, offset);
+        return d;
+    };
+    auto cyclic = [&](bool self) {
+        minipdf::Builder b;
+        const qint64 first = b.AddSection(minipdf::SimpleDocument({minipdf::TextContent("x")}),
+                                          "/Root 1 0 R /Prev 0000000000");
+        const qint64 second =
+            b.AddSection({{3, "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"}}, "/Root 1 0 R", first);
+        // The first section's trailer points back at the second (or at itself), offsets unchanged.
+        QByteArray d = b.Data();
+        d.replace(d.indexOf("/Prev 0000000000") + 6, 10,
+                  QByteArray::number(self ? first : second).rightJustified(10, '0'));
+        return d;
+    };
+    auto objectWith = [&](const QByteArray &body) {
+        minipdf::Builder b;
+        auto objs = minipdf::SimpleDocument({minipdf::TextContent("x")});
+        objs.push_back({20, body});
+        b.AddSection(objs, "/Root 1 0 R");
+        return b.Data();
+    };
+    auto pagesNode = [&](const QByteArray &body) {
+        minipdf::Builder b;
+        auto objs = minipdf::SimpleDocument({minipdf::TextContent("x")});
+        objs[1].body = body;
+        b.AddSection(objs, "/Root 1 0 R");
+        return b.Data();
+    };
+    QByteArray badEntry = base;
+    badEntry.replace(badEntry.indexOf(" 00000 n", xrefAt) - 10, 10, "9999999999");
+
+    const std::vector<std::pair<const char *, QByteArray>> cases = {
+        {"empty after the header", "%PDF-1.4\n"},
+        {"truncated in the middle", base.left(base.size() / 2)},
+        {"truncated before the trailer", base.left(xrefAt + 30) + "\n%%EOF\n"},
+        {"no end marker", base.left(base.lastIndexOf("%%EOF"))},
+        {"start offset beyond the file", withStartXref("99999999")},
+        {"start offset inside the header", withStartXref("3")},
+        {"start offset of a cross-reference stream file", withStartXref(QByteArray::number(base.indexOf("1 0 obj")))},
+        {"entry offset beyond the file", badEntry},
+        {"cyclic /Prev", cyclic(false)},
+        {"/Prev to itself", cyclic(true)},
+        {"huge /Length", objectWith("<< /Length 999999999999 >>\nstream\nabc\nendstream")},
+        {"negative /Length", objectWith("<< /Length -5 >>\nstream\nabc\nendstream")},
+        {"missing /Length", objectWith("<< /Filter /FlateDecode >>\nstream\nabc\nendstream")},
+        {"/Length to a missing object", objectWith("<< /Length 77 0 R >>\nstream\nabc\nendstream")},
+        {"deep array nesting", objectWith(QByteArray(100000, '[') + QByteArray(100000, ']'))},
+        {"deep dictionary nesting", objectWith(QByteArray("<< /A ").repeated(5000) + QByteArray(">> ").repeated(5000))},
+        {"unterminated string", objectWith("(never closed")},
+        {"unterminated dictionary", objectWith("<< /A 1 /B")},
+        {"bad number", objectWith("<< /A 1.2.3 >>")},
+        {"number overflow", objectWith("<< /A 99999999999999999999999 >>")},
+        {"stray keyword", objectWith("<< /A endobj >>")},
+        {"page-tree node without /Type", pagesNode("<< /Kids [4 0 R] /Count 1 >>")},
+        {"page-tree node without /Kids", pagesNode("<< /Type /Pages /Count 1 >>")},
+        {"kid that is missing", pagesNode("<< /Type /Pages /Kids [44 0 R] /Count 1 >>")},
+    };
+    EXPECT_NO_THROW(loadBytes(base));
+    for (const auto &[what, bytes] : cases) {
+        SCOPED_TRACE(what);
+        try {
+            loadBytes(bytes);
+            ADD_FAILURE() << "loaded";
+        } catch (const platform::Exception &e) {
+            EXPECT_EQ(e.Message(), "The file is damaged.");
+        }
+    }
+}
+
+TEST_F(PdfReader, HeaderWithoutVersionNumberIsRejected) {
+    EXPECT_THROW(loadBytes("no header at all"), platform::Exception);
+    EXPECT_THROW(loadBytes(""), platform::Exception);
+}
+
+TEST_F(PdfReader, PageTreeCyclesAndHugeCountsAreSurvived) {
+    minipdf::Builder b;
+    auto objs = minipdf::SimpleDocument({minipdf::TextContent("x")});
+    objs[1].body = "<< /Type /Pages /Kids [4 0 R 2 0 R 4 0 R] /Count 2000000000 >>";
+    b.AddSection(objs, "/Root 1 0 R");
+    const QString in = save(b, "cycle.pdf");
+    const QString out = dir + "cycle-again.pdf";
+    EXPECT_EQ(rewrite(in, out), 1);
+    EXPECT_TRUE(testsupport::QpdfClean(out));
+    EXPECT_EQ(pdfinfoPages(out), 1);
+}
+
+// Random damage to a good file: every load ends with a document or with an exception.
+TEST_F(PdfReader, RandomlyDamagedFilesNeverCrash) {
+    const QByteArray base = readFile(writeOwn("fuzz.pdf", {"Fuzz one", "Fuzz two"}));
+    QRandomGenerator rng(20261212);
+    int loaded = 0, refused = 0;
+    for (int round = 0; round < 300; ++round) {
+        QByteArray d = base;
+        const int edits = 1 + static_cast<int>(rng.bounded(8));
+        for (int e = 0; e < edits; ++e) {
+            const qsizetype at = rng.bounded(static_cast<int>(d.size()));
+            switch (rng.bounded(3)) {
+            case 0: d[at] = static_cast<char>(rng.bounded(256)); break;
+            case 1: d.remove(at, 1 + rng.bounded(20)); break;
+            default: d.insert(at, QByteArray(1 + rng.bounded(5), "()<>[]/0 R\n"[rng.bounded(11)])); break;
+            }
+        }
+        try {
+            auto doc = loadBytes(d);
+            QBuffer out;
+            out.open(QIODevice::WriteOnly);
+            doc->SetOutputStream(&out);
+            doc->SetAutoLaunch(false);
+            doc->BeginDoc();
+            doc->EndDoc();
+            ++loaded;
+        } catch (const platform::Exception &) {
+            ++refused;
+        }
+    }
+    EXPECT_EQ(loaded + refused, 300);
+    EXPECT_GT(refused, 0);
+}
