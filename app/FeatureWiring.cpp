@@ -2,6 +2,7 @@
 
 #include "app/AlbumWiring.h"
 #include "app/ExportWiring.h"
+#include "app/HtmlWiring.h"
 #include "app/PhotoListWiring.h"
 #include "app/StartFormUnit.h"
 #include "output/export/FormEksport.h"
@@ -19,4 +20,5 @@ void WireFeatures(TFormMainForm &form) {
     WirePhotoList(form, *album.Model, album.Controller);
     using ExportForm = platform::ProgramObject<TFormEksport>;
     WireAlbumExport(form, album, ExportForm::IsInstalled() ? ExportForm::Get() : *new TFormEksport(&form));
+    WireHtmlAlbum(form, album);
 }
