@@ -352,6 +352,17 @@ TEST(LightboxArchive, ShippedArchiveHoldsTheLightboxSources) {
             << "resources/fancybox.zip is stale: run tools/pack_lightbox.sh";
 }
 
+TEST(LightboxArchive, LightboxPutsTitlesInAsTextOnly) {
+    // A photo title reaches the lightbox from the link's title attribute, already decoded: it
+    // must never be parsed as markup there.
+    const QByteArray script = ReadAll(LightboxSource("lightbox.js"));
+    ASSERT_FALSE(script.isEmpty());
+    for (const char *sink :
+         {"innerHTML", "outerHTML", "insertAdjacentHTML", "document.write", "eval(", "Function("})
+        EXPECT_FALSE(script.contains(sink)) << sink;
+    EXPECT_TRUE(script.contains("textContent"));
+}
+
 TEST(ZipEntries, NamesThatLeaveTheFolderAreUnsafe) {
     for (const char *bad : {"../evil", "a/../../evil", "..", "/etc/passwd", "\\evil", "a\\..\\..\\evil",
                             "C:evil", "c:/windows/evil", ""})
