@@ -74,7 +74,8 @@ void TPdfDocument::DeletePage(int position) {
 
     // Images and forms go with the page unless another page still names them.
     TPdfDictionaryObject *resources = ResolveDictionary(page->ValueByKey("Resources"));
-    TPdfDictionaryObject *xobjects = resources ? ResolveDictionary(resources->ValueByKey("XObject")) : nullptr;
+    TPdfDictionaryObject *xobjects =
+        resources ? ResolveDictionary(resources->ValueByKey("XObject")) : nullptr;
     if (xobjects) {
         for (int i = 0; i < xobjects->ItemCount(); ++i) {
             TPdfObject *target = Resolve(xobjects->GetIndexedItem(i));
@@ -136,22 +137,27 @@ TPdfObject *TPdfDocument::CopyObject(const TPdfDocument &source, TPdfObject *obj
         return added;
     };
     // A direct copy that ends up unused is freed by this owner.
-    auto own = [&](TPdfObject *copy) { return obj->IsIndirect ? std::unique_ptr<TPdfObject>() : std::unique_ptr<TPdfObject>(copy); };
+    auto own = [&](TPdfObject *copy) {
+        return obj->IsIndirect ? std::unique_ptr<TPdfObject>() : std::unique_ptr<TPdfObject>(copy);
+    };
 
     switch (obj->ObjectType()) {
     case otBoolean:
-        return registerCopy(std::make_unique<TPdfBooleanObject>(nullptr, static_cast<TPdfBooleanObject *>(obj)->Value));
+        return registerCopy(
+            std::make_unique<TPdfBooleanObject>(nullptr, static_cast<TPdfBooleanObject *>(obj)->Value));
     case otNumeric: {
         auto *n = static_cast<TPdfNumericObject *>(obj);
-        return registerCopy(n->IsInteger() ? TPdfNumericObject::Integer(nullptr, n->IntegerValue())
-                                           : std::make_unique<TPdfNumericObject>(nullptr, static_cast<float>(n->Value())));
+        return registerCopy(
+            n->IsInteger() ? TPdfNumericObject::Integer(nullptr, n->IntegerValue())
+                           : std::make_unique<TPdfNumericObject>(nullptr, static_cast<float>(n->Value())));
     }
     case otString: {
         auto *s = static_cast<TPdfStringObject *>(obj);
         return registerCopy(std::make_unique<TPdfStringObject>(nullptr, s->Value, s->IsHex));
     }
     case otName:
-        return registerCopy(std::make_unique<TPdfNameObject>(nullptr, static_cast<TPdfNameObject *>(obj)->Value));
+        return registerCopy(
+            std::make_unique<TPdfNameObject>(nullptr, static_cast<TPdfNameObject *>(obj)->Value));
     case otNull:
         return registerCopy(std::make_unique<TPdfNullObject>());
     case otLink: {
@@ -177,7 +183,8 @@ TPdfObject *TPdfDocument::CopyObject(const TPdfDocument &source, TPdfObject *obj
         if (isPageDictionary(source, obj))
             return nullptr; // another page of the source is not taken along
         auto *d = static_cast<TPdfDictionaryObject *>(obj);
-        auto *copy = static_cast<TPdfDictionaryObject *>(registerCopy(std::make_unique<TPdfDictionaryObject>(nullptr)));
+        auto *copy = static_cast<TPdfDictionaryObject *>(
+            registerCopy(std::make_unique<TPdfDictionaryObject>(nullptr)));
         auto owner = own(copy);
         for (int i = 0; i < d->ItemCount(); ++i) {
             if (d->GetIndexedKey(i) == "B")
@@ -194,7 +201,8 @@ TPdfObject *TPdfDocument::CopyObject(const TPdfDocument &source, TPdfObject *obj
     }
     case otStream: {
         auto *s = static_cast<TPdfStreamObject *>(obj);
-        auto *copy = static_cast<TPdfStreamObject *>(registerCopy(std::make_unique<TPdfStreamObject>(nullptr)));
+        auto *copy =
+            static_cast<TPdfStreamObject *>(registerCopy(std::make_unique<TPdfStreamObject>(nullptr)));
         auto owner = own(copy);
         TPdfDictionaryObject *dict = copy->Dictionary();
         for (int i = 0; i < s->Dictionary()->ItemCount(); ++i) {
@@ -213,7 +221,8 @@ TPdfObject *TPdfDocument::CopyObject(const TPdfDocument &source, TPdfObject *obj
     return nullptr;
 }
 
-void TPdfDocument::CopyPageFromDocument(const TPdfDocument &source, int sourcePosition, int destinationPosition) {
+void TPdfDocument::CopyPageFromDocument(const TPdfDocument &source, int sourcePosition,
+                                        int destinationPosition) {
     if (sourcePosition < 0 || sourcePosition > source.PagesCount() - 1 ||
         sourcePosition >= static_cast<int>(source.PageList.size()) ||
         !source.PageList[static_cast<std::size_t>(sourcePosition)].Page)
@@ -257,7 +266,8 @@ void TPdfDocument::CopyPageFromDocument(const TPdfDocument &source, int sourcePo
     if (auto *count = pages->ValueByKey("Count"); count && count->ObjectType() == otNumeric)
         static_cast<TPdfNumericObject *>(count)->SetIntegerValue(
             static_cast<TPdfNumericObject *>(count)->IntegerValue() + 1);
-    PageList.insert(PageList.begin() + destinationPosition, {page, page->ID.ObjectNumber, page->ID.GenerationNumber});
+    PageList.insert(PageList.begin() + destinationPosition,
+                    {page, page->ID.ObjectNumber, page->ID.GenerationNumber});
     SetCurrentPageNumber(destinationPosition);
 }
 

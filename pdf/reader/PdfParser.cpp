@@ -223,7 +223,8 @@ std::unique_ptr<TPdfObject> TPdfParser::parseNumberOrLink(TPdfObject *parent) {
             if (peekKeyword("r")) {
                 ++m_pos;
                 const std::int64_t n = toInteger(first), g = toInteger(second);
-                if (n > std::numeric_limits<std::int32_t>::max() || g > std::numeric_limits<std::int32_t>::max())
+                if (n > std::numeric_limits<std::int32_t>::max() ||
+                    g > std::numeric_limits<std::int32_t>::max())
                     fail("Reference out of range");
                 auto link = std::make_unique<TPdfLink>(
                     TPdfObjectNumber{static_cast<std::int32_t>(n), static_cast<std::int32_t>(g)});
@@ -246,7 +247,8 @@ std::unique_ptr<TPdfObject> TPdfParser::parseNumberOrLink(TPdfObject *parent) {
     if (!fraction.isEmpty()) {
         if (!allDigits(fraction) || first.mid(point + 1).contains('.'))
             fail("Invalid number");
-        value += static_cast<double>(toInteger(fraction)) / std::pow(10.0, static_cast<double>(fraction.size()));
+        value +=
+            static_cast<double>(toInteger(fraction)) / std::pow(10.0, static_cast<double>(fraction.size()));
     }
     if (first.startsWith('-'))
         value = -value;
@@ -259,7 +261,8 @@ QByteArray TPdfParser::parseName() {
     while (m_pos < m_data.size() && !isWhite(m_data[m_pos]) && !isDelimiter(m_data[m_pos])) {
         const char c = m_data[m_pos++];
         // "#xx" stands for one byte; the writer escapes such bytes again.
-        if (c == '#' && hexValue(at(m_pos)) >= 0 && hexValue(at(m_pos + 1)) >= 0 && m_pos + 1 < m_data.size()) {
+        if (c == '#' && hexValue(at(m_pos)) >= 0 && hexValue(at(m_pos + 1)) >= 0 &&
+            m_pos + 1 < m_data.size()) {
             name += static_cast<char>(hexValue(m_data[m_pos]) * 16 + hexValue(m_data[m_pos + 1]));
             m_pos += 2;
         } else {
@@ -295,11 +298,21 @@ std::unique_ptr<TPdfStringObject> TPdfParser::parseLiteral(TPdfObject *parent) {
                 fail("Unterminated string");
             const char e = m_data[m_pos++];
             switch (e) {
-            case 'n': text += '\n'; break;
-            case 'r': text += '\r'; break;
-            case 't': text += '\t'; break;
-            case 'b': text += '\b'; break;
-            case 'f': text += '\f'; break;
+            case 'n':
+                text += '\n';
+                break;
+            case 'r':
+                text += '\r';
+                break;
+            case 't':
+                text += '\t';
+                break;
+            case 'b':
+                text += '\b';
+                break;
+            case 'f':
+                text += '\f';
+                break;
             case '\r':
                 if (at(m_pos) == '\n')
                     ++m_pos;
@@ -343,8 +356,8 @@ std::unique_ptr<TPdfStringObject> TPdfParser::parseHex(TPdfObject *parent) {
     return std::make_unique<TPdfStringObject>(parent, digits, true);
 }
 
-std::unique_ptr<TPdfObject> TPdfParser::ParseIndirectObject(TPdfObjectNumber &id, const LengthResolver &length,
-                                                            bool *linearized) {
+std::unique_ptr<TPdfObject> TPdfParser::ParseIndirectObject(TPdfObjectNumber &id,
+                                                            const LengthResolver &length, bool *linearized) {
     if (!ReadObjectHeader(id))
         fail("Object header expected");
     std::unique_ptr<TPdfObject> value = parseValue(nullptr, 0, linearized);
@@ -388,7 +401,8 @@ std::unique_ptr<TPdfObject> TPdfParser::ParseIndirectObject(TPdfObjectNumber &id
 std::unique_ptr<TPdfObject> CloneDirectValue(const TPdfObject *obj, TPdfObject *parent) {
     switch (obj->ObjectType()) {
     case otBoolean:
-        return std::make_unique<TPdfBooleanObject>(parent, static_cast<const TPdfBooleanObject *>(obj)->Value);
+        return std::make_unique<TPdfBooleanObject>(parent,
+                                                   static_cast<const TPdfBooleanObject *>(obj)->Value);
     case otNumeric: {
         auto *n = static_cast<const TPdfNumericObject *>(obj);
         if (n->IsInteger())

@@ -390,8 +390,9 @@ int TPdfDocument::LoadFromStream(QIODevice &stream) {
     while (point >= 0 && digitsEnd < header.size() && header[digitsEnd] >= '0' && header[digitsEnd] <= '9')
         ++digitsEnd;
     if (point < 0 || digitsEnd == point + 1 || digitsEnd - point > 4)
-        throw platform::Exception(QStringLiteral("'%1' is not a valid integer value")
-                                      .arg(QString::fromLatin1(point < 0 ? QByteArray() : header.mid(point + 1))));
+        throw platform::Exception(
+            QStringLiteral("'%1' is not a valid integer value")
+                .arg(QString::fromLatin1(point < 0 ? QByteArray() : header.mid(point + 1))));
     const int minor = header.mid(point + 1, digitsEnd - point - 1).toInt();
     Version = static_cast<TPDFVersType>(std::min(minor, static_cast<int>(pdf17)));
 

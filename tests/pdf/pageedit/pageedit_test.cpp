@@ -36,8 +36,8 @@ QStringList pageTexts(const QString &path) {
 }
 
 int imageCount(const QString &path) {
-    const QStringList lines =
-        QString::fromUtf8(testsupport::RunTool("pdfimages", {"-list", path}).out).split('\n', Qt::SkipEmptyParts);
+    const QStringList lines = QString::fromUtf8(testsupport::RunTool("pdfimages", {"-list", path}).out)
+                                  .split('\n', Qt::SkipEmptyParts);
     return static_cast<int>(lines.size()) - 2; // two header lines
 }
 
@@ -119,7 +119,8 @@ TEST_F(PageEdit, DeletedPageLeavesTheFileWithItsTextAndCurrentPageRules) {
         EXPECT_TRUE(testsupport::QpdfClean(doc.FileName));
         const QStringList pages = pageTexts(doc.FileName);
         ASSERT_EQ(pages.size(), 2);
-        EXPECT_TRUE(pages[1].contains("Page two") && pages[1].contains("Added later")) << pages[1].toStdString();
+        EXPECT_TRUE(pages[1].contains("Page two") && pages[1].contains("Added later"))
+            << pages[1].toStdString();
     }
     {
         TPdfDocument doc;
@@ -152,7 +153,8 @@ TEST_F(PageEdit, ContentArrayStreamsStayAndAnnotationsGo) {
     objs[3].body = "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R >> >> "
                    "/Contents [5 0 R 20 0 R] /Annots [21 0 R] >>";
     objs.push_back({20, minipdf::Stream("", minipdf::TextContent("Listed"))});
-    objs.push_back({21, "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /P 4 0 R /Contents (Note) /Popup 22 0 R >>"});
+    objs.push_back(
+        {21, "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /P 4 0 R /Contents (Note) /Popup 22 0 R >>"});
     objs.push_back({22, "<< /Type /Annot /Subtype /Popup /Rect [0 0 10 10] /Parent 21 0 R >>"});
     b.AddSection(objs, "/Root 1 0 R");
     TPdfDocument doc;
@@ -175,7 +177,8 @@ TEST_F(PageEdit, ContentArrayStreamsStayAndAnnotationsGo) {
     for (const auto &o : written.ObjectList())
         if (o->ObjectType() == otStream) {
             auto *s = static_cast<TPdfStreamObject *>(o.get());
-            const QByteArray data = s->Dictionary()->FindValue("Filter") >= 0 ? FlateDecode(s->ReadAll()) : s->ReadAll();
+            const QByteArray data =
+                s->Dictionary()->FindValue("Filter") >= 0 ? FlateDecode(s->ReadAll()) : s->ReadAll();
             listed = listed || data.contains("Listed");
         }
     EXPECT_TRUE(listed);
@@ -242,12 +245,14 @@ TEST_F(PageEdit, CopiedPagesGoWhereAskedAndAreIndependent) {
     EXPECT_EQ(pages[0], "Source two");
     EXPECT_EQ(pages[1], "Source one");
     EXPECT_EQ(pages[2], "Own page");
-    EXPECT_TRUE(pages[3].contains("Source two") && pages[3].contains("Drawn on the copy")) << pages[3].toStdString();
+    EXPECT_TRUE(pages[3].contains("Source two") && pages[3].contains("Drawn on the copy"))
+        << pages[3].toStdString();
 }
 
 TEST_F(PageEdit, CopiedAnnotationsPointAtTheNewPageAndDropOtherPages) {
     minipdf::Builder b;
-    auto objs = minipdf::SimpleDocument({minipdf::TextContent("Linked page"), minipdf::TextContent("Target")});
+    auto objs =
+        minipdf::SimpleDocument({minipdf::TextContent("Linked page"), minipdf::TextContent("Target")});
     objs[3].body = "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R >> >> /Contents 5 0 R "
                    "/Annots [20 0 R 21 0 R] /B [23 0 R] >>";
     objs.push_back({20, "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /P 4 0 R /Contents <4E6F7465> >>"});

@@ -27,8 +27,8 @@ public:
         std::vector<std::pair<int, qint64>> offsets;
         for (const Object &o : objects) {
             offsets.push_back({o.number, m_data.size()});
-            m_data += QByteArray::number(o.number) + ' ' + QByteArray::number(o.generation) + " obj\n" + o.body +
-                      "\nendobj\n";
+            m_data += QByteArray::number(o.number) + ' ' + QByteArray::number(o.generation) + " obj\n" +
+                      o.body + "\nendobj\n";
             m_generations[o.number] = o.generation;
         }
         const qint64 xref = m_data.size();
@@ -76,8 +76,8 @@ inline std::vector<Object> SimpleDocument(const QList<QByteArray> &pageContents)
     int n = 4;
     for (qsizetype i = 0; i < pageContents.size(); ++i, n += 2)
         kids += QByteArray::number(n) + " 0 R ";
-    objs.push_back({2, "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pageContents.size()) +
-                           " /MediaBox [0 0 300 200] >>"});
+    objs.push_back({2, "<< /Type /Pages /Kids [" + kids + "] /Count " +
+                           QByteArray::number(pageContents.size()) + " /MediaBox [0 0 300 200] >>"});
     objs.push_back({3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
     n = 4;
     for (const QByteArray &content : pageContents) {

@@ -43,10 +43,22 @@ TEST(PdfFilters, DecodeTable) {
         {"ASCII85Decode", "z~>", QByteArray(4, '\0')},
         {"ASCII85Decode", "5l~>", "A"},
         {"ASCII85Decode", "87cU\nRD]j7BEbo80", "Hello world!"},
-        {"RunLengthDecode", QByteArray("\x02" "abc" "\xFE" "x" "\x80", 7), "abcxxx"},
-        {"RunLengthDecode", QByteArray("\x05" "ab", 3), "ab"},
+        {"RunLengthDecode",
+         QByteArray("\x02"
+                    "abc"
+                    "\xFE"
+                    "x"
+                    "\x80",
+                    7),
+         "abcxxx"},
+        {"RunLengthDecode",
+         QByteArray("\x05"
+                    "ab",
+                    3),
+         "ab"},
         {"/FlateDecode", deflate("Hello flate"), "Hello flate"},
-        {"LZWDecode", QByteArray("\x80\x0B\x60\x50\x22\x0C\x0C\x85\x01", 9), "\x2D\x2D\x2D\x2D\x2D\x41\x2D\x2D\x2D\x42"},
+        {"LZWDecode", QByteArray("\x80\x0B\x60\x50\x22\x0C\x0C\x85\x01", 9),
+         "\x2D\x2D\x2D\x2D\x2D\x41\x2D\x2D\x2D\x42"},
         {"DCTDecode", "\xFF\xD8 anything", ""},
         {"CCITTFaxDecode", "anything", ""},
     };

@@ -93,7 +93,8 @@ TEST_F(PdfReader, OwnFileLoadsAndIsWrittenAgainWithItsPagesAndText) {
     EXPECT_TRUE(testsupport::QpdfClean(out));
     EXPECT_EQ(pdfinfoPages(out), 3);
     const QString text = testsupport::PdfText(out);
-    EXPECT_TRUE(text.contains("Erste Seite") && text.contains("Zweite Seite") && text.contains("Dritte Seite"))
+    EXPECT_TRUE(text.contains("Erste Seite") && text.contains("Zweite Seite") &&
+                text.contains("Dritte Seite"))
         << text.toStdString();
     EXPECT_LT(text.indexOf("Erste"), text.indexOf("Dritte"));
 }
@@ -122,7 +123,8 @@ TEST_F(PdfReader, QpdfRewritesOfOwnFilesLoadAndWriteAgain) {
 
 TEST_F(PdfReader, IncrementalUpdateLoadsTheNewestObjectAndDeletesTheOlder) {
     minipdf::Builder b;
-    const qint64 first = b.AddSection(minipdf::SimpleDocument({minipdf::TextContent("Old text")}), "/Root 1 0 R");
+    const qint64 first =
+        b.AddSection(minipdf::SimpleDocument({minipdf::TextContent("Old text")}), "/Root 1 0 R");
     b.AddSection({{5, minipdf::Stream("", minipdf::TextContent("New text"))}}, "/Root 1 0 R", first);
     const QString in = save(b, "updated.pdf");
     {
@@ -170,13 +172,13 @@ TEST_F(PdfReader, TwoLevelPageTreeBecomesOneRootAndPagesKeepInheritedAttributes)
     EXPECT_TRUE(testsupport::QpdfClean(out));
     const QString info =
         QString::fromUtf8(testsupport::RunTool("pdfinfo", {"-f", "1", "-l", "3", out}).out).simplified();
-    EXPECT_TRUE(info.contains("Page 1 size: 300 x 200"))
-        << info.toStdString();
+    EXPECT_TRUE(info.contains("Page 1 size: 300 x 200")) << info.toStdString();
     EXPECT_TRUE(info.contains("Page 2 size: 400 x 100")) << info.toStdString();
     EXPECT_TRUE(info.contains("Page 1 rot: 90")) << info.toStdString();
     EXPECT_TRUE(info.contains("Page 3 rot: 0")) << info.toStdString();
     const QString text = testsupport::PdfText(out);
-    EXPECT_TRUE(text.contains("Alpha") && text.contains("Beta") && text.contains("Gamma")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Alpha") && text.contains("Beta") && text.contains("Gamma"))
+        << text.toStdString();
 }
 
 // --- values ----------------------------------------------------------------------------------------
@@ -227,7 +229,8 @@ TEST_F(PdfReader, StreamDataStartsAfterTheKeywordLineWithCrLfOrLf) {
         auto *s = static_cast<TPdfStreamObject *>(doc->GetObjectByNumber({20, 0}));
         ASSERT_TRUE(s);
         EXPECT_EQ(s->ReadAll(), "\r\nAB>");
-        EXPECT_EQ(static_cast<TPdfNameObject *>(s->Dictionary()->ValueByKey("Filter"))->Value, "ASCIIHexDecode");
+        EXPECT_EQ(static_cast<TPdfNameObject *>(s->Dictionary()->ValueByKey("Filter"))->Value,
+                  "ASCIIHexDecode");
     }
 }
 
@@ -283,7 +286,8 @@ TEST_F(PdfReader, LoadAfterBeginDocIsRefused) {
 
 TEST_F(PdfReader, DamagedFilesRaiseTheDamagedMessage) {
     minipdf::Builder good;
-    good.AddSection(minipdf::SimpleDocument({minipdf::TextContent("x"), minipdf::TextContent("y")}), "/Root 1 0 R");
+    good.AddSection(minipdf::SimpleDocument({minipdf::TextContent("x"), minipdf::TextContent("y")}),
+                    "/Root 1 0 R");
     const QByteArray base = good.Data();
     const qint64 xrefAt = base.lastIndexOf("\nxref\n") + 1;
 
@@ -329,7 +333,8 @@ TEST_F(PdfReader, DamagedFilesRaiseTheDamagedMessage) {
         {"no end marker", base.left(base.lastIndexOf("%%EOF"))},
         {"start offset beyond the file", withStartXref("99999999")},
         {"start offset inside the header", withStartXref("3")},
-        {"start offset of a cross-reference stream file", withStartXref(QByteArray::number(base.indexOf("1 0 obj")))},
+        {"start offset of a cross-reference stream file",
+         withStartXref(QByteArray::number(base.indexOf("1 0 obj")))},
         {"entry offset beyond the file", badEntry},
         {"cyclic /Prev", cyclic(false)},
         {"/Prev to itself", cyclic(true)},
@@ -338,7 +343,8 @@ TEST_F(PdfReader, DamagedFilesRaiseTheDamagedMessage) {
         {"missing /Length", objectWith("<< /Filter /FlateDecode >>\nstream\nabc\nendstream")},
         {"/Length to a missing object", objectWith("<< /Length 77 0 R >>\nstream\nabc\nendstream")},
         {"deep array nesting", objectWith(QByteArray(100000, '[') + QByteArray(100000, ']'))},
-        {"deep dictionary nesting", objectWith(QByteArray("<< /A ").repeated(5000) + QByteArray(">> ").repeated(5000))},
+        {"deep dictionary nesting",
+         objectWith(QByteArray("<< /A ").repeated(5000) + QByteArray(">> ").repeated(5000))},
         {"unterminated string", objectWith("(never closed")},
         {"unterminated dictionary", objectWith("<< /A 1 /B")},
         {"bad number", objectWith("<< /A 1.2.3 >>")},
@@ -388,9 +394,15 @@ TEST_F(PdfReader, RandomlyDamagedFilesNeverCrash) {
         for (int e = 0; e < edits; ++e) {
             const qsizetype at = rng.bounded(static_cast<int>(d.size()));
             switch (rng.bounded(3)) {
-            case 0: d[at] = static_cast<char>(rng.bounded(256)); break;
-            case 1: d.remove(at, 1 + rng.bounded(20)); break;
-            default: d.insert(at, QByteArray(1 + rng.bounded(5), "()<>[]/0 R\n"[rng.bounded(11)])); break;
+            case 0:
+                d[at] = static_cast<char>(rng.bounded(256));
+                break;
+            case 1:
+                d.remove(at, 1 + rng.bounded(20));
+                break;
+            default:
+                d.insert(at, QByteArray(1 + rng.bounded(5), "()<>[]/0 R\n"[rng.bounded(11)]));
+                break;
             }
         }
         try {
