@@ -4,6 +4,7 @@
 #include "app/ExportWiring.h"
 #include "app/HtmlWiring.h"
 #include "app/PhotoListWiring.h"
+#include "app/ScanWiring.h"
 #include "app/StartFormUnit.h"
 #include "output/export/FormEksport.h"
 #include "platform/ProgramObject.h"
@@ -18,6 +19,7 @@ void WireFeatures(TFormMainForm &form) {
     const AlbumWorkspace album =
         WireAlbumWorkspace(form, SettingsForm::IsInstalled() ? &SettingsForm::Get() : nullptr);
     WirePhotoList(form, *album.Model, album.Controller);
+    WireScanning(form);
     using ExportForm = platform::ProgramObject<TFormEksport>;
     WireAlbumExport(form, album, ExportForm::IsInstalled() ? ExportForm::Get() : *new TFormEksport(&form));
     WireHtmlAlbum(form, album);

@@ -1,6 +1,7 @@
 #pragma once
 // The page being drawn: its size and orientation, the conversion of the caller's top-left,
 // y-down coordinates into PDF user space, one content line per operator, and the page canvas.
+#include "pdf/annotations/PdfAnnotationTypes.h"
 #include "pdf/objects/PdfObjects.h"
 #include "pdf/page/PdfPageFonts.h"
 #include "pdf/page/PdfPageTypes.h"
@@ -177,6 +178,27 @@ public:
                    long double angle);
     void DrawXObjectEx(float x, float y, float width, float height, long double angle, const QByteArray &name);
     void ExecuteXObject(const QByteArray &name);
+
+    // Annotations and links (pdf/annotations). Texts are 8-bit (system code page); rectangles and
+    // points are page coordinates. Each call adds one annotation to the page's /Annots.
+    void AddTextAnnotation(const QByteArray &contents, TRect rect, bool open, TPdfTextAnnotationType type,
+                           TColor color);
+    void AddFreeTextAnnotation(const QByteArray &contents, TRect rect, TPdfFreeTextAnnotationJust just,
+                               TColor color);
+    void AddLineAnnotation(const QByteArray &contents, TPdfCurrPoint begin, TPdfCurrPoint end, TColor color);
+    void AddCircleSquareAnnotation(const QByteArray &contents, TRect rect, TPdfCSAnnotationType type,
+                                   TColor color);
+    void AddStampAnnotation(const QByteArray &contents, TRect rect, TPdfStampAnnotationType type, TColor color);
+    void AddFileAttachmentAnnotation(const QByteArray &contents, const QString &filePath, TRect rect,
+                                     TColor color);
+    void AddSoundAnnotation(const QByteArray &contents, const QString &filePath, TRect rect, TColor color);
+    void AddMovieAnnotation(const QByteArray &contents, const QString &filePath, TRect rect, TColor color);
+    void SetRGBHyperlinkColor(TColor color) { HyperlinkColor = color; }
+    void PrintHyperlink(float x, float y, const QByteArray &text, const QByteArray &uri);
+    // A link to `uri` over the box x1 y1 x2 y2, given in PDF coordinates.
+    void SetURIObject(const QByteArray &uri, long double x1, long double y1, long double x2, long double y2);
+    // The page dictionary's /Annots array (resolved), made when missing.
+    TPdfArrayObject *AnnotationArray();
 
 private:
     void recomputeFormat();

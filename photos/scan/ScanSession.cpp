@@ -1,0 +1,82 @@
+#include "photos/scan/ScanSession.h"
+
+#include "lang/Lang_admin.h"
+#include "photos/PhotoRotation.h"
+#include "platform/CommonHelpers.h"
+#include "platform/Paths.h"
+#include "platform/ProgramGlobals.h"
+#include "platform/Ui.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace scan {
+namespace {
+
+void Tell(const QString &text) { platform::Ui::Get().Message(text, QString()); }
+
+QString ScanErrorText() { return Translate("KOM", QString::fromUtf8("Wystąpił błąd podczas skanowania dokumentu!")); }
+
+} // namespace
+
+QString ResultMarker() { return QStringLiteral("!@#D##"); }
+
+QString ScanSession::ScanFolder() {
+    QString folder = G().TempFolder;
+    if (folder.isEmpty())
+        folder = platform::TempFolderPath();
+    if (platform::EnsurePrivateFolder(folder))
+        return platform::WithTrailingSlash(folder);
+    return platform::WithTrailingSlash(G().AppDocumentsFolder);
+}
+
+QString ScanSession::NewScanPath(const QString &suffix) { return ScanFolder() + NewGuidString() + suffix; }
+
+bool ScanSession::StartScan(const AcquireImage &acquire) {
+    // The raw scan is lossless PNG; only the saved copy is JPEG.
+    ScanTargetFile = NewScanPath(QStringLiteral(".png"));
+    const AcquireResult result = acquire ? acquire(ScanTargetFile) : AcquireResult::NoService;
+    switch (result) {
+    case AcquireResult::Cancelled:
+        QFile::remove(ScanTargetFile);
+        return false;
+    case AcquireResult::NoService:
+        QFile::remove(ScanTargetFile);
+        Tell(Translate("KOM", QStringLiteral("Nie można utworzyć obiektu [WiaDeviceManager]")));
+        return false;
+    case AcquireResult::Failed:
+        QFile::remove(ScanTargetFile);
+        Tell(ScanErrorText());
+        return false;
+    case AcquireResult::Done:
+        break;
+    }
+    const QString jpeg = NewScanPath(QStringLiteral(".jpeg"));
+    // RotateFlipPhotoFile reports success only when the JPEG reads back at the scan's size, so
+    // the raw scan is never deleted before its copy is safe.
+    if (!QFileInfo::exists(ScanTargetFile) || !RotateFlipPhotoFile(ScanTargetFile, 0, jpeg)) {
+        Tell(ScanErrorText());
+        return false;
+    }
+    QFile::remove(ScanTargetFile);
+    ResultFile = jpeg;
+    ResultControlsShown = true;
+    return true;
+}
+
+bool ScanSession::RotateResult(int operation) {
+    if (ResultFile.isEmpty() || ResultFile == ResultMarker() || !QFileInfo::exists(ResultFile))
+        return false;
+    const QString rotated = NewScanPath(QStringLiteral(".jpeg"));
+    if (!RotateFlipPhotoFile(ResultFile, operation, rotated))
+        return false;
+    QFile::remove(ResultFile);
+    ResultFile = rotated;
+    return true;
+}
+
+bool ScanSession::CanAccept() const {
+    return !ResultFile.isEmpty() && ResultFile != ResultMarker() && QFileInfo(ResultFile).isFile();
+}
+
+} // namespace scan

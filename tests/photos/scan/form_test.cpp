@@ -1,0 +1,249 @@
+// The scan dialog end to end: the device choice, a scan through SANE's test backend, the JPEG in
+// the temporary folder, rotations, the result buttons, and the paths that stop early.
+#include "photos/scan/FormSkanuj.h"
+#include "photos/scan/ScanDeviceDialog.h"
+#include "photos/scan/ScanSession.h"
+#include "platform/PaintBox.h"
+#include "platform/Ui.h"
+
+#include "ScanTestSupport.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QThread>
+#include <QRegularExpression>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+
+using platform::ScanColorMode;
+using scantest::ScanFixture;
+
+namespace {
+
+const QString kScanError = QString::fromUtf8("Wystąpił błąd podczas skanowania dokumentu!");
+
+// Answers the device choice: the first test device, 50 dpi, in colour.
+platform::ScriptedUi::ModalScript ChooseTestDevice(ScanColorMode mode = ScanColorMode::Color) {
+    return [mode](QDialog *dialog) {
+        auto *choice = qobject_cast<scan::ScanDeviceDialog *>(dialog);
+        if (!choice)
+            return int(QDialog::Rejected);
+        choice->Choose(QStringLiteral("test:0"), 50, mode);
+        choice->ButtonScan->click();
+        return dialog->result();
+    };
+}
+
+// Mean difference per sample of two pictures of one size, taken at a small size to leave out
+// the noise of JPEG re-encoding.
+double MeanDifference(const QImage &x, const QImage &y) {
+    const QSize small(x.width() / 8, x.height() / 8);
+    const QImage a = x.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
+    const QImage b = y.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
+    double sum = 0;
+    for (int row = 0; row < a.height(); ++row)
+        for (int i = 0; i < a.width() * 3; ++i)
+            sum += std::abs(int(a.constScanLine(row)[i]) - int(b.constScanLine(row)[i]));
+    return sum / (a.width() * a.height() * 3.0);
+}
+
+class ScanForm : public ScanFixture {
+protected:
+    void SetUp() override {
+        ScanFixture::SetUp();
+        form.ResultFile = scan::ResultMarker();
+    }
+    bool ResultControlsVisible() const {
+        return !form.AdvGroupBoxObrot->isHidden() && !form.SpeedButtonZatwierdz->isHidden();
+    }
+    platform::ScopedScriptedUi ui;
+    TFormSkanuj form;
+};
+
+} // namespace
+
+TEST_F(ScanForm, ScanBecomesAJpegInTheTemporaryFolderAndTheRawScanIsDeleted) {
+    scantest::UseSaneTestBackend();
+    ui->AnswerModal(ChooseTestDevice());
+    EXPECT_FALSE(ResultControlsVisible());
+    form.Button3->click();
+
+    EXPECT_TRUE(ui->Messages().isEmpty()) << ui->Messages().join('|').toStdString();
+    ASSERT_TRUE(ui->AllAnswersUsed());
+    const QFileInfo result(form.ResultFile);
+    EXPECT_EQ(result.absolutePath(), QDir(G().TempFolder).absolutePath());
+    EXPECT_TRUE(result.fileName().contains(QRegularExpression(
+        "^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}\\.jpeg$")))
+        << result.fileName().toStdString();
+    EXPECT_EQ(scantest::FormatOf(form.ResultFile), "jpeg");
+    EXPECT_EQ(QImage(form.ResultFile).size(), QSize(scantest::kWidth50, scantest::kHeight50));
+    // Only the JPEG is left: the raw scan went once its copy read back.
+    EXPECT_EQ(TempFiles(), QStringList{result.fileName()});
+    EXPECT_TRUE(ResultControlsVisible());
+    EXPECT_TRUE(form.Session().CanAccept());
+    // The device choice remembers the device for the next scan.
+    EXPECT_EQ(form.DeviceChoice->Parameters().DeviceId, "test:0");
+}
+
+TEST_F(ScanForm, LineArtScanStillGivesAJpeg) {
+    scantest::UseSaneTestBackend({"depth 1", "test-picture \"Grid\""});
+    ui->AnswerModal(ChooseTestDevice(ScanColorMode::Gray));
+    form.Button3Click();
+    ASSERT_TRUE(ui->Messages().isEmpty());
+    EXPECT_EQ(scantest::FormatOf(form.ResultFile), "jpeg");
+}
+
+// A scanner that delivers a fixed picture as a bitmap file.
+class BitmapScanner : public platform::Scanner {
+public:
+    bool ListDevices(QList<platform::ScannerDevice> &devices, QString *) override {
+        devices = {platform::ScannerDevice{"test:0", "Bitmap", "Scanner", "flatbed"}};
+        return true;
+    }
+    platform::ScanOutcome Acquire(const platform::ScanParameters &, const QString &target,
+                                  const std::atomic_bool *) override {
+        const bool saved = testsupport::MakeTestImage(120, 80).save(target, "BMP");
+        return {saved ? platform::ScanStatus::Done : platform::ScanStatus::Failed, {}};
+    }
+};
+
+TEST_F(ScanForm, RotatingTwiceRightThenHalfTurnGivesTheStartingPictureEachStepInANewFile) {
+    auto previous = platform::Scanner::Install(std::make_unique<BitmapScanner>());
+    ui->AnswerModal(ChooseTestDevice());
+    form.Button3Click();
+    platform::Scanner::Install(std::move(previous));
+    ASSERT_TRUE(form.Session().CanAccept());
+    EXPECT_EQ(scantest::FormatOf(form.ResultFile), "jpeg"); // a bitmap scan still gives a JPEG
+    const QImage start(form.ResultFile);
+    ASSERT_EQ(start.size(), QSize(120, 80));
+    QStringList seen{form.ResultFile};
+    for (QToolButton *b : {form.SpeedButton1, form.SpeedButton1, form.SpeedButton3}) {
+        b->click();
+        EXPECT_FALSE(seen.contains(form.ResultFile));
+        seen << form.ResultFile;
+        EXPECT_EQ(TempFiles(), QStringList{QFileInfo(form.ResultFile).fileName()}); // the JPEG it started from is gone
+    }
+    // Same orientation: the re-encodings differ only by JPEG noise, far less than from a turn.
+    const QImage end(form.ResultFile);
+    ASSERT_EQ(end.size(), start.size());
+    EXPECT_LT(MeanDifference(start, end) * 4, MeanDifference(start, end.mirrored(true, true)));
+    EXPECT_LT(MeanDifference(start, end) * 4, MeanDifference(start, end.mirrored(true, false)));
+    EXPECT_LT(MeanDifference(start, end) * 4, MeanDifference(start, end.mirrored(false, true)));
+
+    form.SpeedButton2->click(); // a quarter turn left
+    EXPECT_EQ(QImage(form.ResultFile).size(), start.size().transposed());
+}
+
+TEST_F(ScanForm, NoScannerShowsTheScanErrorAndChangesNothing) {
+    scantest::UseSaneWithoutScanners();
+    form.Button3->click();
+    EXPECT_EQ(ui->Messages(), QStringList{kScanError});
+    EXPECT_EQ(form.ResultFile, scan::ResultMarker());
+    EXPECT_FALSE(ResultControlsVisible());
+    EXPECT_TRUE(TempFiles().isEmpty());
+    for (const auto &shown : ui->History())
+        EXPECT_NE(shown.kind, "modal"); // no device to choose from
+}
+
+TEST_F(ScanForm, CancellingTheDeviceChoiceShowsNothingAndKeepsTheEarlierScan) {
+    scantest::UseSaneTestBackend();
+    ui->AnswerModal(ChooseTestDevice());
+    form.Button3Click();
+    const QString first = form.ResultFile;
+    ASSERT_TRUE(form.Session().CanAccept());
+
+    ui->ClearHistory();
+    form.Button3Click(); // no answer queued: the choice is cancelled
+    EXPECT_TRUE(ui->Messages().isEmpty());
+    EXPECT_EQ(form.ResultFile, first);
+    EXPECT_TRUE(ResultControlsVisible());
+    EXPECT_EQ(TempFiles(), QStringList{QFileInfo(first).fileName()});
+}
+
+TEST_F(ScanForm, DeviceErrorShowsTheScanErrorAndKeepsTheResult) {
+    scantest::UseSaneTestBackend({"enable-test-options true", "read-status-code \"SANE_STATUS_IO_ERROR\""});
+    ui->AnswerModal(ChooseTestDevice());
+    form.Button3Click();
+    EXPECT_EQ(ui->Messages(), QStringList{kScanError});
+    EXPECT_EQ(form.ResultFile, scan::ResultMarker());
+    EXPECT_TRUE(TempFiles().isEmpty());
+}
+
+TEST_F(ScanForm, CancelOnTheDeviceShowsNothing) {
+    scantest::UseSaneTestBackend({"enable-test-options true", "read-status-code \"SANE_STATUS_CANCELLED\""});
+    ui->AnswerModal(ChooseTestDevice());
+    form.Button3Click();
+    EXPECT_TRUE(ui->Messages().isEmpty());
+    EXPECT_EQ(form.ResultFile, scan::ResultMarker());
+    EXPECT_FALSE(ResultControlsVisible());
+}
+
+// A scanner that runs until it is told to stop.
+class EndlessScanner : public platform::Scanner {
+public:
+    bool ListDevices(QList<platform::ScannerDevice> &devices, QString *) override {
+        devices = {platform::ScannerDevice{"test:0", "Slow", "Scanner", "flatbed"}};
+        return true;
+    }
+    platform::ScanOutcome Acquire(const platform::ScanParameters &, const QString &,
+                                  const std::atomic_bool *cancel) override {
+        while (!cancel->load())
+            QThread::msleep(5);
+        return {platform::ScanStatus::Cancelled, {}};
+    }
+};
+
+TEST_F(ScanForm, PrzerwijStopsARunningScanWhichRefusesToCloseMeanwhile) {
+    auto previous = platform::Scanner::Install(std::make_unique<EndlessScanner>());
+    ui->AnswerModal(ChooseTestDevice());
+    bool wasScanning = false, closeRefused = false, buttonsBusy = false;
+    QTimer::singleShot(100, &form, [&] {
+        wasScanning = form.Scanning();
+        form.reject(); // Esc while scanning
+        QCloseEvent close;
+        QCoreApplication::sendEvent(&form, &close);
+        closeRefused = form.Scanning() && !close.isAccepted();
+        buttonsBusy = !form.Button1->isEnabled() && !form.Button3->isEnabled() && !form.ButtonPrzerwij->isHidden();
+        form.ButtonPrzerwij->click();
+    });
+    form.Button3Click();
+    platform::Scanner::Install(std::move(previous));
+    EXPECT_TRUE(wasScanning);
+    EXPECT_TRUE(closeRefused);
+    EXPECT_TRUE(buttonsBusy);
+    EXPECT_FALSE(form.Scanning());
+    EXPECT_TRUE(ui->Messages().isEmpty());
+    EXPECT_EQ(form.ResultFile, scan::ResultMarker());
+    EXPECT_TRUE(TempFiles().isEmpty());
+    EXPECT_TRUE(form.Button1->isEnabled());
+    EXPECT_TRUE(form.ButtonPrzerwij->isHidden());
+}
+
+TEST_F(ScanForm, ResultButtonsWithTheMarkerDoNothingAndAcceptEndsWithCancel) {
+    // As after an earlier showing: the controls are visible while ResultFile holds the marker.
+    scantest::UseSaneTestBackend();
+    ui->AnswerModal(ChooseTestDevice());
+    form.Button3Click();
+    ASSERT_TRUE(ResultControlsVisible());
+    form.ResultFile = scan::ResultMarker();
+    const QStringList before = TempFiles();
+    form.SpeedButton1->click();
+    EXPECT_EQ(form.ResultFile, scan::ResultMarker());
+    EXPECT_EQ(TempFiles(), before);
+    form.SpeedButtonZatwierdz->click();
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+}
+
+TEST_F(ScanForm, PreviewPaintsTheScan) {
+    scantest::UseSaneTestBackend({"test-picture \"Solid black\""});
+    ui->AnswerModal(ChooseTestDevice());
+    form.Button3Click();
+    form.PaintBoxGlowneZdjecie->resize(320, 320);
+    const QImage shot = form.PaintBoxGlowneZdjecie->grab().toImage();
+    // The background colour around and the black scan at the top, inside the margin and the mat.
+    EXPECT_EQ(QColor(shot.pixel(2, 2)), QColor(242, 240, 227));
+    EXPECT_LE(qGray(shot.pixel(160, 40)), 8);
+}
