@@ -1,5 +1,6 @@
 #include "pdf/document/PdfWriterHooks.h"
 
+#include "pdf/metafile/PdfWmf.h"
 #include "pdf/security/PdfEncrypt.h"
 
 namespace pdf {
@@ -8,6 +9,7 @@ TPdfWriterHooks &DefaultWriterHooks() {
     static TPdfWriterHooks hooks = [] {
         TPdfWriterHooks defaults;
         defaults.EnableEncrypt = [](TPdfDocument &document) { EnableEncrypt(document); };
+        defaults.ConvertCanvas = ConvertPageCanvas;
         return defaults;
     }();
     return hooks;

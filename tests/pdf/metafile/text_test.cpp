@@ -1,0 +1,193 @@
+// Converter text and bitmaps, and whole pages drawn on the canvas.
+#include "MetafileFixture.h"
+
+#include "platform/metafile/MetafileCanvas.h"
+
+#include <QImage>
+
+using namespace metafiletest;
+
+namespace {
+
+LogFontW font(const char *face, int height, uint8_t charset = DEFAULT_CHARSET, int escapement = 0) {
+    LogFontW f;
+    f.Height = height;
+    f.CharSet = charset;
+    f.Escapement = escapement;
+    f.SetFace(face);
+    return f;
+}
+
+EmrText word(const char16_t *text, PointL at) {
+    EmrText t;
+    t.Reference = at;
+    t.Wide = text;
+    return t;
+}
+
+} // namespace
+
+TEST_F(MetafileFixture, TextSetsFontColourAndPosition) {
+    add(Emr::SetBkMode, EmrValue{TRANSPARENT});
+    add(Emr::ExtCreateFontIndirectW, EmrCreateFont{1, font("Arial", -16)});
+    add(Emr::SelectObject, EmrValue{1});
+    add(Emr::ExtTextOutW, word(u"Hello", {10, 20}));
+    const QList<QByteArray> lines = play();
+    EXPECT_EQ(page().FontRequest().Name, "Arial");
+    EXPECT_FLOAT_EQ(page().FontRequest().Size, 12.0f);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first(), "0 0 0 rg");
+    // At x 7.5, with the baseline one ascent below the top of the text at y 15.
+    bool placed = false;
+    for (const QByteArray &l : lines)
+        if (l.endsWith(" Tm")) {
+            const QList<QByteArray> n = l.split(' ');
+            placed = n.at(4) == "7.5" && n.at(5).toFloat() < 842 - 15 && n.at(5).toFloat() > 842 - 15 - 16;
+        }
+    EXPECT_TRUE(placed) << lines.join('|').constData();
+    const QString path = finish("hello.pdf");
+    EXPECT_TRUE(testsupport::PdfText(path).contains("Hello"));
+}
+
+TEST_F(MetafileFixture, OpaqueAndClippedBackgrounds) {
+    add(Emr::ExtCreateFontIndirectW, EmrCreateFont{1, font("Arial", -16)});
+    add(Emr::SelectObject, EmrValue{1});
+    EmrText t = word(u"Hello", {10, 20});
+    t.Rect = {8, 16, 48, 28};
+    add(Emr::ExtTextOutW, t); // the background is opaque at start
+    QList<QByteArray> lines = play();
+    EXPECT_EQ(lines.mid(0, 5), L({"1 1 1 rg", "n", "6 821 30 9 re", "f", "0 0 0 rg"}));
+
+    reset();
+    add(Emr::SetBkMode, EmrValue{TRANSPARENT});
+    add(Emr::IntersectClipRect, EmrBox{{0, 0, 96, 96}});
+    t.Options = ETO_CLIPPED;
+    add(Emr::ExtTextOutW, t);
+    lines = play();
+    const qsizetype first = lines.indexOf("Q");
+    ASSERT_GT(first, 0);
+    EXPECT_EQ(lines.mid(first, 6), L({"Q", "q", "n", "6 821 30 9 re", "W", "n"}));
+    EXPECT_TRUE(lines.mid(first + 6).contains("Q"));
+    EXPECT_TRUE(lines.contains("0 770 72 72 re")); // the clip rectangle is written again after the text
+
+    reset();
+    add(Emr::SetBkMode, EmrValue{TRANSPARENT});
+    EmrText empty = t;
+    empty.Wide.clear();
+    add(Emr::ExtTextOutW, empty);
+    EXPECT_TRUE(play().isEmpty());
+    finish("backgrounds.pdf");
+}
+
+TEST_F(MetafileFixture, FontFaceSizeAndEscapement) {
+    struct Case {
+        LogFontW font;
+        const char *face;
+        float size;
+    };
+    const Case cases[] = {
+        {font("Helvetica", -16, 238), "Arial", 12},
+        {font("HELVETICA", -16, ANSI_CHARSET), "HELVETICA", 12},
+        {font("Courier New", -32), "Courier New", 24},
+    };
+    for (const Case &c : cases) {
+        reset();
+        add(Emr::SetBkMode, EmrValue{TRANSPARENT});
+        add(Emr::ExtCreateFontIndirectW, EmrCreateFont{1, c.font});
+        add(Emr::SelectObject, EmrValue{1});
+        add(Emr::ExtTextOutW, word(u"Ab", {0, 0}));
+        play();
+        EXPECT_EQ(page().FontRequest().Name, c.face);
+        EXPECT_FLOAT_EQ(page().FontRequest().Size, c.size);
+    }
+    reset();
+    add(Emr::SetBkMode, EmrValue{TRANSPARENT});
+    add(Emr::ExtCreateFontIndirectW, EmrCreateFont{1, font("Arial", -16, DEFAULT_CHARSET, 900)});
+    add(Emr::SelectObject, EmrValue{1});
+    add(Emr::ExtTextOutW, word(u"Up", {96, 96}));
+    const QList<QByteArray> lines = play();
+    bool turned = false;
+    for (const QByteArray &l : lines)
+        turned = turned || (l.startsWith("0 1 -1 0 ") && l.endsWith(" Tm"));
+    EXPECT_TRUE(turned) << lines.join('|').constData();
+    finish("fonts.pdf");
+}
+
+TEST_F(MetafileFixture, BitmapsBecomeImages) {
+    EmrBitmap colour;
+    colour.Source = testsupport::MakeTestImage(8, 6, QImage::Format_RGB32);
+    colour.BitCount = 24;
+    colour.cxSrc = 8;
+    colour.cySrc = 6;
+    colour.Bounds = {0, 0, 96, 72};
+    add(Emr::StretchDIBits, colour);
+    EmrBitmap mono = colour;
+    mono.Source = QImage(16, 4, QImage::Format_Mono);
+    mono.Source.fill(1);
+    mono.BitCount = 1;
+    add(Emr::StretchDIBits, mono);
+    add(Emr::StretchDIBits, colour); // every record adds its own image
+    brush(1, BS_SOLID, 0xFF0000);
+    EmrBitmap fill;
+    fill.Rop = PATCOPY;
+    fill.xDest = 0;
+    fill.yDest = 96;
+    fill.cxDest = 96;
+    fill.cyDest = 96;
+    add(Emr::BitBlt, fill);
+    const QList<QByteArray> lines = play();
+    EXPECT_EQ(lines.mid(lines.size() - 3), L({"0 0 1 rg", "0 698 72 72 re", "f"}));
+    EXPECT_EQ(doc.ImageTable.size(), 3u);
+    const QString path = finish("bitmaps.pdf");
+    const QString list = QString::fromUtf8(testsupport::RunTool("pdfimages", {"-list", path}).out);
+    int flate = 0, ccitt = 0;
+    for (const QString &row : list.split('\n').mid(2)) {
+        const QStringList cols = row.simplified().split(' ');
+        if (cols.size() > 8) {
+            flate += cols.at(8) == "image"; // pdfimages' name for Flate data
+            ccitt += cols.at(8) == "ccitt";
+        }
+    }
+    EXPECT_EQ(flate, 2) << list.toStdString();
+    EXPECT_EQ(ccitt, 1) << list.toStdString();
+}
+
+// A drawing made on the page canvas reaches the file through the document's default hook.
+TEST_F(MetafileFixture, CanvasDrawingIsRenderedOnThePage) {
+    platform::MetafileCanvas *canvas = doc.GetCanvas();
+    ASSERT_NE(canvas, nullptr);
+    canvas->Pen.Style = platform::PenStyle::Clear;
+    canvas->Brush.Color = 0x0000FF; // red
+    canvas->Rectangle(96, 96, 192, 192);
+    canvas->Pen.Style = platform::PenStyle::Solid;
+    canvas->Pen.Color = 0xFF0000; // blue
+    canvas->Pen.Width = 8;
+    canvas->MoveTo(0, 288);
+    canvas->LineTo(384, 288);
+    canvas->Brush.Style = platform::BrushStyle::Clear;
+    canvas->Pen.Color = 0x00AA00;
+    canvas->Ellipse(288, 96, 384, 192);
+    canvas->Font.Name = "Arial";
+    canvas->Font.Size = 20;
+    canvas->Font.PixelsPerInch = 96;
+    canvas->TextOut(96, 400, "Canvas");
+    const QString path = finish("canvas.pdf");
+    EXPECT_TRUE(testsupport::PdfText(path).contains("Canvas"));
+
+    const QString prefix = testsupport::TestDir() + "canvas";
+    ASSERT_EQ(testsupport::RunTool("pdftoppm", {"-r", "72", "-png", "-singlefile", path, prefix}).exitCode, 0);
+    const QImage image(prefix + ".png");
+    ASSERT_FALSE(image.isNull());
+    struct Probe {
+        int x, y;
+        QRgb expected;
+    };
+    for (const Probe &p : {Probe{108, 108, qRgb(255, 0, 0)}, Probe{60, 60, qRgb(255, 255, 255)},
+                           Probe{150, 216, qRgb(0, 0, 255)}, Probe{252, 108, qRgb(255, 255, 255)},
+                           Probe{216 + 36, 72, qRgb(0, 170, 0)}}) {
+        const QRgb got = image.pixel(p.x, p.y);
+        EXPECT_NEAR(qRed(got), qRed(p.expected), 40) << p.x << "," << p.y;
+        EXPECT_NEAR(qGreen(got), qGreen(p.expected), 40) << p.x << "," << p.y;
+        EXPECT_NEAR(qBlue(got), qBlue(p.expected), 40) << p.x << "," << p.y;
+    }
+}
