@@ -98,3 +98,19 @@ TEST_F(MetafileFixture, RestoreDCClosesTheClipAndWritesTheStateAgain) {
     EXPECT_EQ(lines.mid(q + 1, 3), L({"1 0 0 RG", "0 0 0 rg", "0.75 w"}));
     EXPECT_EQ(lines.mid(lines.size() - 3), L({"0 842 m", "72 842 l", "S"}));
 }
+
+TEST_F(MetafileFixture, ClipPathClipsWithThePathBuiltSoFar) {
+    add(Emr::BeginPath);
+    add(Emr::Rectangle, EmrBox{{0, 0, 96, 96}});
+    add(Emr::EndPath);
+    add(Emr::SelectClipPath, EmrValue{5});
+    add(Emr::LineTo, EmrPoint{{96, 0}});
+    pdf::TPdfWmf converter(page());
+    const qsizetype before = page().ContentLines().size();
+    converter.Analyse(mf);
+    EXPECT_EQ(page().ContentLines().mid(before),
+              L({"0 842 m", "n", "0 842 m", "0 770 72 72 re", "q", "W", "n", "0 842 m", "72 842 l", "S"}));
+    EXPECT_TRUE(converter.ClipActive());
+    page().GStateRestore();
+    finish("clippath.pdf");
+}

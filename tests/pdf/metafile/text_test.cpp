@@ -1,6 +1,7 @@
 // Converter text and bitmaps, and whole pages drawn on the canvas.
 #include "MetafileFixture.h"
 
+#include "pdf/page/PdfPageText.h"
 #include "platform/metafile/MetafileCanvas.h"
 
 #include <QImage>
@@ -190,4 +191,81 @@ TEST_F(MetafileFixture, CanvasDrawingIsRenderedOnThePage) {
         EXPECT_NEAR(qGreen(got), qGreen(p.expected), 40) << p.x << "," << p.y;
         EXPECT_NEAR(qBlue(got), qBlue(p.expected), 40) << p.x << "," << p.y;
     }
+}
+
+TEST_F(MetafileFixture, AlignmentMovesTheText) {
+    auto tm = [](const QList<QByteArray> &lines) {
+        for (const QByteArray &l : lines)
+            if (l.endsWith(" Tm")) {
+                const QList<QByteArray> n = l.split(' ');
+                return std::make_pair(n.at(4).toFloat(), n.at(5).toFloat());
+            }
+        return std::make_pair(-1.0f, -1.0f);
+    };
+    auto run = [&](uint32_t align) {
+        reset();
+        add(Emr::SetBkMode, EmrValue{TRANSPARENT});
+        add(Emr::SetTextAlign, EmrValue{align});
+        add(Emr::ExtCreateFontIndirectW, EmrCreateFont{1, font("Arial", -16)});
+        add(Emr::SelectObject, EmrValue{1});
+        EmrText t = word(u"Wide", {200, 200});
+        t.Dx = {20, 20, 20, 20};
+        add(Emr::ExtTextOutW, t);
+        return tm(play());
+    };
+    const auto top = run(0);
+    const bool flagAfterTop = page().Text().Baseline;
+    const auto baseline = run(TA_BASELINE);
+    const bool flagAfterBaseline = page().Text().Baseline;
+    const auto centre = run(TA_CENTER);
+    const auto right = run(TA_RIGHT);
+    EXPECT_TRUE(flagAfterTop);
+    EXPECT_TRUE(flagAfterBaseline); // the conversion sets it again at its end
+    EXPECT_FLOAT_EQ(top.first, 150);
+    EXPECT_NEAR(baseline.second - top.second, page().TextHeight("Xg"), 0.01);
+    EXPECT_FLOAT_EQ(centre.first, 150 - 30); // r = 80 units, half of it 40, times 0.75
+    EXPECT_FLOAT_EQ(right.first, 150 - 60);
+    finish("align.pdf");
+}
+
+TEST_F(MetafileFixture, BitBltCopiesItsSourceIntoTheBounds) {
+    EmrBitmap blit;
+    blit.Source = testsupport::MakeTestImage(20, 10, QImage::Format_RGB32);
+    blit.BitCount = 24;
+    blit.cxDest = 20;
+    blit.cyDest = 10;
+    blit.Bounds = {96, 96, 116, 106};
+    add(Emr::BitBlt, blit);
+    blit.Rop = 0x00AA0029; // a destination-only operation: ignored
+    add(Emr::BitBlt, blit);
+    const QList<QByteArray> lines = play();
+    EXPECT_EQ(doc.ImageTable.size(), 1u);
+    EXPECT_EQ(lines, L({"q", "1 0 0 1 72 762.5 cm", "15 0 0 7.5 0 0 cm", "/Im0 Do", "Q"}));
+    finish("bitblt.pdf");
+}
+
+TEST_F(MetafileFixture, ShowMetafileExBracketsTheDrawing) {
+    add(Emr::LineTo, EmrPoint{{96, 0}});
+    const qsizetype before = page().ContentLines().size();
+    pdf::ShowMetafileEx(page(), mf);
+    EXPECT_EQ(page().ContentLines().mid(before), L({"q", "0 842 m", "72 842 l", "S", "Q"}));
+    finish("showex.pdf");
+}
+
+TEST(MetafileCanvasRecords, ToolsAreMadeOnceAndReplacedWhenChanged) {
+    Metafile mf;
+    platform::MetafileCanvas canvas(mf);
+    canvas.Pen.Color = 0x0000FF;
+    canvas.LineTo(10, 10);
+    canvas.LineTo(20, 20);
+    canvas.Pen.Color = 0x00FF00;
+    canvas.LineTo(30, 30);
+    std::vector<Emr> kinds;
+    for (const MetafileRecord &r : mf.Records())
+        kinds.push_back(r.Kind());
+    EXPECT_EQ(kinds, (std::vector<Emr>{Emr::CreatePen, Emr::SelectObject, Emr::LineTo, Emr::LineTo, Emr::CreatePen,
+                                       Emr::SelectObject, Emr::DeleteObject, Emr::LineTo}));
+    EXPECT_EQ(mf.Records()[4].As<EmrCreatePen>()->Slot, 2u);
+    EXPECT_EQ(mf.Records()[6].As<EmrValue>()->Value, 1u);
+    EXPECT_EQ(mf.Handles, 3);
 }
