@@ -124,6 +124,16 @@ void TPdfWmf::Analyse(const Metafile &metafile) {
 
     for (const MetafileRecord &record : metafile.Records())
         ExecuteRecord(record);
+    // PDF wants every path painted and every "q" closed within the content stream: a drawing
+    // that ends inside a path or a clip leaves the path unpainted and the clip closed.
+    if (m_pathBracket) {
+        m_page.NewPath();
+        m_pathBracket = false;
+    }
+    if (m_clipActive) {
+        m_page.GStateRestore();
+        m_clipActive = false;
+    }
 
     m_objects.clear();
     m_dcStack.clear();

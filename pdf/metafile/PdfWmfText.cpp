@@ -18,7 +18,7 @@ using namespace platform::gdi;
 
 namespace {
 
-int mulDiv(int a, int b, int c) {
+int mulDiv(long long a, int b, int c) {
     return static_cast<int>(std::llround(static_cast<long double>(a) * b / c));
 }
 
@@ -51,7 +51,7 @@ bool bold(const LogFontW &font) {
 // The em in pixels of a LOGFONT height: negative heights give it, positive ones the cell height.
 int emOf(const LogFontW &font, const TextMetrics *cell) {
     if (font.Height < 0)
-        return -font.Height;
+        return static_cast<int>(std::min<long long>(-static_cast<long long>(font.Height), 100000));
     if (font.Height == 0)
         return 16;
     if (cell && cell->Height > 0)
@@ -106,7 +106,7 @@ void TPdfWmf::activateCurrentFont() {
 
     double size = 0;
     if (m_font.Height < 0) {
-        size = mulDiv(-m_font.Height, 72, Metafile::ScreenLogPixels);
+        size = mulDiv(-static_cast<long long>(m_font.Height), 72, Metafile::ScreenLogPixels);
     } else {
         int em = 16;
         try {

@@ -33,8 +33,10 @@ TEST_F(MetafileFixture, ClipRectanglesReplaceEachOther) {
     add(Emr::IntersectClipRect, EmrBox{{96, 0, 192, 96}});
     const QList<QByteArray> lines = play();
     EXPECT_EQ(lines.mid(4), L({"q", "n", "0 770 72 72 re", "W", "n", "Q", "1 0 0 RG", "0 1 0 rg", "0.75 w",
-                               "[8 8 ] 0 d", "q", "n", "72 770 72 72 re", "W", "n"}));
-    EXPECT_EQ(page().GStateDepth(), 1); // one clip level stays open
+                               "[8 8 ] 0 d", "q", "n", "72 770 72 72 re", "W", "n", "Q"}));
+    // The clip level still open at the end is closed: the content keeps its "q" and "Q" paired.
+    EXPECT_EQ(lines.last(), "Q");
+    EXPECT_EQ(page().GStateDepth(), 0);
     finish("clip.pdf");
 }
 
@@ -47,7 +49,7 @@ TEST_F(MetafileFixture, RegionWithoutDataOnlyRemovesTheClip) {
     region.Rects = {{0, 0, 96, 96}};
     add(Emr::ExtSelectClipRgn, region);
     const QList<QByteArray> lines = play();
-    EXPECT_EQ(lines.mid(6), L({"Q", "0.75 w", "0 0 0 RG", "0 0 0 rg", "q", "n", "1 770 71 71 re", "W", "n"}));
+    EXPECT_EQ(lines.mid(6), L({"Q", "0.75 w", "0 0 0 RG", "0 0 0 rg", "q", "n", "1 770 71 71 re", "W", "n", "Q"}));
     finish("region.pdf");
 }
 
@@ -109,8 +111,7 @@ TEST_F(MetafileFixture, ClipPathClipsWithThePathBuiltSoFar) {
     const qsizetype before = page().ContentLines().size();
     converter.Analyse(mf);
     EXPECT_EQ(page().ContentLines().mid(before),
-              L({"0 842 m", "n", "0 842 m", "0 770 72 72 re", "q", "W", "n", "0 842 m", "72 842 l", "S"}));
-    EXPECT_TRUE(converter.ClipActive());
-    page().GStateRestore();
+              L({"0 842 m", "n", "0 842 m", "0 770 72 72 re", "q", "W", "n", "0 842 m", "72 842 l", "S", "Q"}));
+    EXPECT_FALSE(converter.ClipActive());
     finish("clippath.pdf");
 }

@@ -103,3 +103,13 @@ TEST_F(MetafileFixture, TextRunEndsAtADrawingRecordAndTextInAPathIsSkipped) {
     EXPECT_EQ(play(), L({"0 842 m", "n", "0 842 m"}));
     finish("textrun.pdf");
 }
+
+TEST_F(MetafileFixture, DrawingThatEndsInsideAPathOrClipLeavesValidContent) {
+    add(Emr::IntersectClipRect, EmrBox{{0, 0, 96, 96}});
+    add(Emr::BeginPath);
+    add(Emr::LineTo, EmrPoint{{96, 0}});
+    const QList<QByteArray> lines = play();
+    EXPECT_EQ(lines.mid(lines.size() - 3), L({"72 842 l", "n", "Q"}));
+    EXPECT_EQ(page().GStateDepth(), 0);
+    finish("unfinished.pdf");
+}
