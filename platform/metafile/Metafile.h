@@ -21,9 +21,6 @@ class Metafile {
 public:
     // Logical pixels per inch of the reference (screen) device that canvases record against.
     static constexpr int ScreenLogPixels = 96;
-    // Size in pixels of that reference screen (HORZRES, VERTRES).
-    static constexpr int ScreenWidth = 1920;
-    static constexpr int ScreenHeight = 1080;
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }

@@ -269,3 +269,28 @@ TEST(MetafileCanvasRecords, ToolsAreMadeOnceAndReplacedWhenChanged) {
     EXPECT_EQ(mf.Records()[6].As<EmrValue>()->Value, 1u);
     EXPECT_EQ(mf.Handles, 3);
 }
+
+// Clipping, saved states and the world transform, seen in the rendered page.
+TEST_F(MetafileFixture, CanvasClipAndTransformAreRendered) {
+    platform::MetafileCanvas *canvas = doc.GetCanvas();
+    ASSERT_NE(canvas, nullptr);
+    canvas->Pen.Style = platform::PenStyle::Clear;
+    canvas->SaveDC();
+    canvas->IntersectClipRect(0, 0, 96, 96);
+    canvas->Brush.Color = 0x0000FF;
+    canvas->Rectangle(0, 0, 192, 192); // only its top-left quarter shows
+    canvas->RestoreDC(-1);
+    canvas->SetWorldTransform({2, 0, 0, 2, 0, 192});
+    canvas->Brush.Color = 0x00FF00;
+    canvas->Rectangle(0, 0, 48, 48); // 96 x 96 pixels from y 192
+    const QString path = finish("canvas-clip.pdf");
+    const QString prefix = testsupport::TestDir() + "canvas-clip";
+    ASSERT_EQ(testsupport::RunTool("pdftoppm", {"-r", "72", "-png", "-singlefile", path, prefix}).exitCode, 0);
+    const QImage image(prefix + ".png");
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.pixel(36, 36), qRgb(255, 0, 0));
+    EXPECT_EQ(image.pixel(108, 36), qRgb(255, 255, 255)); // clipped away
+    EXPECT_EQ(image.pixel(36, 108), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(60, 200), qRgb(0, 255, 0));
+    EXPECT_EQ(image.pixel(60, 230), qRgb(255, 255, 255));
+}
