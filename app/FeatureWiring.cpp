@@ -1,11 +1,14 @@
 #include "app/FeatureWiring.h"
 
 #include "app/AlbumWiring.h"
+#include "app/Captions.h"
 #include "app/ExportWiring.h"
 #include "app/HtmlWiring.h"
+#include "app/ImportWiring.h"
 #include "app/PhotoListWiring.h"
 #include "app/ScanWiring.h"
 #include "app/StartFormUnit.h"
+#include "app/UpdateWiring.h"
 #include "output/export/FormEksport.h"
 #include "platform/ProgramObject.h"
 #include "workspace/settings/FormUstawieniaProgramu.h"
@@ -20,6 +23,9 @@ void WireFeatures(TFormMainForm &form) {
         WireAlbumWorkspace(form, SettingsForm::IsInstalled() ? &SettingsForm::Get() : nullptr);
     WirePhotoList(form, *album.Model, album.Controller);
     WireScanning(form);
+    captions::WireCaptions(form);
+    WireUpdateCheck(form);
+    WireImportDescriptions(form, album);
     using ExportForm = platform::ProgramObject<TFormEksport>;
     WireAlbumExport(form, album, ExportForm::IsInstalled() ? ExportForm::Get() : *new TFormEksport(&form));
     WireHtmlAlbum(form, album);

@@ -1,0 +1,6 @@
+#pragma once
+// "Importuj opisy zdjęć z pliku CSV...": titles and descriptions from a workbook onto the photos.
+class TFormMainForm;
+struct AlbumWorkspace;
+
+void WireImportDescriptions(TFormMainForm &form, const AlbumWorkspace &album);

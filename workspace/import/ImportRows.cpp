@@ -1,0 +1,80 @@
+#include "workspace/import/ImportRows.h"
+
+#include "workspace/album/AlbumModel.h"
+
+namespace import {
+
+namespace {
+
+QChar upperAsciiLetter(QChar c) {
+    const char16_t u = c.unicode();
+    return (u >= u'a' && u <= u'z') ? QChar(char16_t(u - (u'a' - u'A'))) : c;
+}
+
+bool applyRow(const ImportRow &row, album::PhotoEntry &photo) {
+    if (!SameFileName(row.fileName, photo.SubItems[album::SubFileName]))
+        return false;
+    photo.SubItems[album::SubTitle] = row.title;
+    photo.SubItems[album::SubTitleCopy] = row.title;
+    photo.SubItems[album::SubDescription] = row.description;
+    photo.Item.Title = row.title;
+    photo.Item.Description = row.description;
+    return true;
+}
+
+} // namespace
+
+QStringList ColumnCaptions(const SpreadsheetGrid &grid) {
+    QStringList captions;
+    for (int c = 0; c < grid.columnCount; ++c)
+        captions << grid.Cell(0, c);
+    return captions;
+}
+
+int FirstDataRow(const ColumnMapping &mapping) {
+    return mapping.firstRowHasCaptions ? 1 : 0;
+}
+
+ImportRow ReadRow(const SpreadsheetGrid &grid, int row, const ColumnMapping &mapping) {
+    ImportRow r;
+    if (mapping.fileName >= 0)
+        r.fileName = grid.Cell(row, mapping.fileName);
+    if (mapping.title >= 0)
+        r.title = grid.Cell(row, mapping.title);
+    if (mapping.description >= 0)
+        r.description = grid.Cell(row, mapping.description);
+    return r;
+}
+
+bool SameFileName(const QString &a, const QString &b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (upperAsciiLetter(a[i]) != upperAsciiLetter(b[i]))
+            return false;
+    return true;
+}
+
+int ApplyRows(const std::vector<ImportRow> &rows, std::vector<album::PhotoEntry> &photos) {
+    int changes = 0;
+    for (const ImportRow &row : rows)
+        for (album::PhotoEntry &photo : photos)
+            if (applyRow(row, photo))
+                ++changes;
+    return changes;
+}
+
+int ApplyRows(const std::vector<ImportRow> &rows, album::AlbumModel &model) {
+    int changes = 0;
+    for (const ImportRow &row : rows)
+        for (int i = 0; i < model.PhotoCount(); ++i) {
+            album::PhotoEntry photo = model.Photo(i);
+            if (applyRow(row, photo)) {
+                model.SetPhoto(i, std::move(photo));
+                ++changes;
+            }
+        }
+    return changes;
+}
+
+} // namespace import

@@ -1,0 +1,45 @@
+#pragma once
+// The rows of a loaded sheet read as (file name, title, description), and their transfer onto
+// the album's photos.
+#include "workspace/album/AlbumData.h"
+#include "workspace/import/SpreadsheetGrid.h"
+
+#include <QString>
+#include <vector>
+
+namespace album {
+class AlbumModel;
+}
+
+namespace import {
+
+// The column of each value (-1: none chosen) and whether the first row holds captions.
+struct ColumnMapping {
+    int fileName = -1;
+    int title = -1;
+    int description = -1;
+    bool firstRowHasCaptions = true;
+};
+
+struct ImportRow {
+    QString fileName;
+    QString title;
+    QString description;
+};
+
+// The first row's texts, one per column.
+QStringList ColumnCaptions(const SpreadsheetGrid &grid);
+int FirstDataRow(const ColumnMapping &mapping);
+ImportRow ReadRow(const SpreadsheetGrid &grid, int row, const ColumnMapping &mapping);
+
+// File names compare with the letters a to z taken as capitals; everything else (Polish letters,
+// blanks, dots) must be equal as it is.
+bool SameFileName(const QString &a, const QString &b);
+
+// Gives every photo whose file name matches a row that row's title and description (rows in
+// order, so a later row wins). Returns the number of changes made, one per row and photo.
+int ApplyRows(const std::vector<ImportRow> &rows, std::vector<album::PhotoEntry> &photos);
+// The same on the open album; Modified stays as it is.
+int ApplyRows(const std::vector<ImportRow> &rows, album::AlbumModel &model);
+
+} // namespace import
