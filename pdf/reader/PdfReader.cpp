@@ -210,8 +210,11 @@ std::int64_t Loader::resolveLength(const TPdfObjectNumber &id) {
 
 void Loader::loadObjects() {
     const auto length = [this](const TPdfObjectNumber &id) { return resolveLength(id); };
+    // Entries that repeat an offset lost to the first one (the header decides the number): their
+    // copies would only be deleted again, and a file full of them would be parsed endlessly.
+    std::set<qint64> loadedOffsets;
     for (XrefEntry &e : m_entries) {
-        if (e.consumed || e.offset <= 0)
+        if (e.consumed || e.offset <= 0 || !loadedOffsets.insert(e.offset).second)
             continue;
         m_parser.Seek(e.offset);
         TPdfObjectNumber header;

@@ -387,13 +387,16 @@ TEST_F(PdfReader, PageTreeCyclesAndHugeCountsAreSurvived) {
 TEST_F(PdfReader, RandomlyDamagedFilesNeverCrash) {
     const QByteArray base = readFile(writeOwn("fuzz.pdf", {"Fuzz one", "Fuzz two"}));
     QRandomGenerator rng(20261212);
+    // More rounds for a long local run under a sanitizer.
+    const int rounds = std::max(300, qEnvironmentVariableIntValue("VELLUMO_READER_FUZZ_ROUNDS"));
     int loaded = 0, refused = 0;
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         QByteArray d = base;
         const int edits = 1 + static_cast<int>(rng.bounded(8));
         for (int e = 0; e < edits; ++e) {
             const qsizetype at = rng.bounded(static_cast<int>(d.size()));
-            switch (rng.bounded(3)) {
+            // Every other round keeps all offsets valid, so that the damage reaches the values.
+            switch (round % 2 ? rng.bounded(3) : 0) {
             case 0:
                 d[at] = static_cast<char>(rng.bounded(256));
                 break;
@@ -407,6 +410,18 @@ TEST_F(PdfReader, RandomlyDamagedFilesNeverCrash) {
         }
         try {
             auto doc = loadBytes(d);
+            if (doc->PagesCount() > 0) {
+                // Copying a page follows every reference the damaged page holds.
+                TPdfDocument other;
+                QBuffer otherOut;
+                otherOut.open(QIODevice::WriteOnly);
+                other.SetOutputStream(&otherOut);
+                other.SetAutoLaunch(false);
+                other.BeginDoc();
+                other.CopyPageFromDocument(*doc, doc->PagesCount() - 1, 0);
+                other.DeletePage(1);
+                other.EndDoc();
+            }
             QBuffer out;
             out.open(QIODevice::WriteOnly);
             doc->SetOutputStream(&out);
@@ -418,6 +433,6 @@ TEST_F(PdfReader, RandomlyDamagedFilesNeverCrash) {
             ++refused;
         }
     }
-    EXPECT_EQ(loaded + refused, 300);
+    EXPECT_EQ(loaded + refused, rounds);
     EXPECT_GT(refused, 0);
 }
