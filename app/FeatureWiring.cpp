@@ -5,11 +5,13 @@
 #include "app/ExportWiring.h"
 #include "app/HtmlWiring.h"
 #include "app/ImportWiring.h"
+#include "app/MailWiring.h"
 #include "app/PhotoListWiring.h"
 #include "app/ScanWiring.h"
 #include "app/StartFormUnit.h"
 #include "app/UpdateWiring.h"
 #include "output/export/FormEksport.h"
+#include "output/mail/FormSendMail.h"
 #include "platform/ProgramObject.h"
 #include "workspace/settings/FormUstawieniaProgramu.h"
 
@@ -29,4 +31,6 @@ void WireFeatures(TFormMainForm &form) {
     using ExportForm = platform::ProgramObject<TFormEksport>;
     WireAlbumExport(form, album, ExportForm::IsInstalled() ? ExportForm::Get() : *new TFormEksport(&form));
     WireHtmlAlbum(form, album);
+    using MailForm = platform::ProgramObject<TFormSendMail>;
+    WireMailSending(form, album, MailForm::IsInstalled() ? MailForm::Get() : *new TFormSendMail(&form));
 }

@@ -1,3 +1,191 @@
 #include "output/mail/FormSendMail.h"
 
-TFormSendMail::TFormSendMail(QWidget *parent) : QDialog(parent) { setObjectName("FormSendMail"); }
+#include "lang/Lang_admin.h"
+#include "platform/EditLabel.h"
+#include "platform/Exception.h"
+#include "platform/ProgramGlobals.h"
+#include "platform/ProgramObject.h"
+#include "platform/Ui.h"
+#include "workspace/settings/FormUstawieniaProgramu.h"
+#include "workspace/settings/SettingsLogic.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace {
+
+template <class W> W *named(W *widget, const char *name) {
+    widget->setObjectName(QString::fromLatin1(name));
+    return widget;
+}
+
+void openSettingsOnMailPage() {
+    using SettingsForm = platform::ProgramObject<TFormUstawieniaProgramu>;
+    if (!SettingsForm::IsInstalled())
+        return;
+    TFormUstawieniaProgramu &settings = SettingsForm::Get();
+    settings.SetSettingsPage(settings::PageEmail);
+    platform::Ui::Get().ShowModal(&settings);
+}
+
+// Clears the sending state however the send ends.
+class ConnectedGuard {
+public:
+    explicit ConnectedGuard(bool &flag) : m_flag(flag) { m_flag = true; }
+    ~ConnectedGuard() { m_flag = false; }
+
+private:
+    bool &m_flag;
+};
+
+} // namespace
+
+TFormSendMail::TFormSendMail(QWidget *parent) : QDialog(parent) {
+    setObjectName("FormSendMail");
+    // The form's captions are its own, not taken from the language table.
+    setWindowTitle(QStringLiteral("Wyślij wiadomość"));
+
+    LabelZalaczniki = named(new QLabel(this), "LabelZalaczniki");
+    AdvEditSendto = named(new QLineEdit(this), "AdvEditSendto");
+    AdvEditKopia = named(new QLineEdit(this), "AdvEditKopia");
+    AdvEditTemat = named(new QLineEdit(this), "AdvEditTemat");
+    MemoBody = named(new QPlainTextEdit(this), "MemoBody");
+    MemoBody->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    MemoBody->setAccessibleName(QStringLiteral("MemoBody"));
+    ProgressBar1 = named(new QProgressBar(this), "ProgressBar1");
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->hide();
+
+    Button2 = named(new QPushButton(QStringLiteral("Wyślij"), this), "Button2");
+    Button1 = named(new QPushButton(QStringLiteral("Zamknij"), this), "Button1");
+    Button4 = named(new QPushButton(QStringLiteral("Ustawienia poczty e-mail ..."), this), "Button4");
+    Button5 = named(new QPushButton(QStringLiteral("Stop"), this), "Button5");
+    Button5->hide();
+    Button2->setAutoDefault(false);
+    Button1->setAutoDefault(false);
+    Button4->setAutoDefault(false);
+
+    auto *fields = new QGridLayout;
+    auto addRow = [&](int row, QWidget *control, const QString &caption) {
+        fields->addWidget(platform::MakeEditLabel(control, caption, this), row, 0);
+        fields->addWidget(control, row, 1);
+    };
+    addRow(0, AdvEditSendto, QStringLiteral("Wyślij do"));
+    addRow(1, AdvEditKopia, QStringLiteral("Kopia do"));
+    addRow(2, AdvEditTemat, QStringLiteral("Tytuł wiadomości"));
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(Button4);
+    buttons->addStretch(1);
+    buttons->addWidget(Button5);
+    buttons->addWidget(Button2);
+    buttons->addWidget(Button1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addWidget(MemoBody, 1);
+    layout->addWidget(LabelZalaczniki);
+    layout->addWidget(ProgressBar1);
+    layout->addLayout(buttons);
+    resize(520, 420);
+
+    connect(Button2, &QPushButton::clicked, this, &TFormSendMail::Button2Click);
+    connect(Button1, &QPushButton::clicked, this, &TFormSendMail::Button1Click);
+    connect(Button4, &QPushButton::clicked, this, &TFormSendMail::Button4Click);
+    connect(Button5, &QPushButton::clicked, this, &TFormSendMail::Button5Click);
+
+    OpenMailSettings = openSettingsOnMailPage;
+    AccountSource = mail::MailAccount::FromProgramSettings;
+}
+
+void TFormSendMail::PrepareMail(const QString &albumName) {
+    AdvEditSendto->clear();
+    MemoBody->clear();
+    AdvEditKopia->setText(G().SMTPKopiaDo);
+    LabelZalaczniki->setText(Translate("KOM", "Załączniki") + " (" + QString::number(Attachments.size()) +
+                             ") ");
+    MemoBody->setPlainText(mail::ApplyNameTemplate(G().MailTresc, albumName));
+    AdvEditTemat->setText(mail::ApplyNameTemplate(G().MailTemat, albumName));
+}
+
+void TFormSendMail::Button2Click() {
+    if (m_connected)
+        return;
+    if (AdvEditSendto->text().isEmpty()) {
+        platform::Ui::Get().Message(Translate("KOM", "Wypełnij pole: [Wyślij do]"), QString());
+        if (AdvEditSendto->isVisible() && AdvEditSendto->isEnabled())
+            AdvEditSendto->setFocus();
+        return;
+    }
+    ProgressBar1->setRange(0, 0);
+    ProgressBar1->setValue(0);
+    ProgressBar1->show();
+
+    mail::MailRequest request;
+    request.SendTo = AdvEditSendto->text();
+    request.CopyTo = AdvEditKopia->text();
+    request.Subject = AdvEditTemat->text();
+    request.Body = MemoBody->toPlainText();
+    request.Attachments = Attachments;
+    try {
+        ConnectedGuard sending(m_connected);
+        mail::SendMail(
+            request, AccountSource ? AccountSource() : mail::MailAccount::FromProgramSettings(),
+            [this](std::int64_t done, std::int64_t total) { onProgress(done, total); },
+            [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
+    } catch (const platform::Exception &e) {
+        // The bar stays visible until the next successful send.
+        platform::Ui::Get().Error(e.Message());
+        return;
+    }
+    ProgressBar1->hide();
+    platform::Ui::Get().Message(Translate("KOM", "Wiadomość została wysłana pomyślnie!"), QString());
+}
+
+void TFormSendMail::onProgress(std::int64_t done, std::int64_t total) {
+    if (ProgressBar1->maximum() == 0)
+        ProgressBar1->setMaximum(static_cast<int>(std::min<std::int64_t>(total / 1024, INT32_MAX)));
+    ProgressBar1->setValue(static_cast<int>(std::min<std::int64_t>(done / 1024, ProgressBar1->maximum())));
+}
+
+void TFormSendMail::Button1Click() {
+    if (!m_connected)
+        close();
+}
+
+void TFormSendMail::Button4Click() {
+    if (!m_connected && OpenMailSettings)
+        OpenMailSettings();
+}
+
+void TFormSendMail::Button5Click() {}
+
+void TFormSendMail::reject() {
+    if (m_connected)
+        return;
+    QDialog::reject();
+}
+
+void TFormSendMail::closeEvent(QCloseEvent *event) {
+    if (m_connected) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void SendAlbumByMail(TFormSendMail &form, const QString &albumFile, const QString &openAlbumName) {
+    form.Attachments.clear();
+    form.Attachments.push_back(albumFile);
+    form.PrepareMail(openAlbumName);
+    platform::Ui::Get().ShowModal(&form);
+}

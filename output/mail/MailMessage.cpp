@@ -1,0 +1,255 @@
+#include "output/mail/MailMessage.h"
+
+#include "platform/Clock.h"
+#include "platform/Exception.h"
+#include "platform/Guid.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace mail {
+
+namespace {
+
+constexpr int kMaxWordBytes = 45; // 60 base64 characters: an encoded word of 72 characters
+constexpr qsizetype kMaxRawHeaderText = 900;
+
+bool isControl(char16_t u) {
+    return u < 0x20 || u == 0x7F;
+}
+
+bool plainAscii(const QString &text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u > 0x7E || isControl(u))
+            return false;
+    }
+    return true;
+}
+
+// Line breaks and other control characters become blanks: a header holds one line.
+QString oneLine(const QString &text) {
+    QString s = text;
+    for (QChar &c : s)
+        if (isControl(c.unicode()))
+            c = u' ';
+    return s;
+}
+
+bool holdsLineBreak(const QString &text) {
+    return text.contains(u'\r') || text.contains(u'\n');
+}
+
+QByteArray quoted(const QString &text) {
+    QByteArray out = "\"";
+    for (const char c : text.toLatin1()) {
+        if (c == '"' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "\"";
+}
+
+// A parameter value: quoted ASCII, or encoded words inside the quotes (what mail programs read).
+QByteArray paramValue(const QString &text) {
+    if (plainAscii(text) && !text.contains(QStringLiteral("=?")))
+        return quoted(text);
+    return "\"" + EncodeHeaderText(text) + "\"";
+}
+
+QString twoDigits(int v) {
+    return QString::number(v).rightJustified(2, u'0');
+}
+
+// RFC 5322 date with English names, whatever the locale.
+QByteArray rfcDate(const QDateTime &when) {
+    static const char *const days[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    static const char *const months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                         "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    const QDate d = when.date();
+    const QTime t = when.time();
+    const int offsetMinutes = when.offsetFromUtc() / 60;
+    const int absOffset = offsetMinutes < 0 ? -offsetMinutes : offsetMinutes;
+    const QString text =
+        QString::fromLatin1(days[d.dayOfWeek() - 1]) + QLatin1String(", ") + QString::number(d.day()) + u' ' +
+        QString::fromLatin1(months[d.month() - 1]) + u' ' + QString::number(d.year()) + u' ' +
+        twoDigits(t.hour()) + u':' + twoDigits(t.minute()) + u':' + twoDigits(t.second()) + u' ' +
+        QChar(offsetMinutes < 0 ? u'-' : u'+') + twoDigits(absOffset / 60) + twoDigits(absOffset % 60);
+    return text.toLatin1();
+}
+
+void splitAddress(const QString &text, QString &name, QString &address) {
+    const QString t = text.trimmed();
+    const qsizetype open = t.lastIndexOf(u'<');
+    const qsizetype close = t.lastIndexOf(u'>');
+    if (open >= 0 && close > open) {
+        address = t.mid(open + 1, close - open - 1).trimmed();
+        name = t.left(open).trimmed();
+        if (name.size() >= 2 && name.startsWith(u'"') && name.endsWith(u'"'))
+            name = name.mid(1, name.size() - 2);
+    } else {
+        address = t;
+        name.clear();
+    }
+}
+
+// An address field's text for a header: "Name <address>" parsed and re-encoded, other text
+// (one address or several typed together) written as it is.
+QByteArray headerAddressText(const QString &text) {
+    QString name, address;
+    splitAddress(text, name, address);
+    if (text.contains(u'<'))
+        return FormatAddress({name, address});
+    return plainAscii(text.trimmed()) ? text.trimmed().toLatin1() : text.trimmed().toUtf8();
+}
+
+void checkAddressField(const QString &text, const char *field) {
+    if (holdsLineBreak(text))
+        throw platform::Exception(
+            QStringLiteral("Invalid address in the field %1").arg(QLatin1String(field)));
+}
+
+QByteArray normalizedBody(const QString &body) {
+    QString s = body;
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(u'\r', u'\n');
+    s.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return s.toUtf8();
+}
+
+QByteArray textPartHeaders() {
+    return "Content-Type: text/plain; charset=\"utf-8\"\r\n"
+           "Content-Transfer-Encoding: base64\r\n";
+}
+
+} // namespace
+
+QByteArray EncodeHeaderText(const QString &text) {
+    const QString line = oneLine(text);
+    if (plainAscii(line) && !line.contains(QStringLiteral("=?")) && line.size() <= kMaxRawHeaderText)
+        return line.toLatin1();
+    QByteArray out;
+    QByteArray chunk;
+    auto flush = [&] {
+        if (chunk.isEmpty())
+            return;
+        if (!out.isEmpty())
+            out += "\r\n ";
+        out += "=?utf-8?B?" + chunk.toBase64() + "?=";
+        chunk.clear();
+    };
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        // One whole character (a surrogate pair stays together).
+        qsizetype n = 1;
+        if (line.at(i).isHighSurrogate() && i + 1 < line.size() && line.at(i + 1).isLowSurrogate())
+            n = 2;
+        const QByteArray bytes = line.mid(i, n).toUtf8();
+        i += n - 1;
+        if (chunk.size() + bytes.size() > kMaxWordBytes)
+            flush();
+        chunk += bytes;
+    }
+    flush();
+    return out;
+}
+
+QByteArray BareAddress(const QString &text) {
+    QString name, address;
+    splitAddress(text, name, address);
+    return address.toUtf8();
+}
+
+QByteArray FormatAddress(const MailAddress &address) {
+    if (holdsLineBreak(address.Name) || holdsLineBreak(address.Address))
+        throw platform::Exception(QStringLiteral("Invalid address: line break"));
+    const QByteArray bare = address.Address.trimmed().toUtf8();
+    const QString name = address.Name.trimmed();
+    if (name.isEmpty())
+        return bare;
+    const QByteArray shown =
+        plainAscii(name) && !name.contains(QStringLiteral("=?")) ? quoted(name) : EncodeHeaderText(name);
+    return shown + " <" + bare + ">";
+}
+
+QByteArray Base64Lines(const QByteArray &data) {
+    const QByteArray b64 = data.toBase64();
+    QByteArray out;
+    out.reserve(b64.size() + b64.size() / 76 * 2 + 2);
+    for (qsizetype i = 0; i < b64.size(); i += 76)
+        out += b64.mid(i, 76) + "\r\n";
+    return out;
+}
+
+QByteArray AttachmentType(const QString &fileName) {
+    const QString ext = QFileInfo(fileName).suffix().toLower();
+    if (ext == u"pdf")
+        return "application/pdf";
+    if (ext == u"zip")
+        return "application/zip";
+    if (ext == u"jpg" || ext == u"jpeg")
+        return "image/jpeg";
+    return "application/octet-stream";
+}
+
+QString ApplyNameTemplate(const QString &templ, const QString &albumName) {
+    QString s = templ;
+    return s.replace(QStringLiteral("{name}"), albumName, Qt::CaseSensitive);
+}
+
+QByteArray BuildMailMessage(const MailContent &content) {
+    checkAddressField(content.To, "To");
+    checkAddressField(content.Cc, "Cc");
+
+    // Read every file first: a file that cannot be read stops the message before any sending.
+    struct FilePart {
+        QString name;
+        QByteArray data;
+    };
+    QList<FilePart> files;
+    for (const QString &path : content.Attachments) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            throw platform::Exception(
+                QStringLiteral("Cannot read the attachment %1: %2").arg(path, f.errorString()));
+        files.push_back({QFileInfo(path).fileName(), f.readAll()});
+        if (f.error() != QFileDevice::NoError)
+            throw platform::Exception(
+                QStringLiteral("Cannot read the attachment %1: %2").arg(path, f.errorString()));
+    }
+
+    const QDateTime date = content.Date.isValid() ? content.Date : platform::Clock::Now();
+    QString id = platform::NewGuidText();
+    id.remove(u'{').remove(u'}');
+
+    QByteArray m;
+    m += "From: " + FormatAddress(content.From) + "\r\n";
+    m += "To: " + headerAddressText(content.To) + "\r\n";
+    if (!content.Cc.trimmed().isEmpty())
+        m += "Cc: " + headerAddressText(content.Cc) + "\r\n";
+    m += "Subject: " + EncodeHeaderText(content.Subject) + "\r\n";
+    m += "Date: " + rfcDate(date) + "\r\n";
+    m += "Message-ID: <" + id.toLatin1() + "@" + content.MessageIdHost + ">\r\n";
+    m += "MIME-Version: 1.0\r\n";
+
+    const QByteArray body = Base64Lines(normalizedBody(content.Body));
+    if (files.isEmpty()) {
+        m += textPartHeaders() + "\r\n" + body;
+        return m;
+    }
+    const QByteArray boundary =
+        content.Boundary.isEmpty() ? "=_vellumo_" + platform::NewGuidBytes().toHex() : content.Boundary;
+    m += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n";
+    m += "\r\nThis is a multi-part message in MIME format.\r\n";
+    m += "\r\n--" + boundary + "\r\n" + textPartHeaders() + "\r\n" + body;
+    for (const FilePart &f : files) {
+        m += "\r\n--" + boundary + "\r\n";
+        m += "Content-Type: " + AttachmentType(f.name) + "; name=" + paramValue(f.name) + "\r\n";
+        m += "Content-Transfer-Encoding: base64\r\n";
+        m += "Content-Disposition: attachment; filename=" + paramValue(f.name) + "\r\n\r\n";
+        m += Base64Lines(f.data);
+    }
+    m += "\r\n--" + boundary + "--\r\n";
+    return m;
+}
+
+} // namespace mail

@@ -1,0 +1,48 @@
+#pragma once
+// Builds the e-mail that carries an album: a UTF-8 plain-text body and, with files, a
+// multipart/mixed message with one base64 part per file. Header texts that are not plain ASCII
+// are RFC 2047 encoded; no text can add a header line.
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace mail {
+
+struct MailAddress {
+    QString Name;    // display name, may be empty
+    QString Address; // the address as typed
+};
+
+struct MailContent {
+    MailAddress From;
+    QString To; // the whole text of the recipient field
+    QString Cc; // empty: no copy
+    QString Subject;
+    QString Body;
+    QStringList Attachments; // file paths
+    QDateTime Date;          // invalid: platform::Clock::Now()
+    QByteArray Boundary;     // empty: a fresh one
+    QByteArray MessageIdHost = "vellumo.localhost";
+};
+
+// "=?utf-8?B?...?=" words (each at most 75 characters, whole characters only), separated by
+// CRLF and a blank, or the text unchanged when it is printable ASCII that needs no encoding.
+QByteArray EncodeHeaderText(const QString &text);
+// The address without a display part: the text in angle brackets when there are any, else the
+// trimmed text. Empty when nothing is left.
+QByteArray BareAddress(const QString &text);
+// "Name <address>" with the name encoded or quoted as needed; the bare address without a name.
+QByteArray FormatAddress(const MailAddress &address);
+// Base64 in lines of 76 characters, each ending with CRLF.
+QByteArray Base64Lines(const QByteArray &data);
+// The media type sent for a file, by its extension.
+QByteArray AttachmentType(const QString &fileName);
+// "{name}" (exactly so) replaced by the name everywhere in the template.
+QString ApplyNameTemplate(const QString &templ, const QString &albumName);
+
+// The complete message (CRLF line ends). Throws platform::Exception when an attachment cannot be
+// read or an address holds a line break.
+QByteArray BuildMailMessage(const MailContent &content);
+
+} // namespace mail

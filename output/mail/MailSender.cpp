@@ -1,0 +1,52 @@
+#include "output/mail/MailSender.h"
+
+#include "platform/Exception.h"
+#include "platform/ProgramGlobals.h"
+
+namespace mail {
+
+MailAccount MailAccount::FromProgramSettings() {
+    const ProgramGlobals &g = G();
+    MailAccount a;
+    a.Server = g.SMTPSerwer;
+    a.Port = g.SMTPPort;
+    a.User = g.SMTPUser;
+    a.Password = g.SMTPPass;
+    a.UseTls = g.gSMTPSSL;
+    a.SenderName = g.SMTPOd;
+    a.SenderEmail = g.SMTPEmail;
+    return a;
+}
+
+MailContent ContentFor(const MailRequest &request, const MailAccount &account) {
+    MailContent c;
+    c.From = {account.SenderName, account.SenderEmail};
+    c.To = request.SendTo;
+    c.Cc = request.CopyTo;
+    c.Subject = request.Subject;
+    c.Body = request.Body;
+    c.Attachments = request.Attachments;
+    return c;
+}
+
+void SendMail(const MailRequest &request, const MailAccount &account,
+              const platform::mail::SmtpProgress &progress, const platform::mail::SmtpPump &pump) {
+    const QByteArray message = BuildMailMessage(ContentFor(request, account));
+
+    platform::mail::SmtpEnvelope envelope;
+    envelope.From = BareAddress(account.SenderEmail);
+    envelope.Recipients.push_back(BareAddress(request.SendTo));
+    if (!request.CopyTo.trimmed().isEmpty())
+        envelope.Recipients.push_back(BareAddress(request.CopyTo));
+
+    platform::mail::SmtpSettings smtp;
+    smtp.Host = account.Server;
+    smtp.Port = account.Port;
+    smtp.User = account.User;
+    smtp.Password = account.Password;
+    smtp.UseTls = account.UseTls;
+    smtp.CaFile = account.CaFile;
+    platform::mail::SmtpTransport::Send(smtp, envelope, message, progress, pump);
+}
+
+} // namespace mail

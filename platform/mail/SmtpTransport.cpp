@@ -1,0 +1,242 @@
+#include "platform/mail/SmtpTransport.h"
+
+#include "platform/Exception.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace platform::mail {
+
+namespace {
+
+constexpr int kSmtpDefaultPort = 25;
+
+void globalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// A host name, an IPv4 address or an IPv6 address (bare or in brackets); nothing that could add
+// a user, a path or a query to the URL.
+bool plainHost(const QString &host) {
+    if (host.isEmpty())
+        return false;
+    for (const QChar c : host) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+                        u == '.' || u == '-' || u == '_' || u == ':' || u == '[' || u == ']';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+bool plainAddress(const QByteArray &address) {
+    if (address.isEmpty())
+        return false;
+    return std::none_of(address.begin(), address.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7F || c == '<' || c == '>';
+    });
+}
+
+struct Upload {
+    const QByteArray *data = nullptr;
+    qsizetype offset = 0;
+};
+
+size_t readMessage(char *buffer, size_t size, size_t count, void *userdata) {
+    auto *up = static_cast<Upload *>(userdata);
+    const qsizetype left = up->data->size() - up->offset;
+    const auto n = static_cast<qsizetype>(std::min<size_t>(size * count, static_cast<size_t>(left)));
+    std::memcpy(buffer, up->data->constData() + up->offset, static_cast<size_t>(n));
+    up->offset += n;
+    return static_cast<size_t>(n);
+}
+
+int onProgress(void *userdata, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
+    const auto *progress = static_cast<const SmtpProgress *>(userdata);
+    if (*progress && ultotal > 0)
+        (*progress)(static_cast<std::int64_t>(ulnow), static_cast<std::int64_t>(ultotal));
+    return 0;
+}
+
+// Keeps the server's last error reply (4xx/5xx), for the message shown to the user. Only the
+// server's lines are read here; what the client sends (the login included) is never looked at.
+int onDebug(CURL *, curl_infotype type, char *data, size_t size, void *userdata) {
+    if (type != CURLINFO_HEADER_IN || size < 3)
+        return 0;
+    if (data[0] != '4' && data[0] != '5')
+        return 0;
+    QByteArray line(data, static_cast<qsizetype>(std::min<size_t>(size, 200)));
+    for (char &c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+            c = ' ';
+    *static_cast<QByteArray *>(userdata) = line.trimmed();
+    return 0;
+}
+
+struct EasyDeleter {
+    void operator()(CURL *h) const { curl_easy_cleanup(h); }
+};
+struct MultiDeleter {
+    void operator()(CURLM *h) const { curl_multi_cleanup(h); }
+};
+struct ListDeleter {
+    void operator()(curl_slist *l) const { curl_slist_free_all(l); }
+};
+
+void check(CURLcode code, const char *what) {
+    if (code != CURLE_OK)
+        throw Exception(QStringLiteral("SMTP: %1: %2")
+                            .arg(QString::fromLatin1(what), QString::fromUtf8(curl_easy_strerror(code))));
+}
+
+} // namespace
+
+TlsMode TlsModeFor(const SmtpSettings &settings) {
+    if (!settings.UseTls)
+        return TlsMode::None;
+    return settings.Port == kSmtpDefaultPort ? TlsMode::StartTls : TlsMode::Implicit;
+}
+
+QByteArray SmtpUrl(const SmtpSettings &settings) {
+    const QString host = settings.Host.trimmed();
+    if (!plainHost(host))
+        throw Exception(QStringLiteral("SMTP: invalid server name \"%1\"").arg(host));
+    if (settings.Port < 0 || settings.Port > 65535)
+        throw Exception(QStringLiteral("SMTP: invalid port %1").arg(settings.Port));
+    QByteArray url = TlsModeFor(settings) == TlsMode::Implicit ? "smtps://" : "smtp://";
+    const bool ipv6 = host.contains(u':') && !host.startsWith(u'[');
+    url += ipv6 ? "[" + host.toLatin1() + "]" : host.toLatin1();
+    if (settings.Port > 0)
+        url += ":" + QByteArray::number(settings.Port);
+    return url;
+}
+
+void SmtpTransport::Send(const SmtpSettings &settings, const SmtpEnvelope &envelope,
+                         const QByteArray &message, const SmtpProgress &progress, const SmtpPump &pump) {
+    const QByteArray url = SmtpUrl(settings);
+    if (!plainAddress(envelope.From))
+        throw Exception(
+            QStringLiteral("SMTP: invalid sender address \"%1\"").arg(QString::fromUtf8(envelope.From)));
+    if (envelope.Recipients.isEmpty())
+        throw Exception(QStringLiteral("SMTP: no recipient"));
+    globalInit();
+
+    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!easy || !multi)
+        throw Exception(QStringLiteral("SMTP: cannot start the mail client"));
+    CURL *h = easy.get();
+
+    std::unique_ptr<curl_slist, ListDeleter> rcpt;
+    for (const QByteArray &r : envelope.Recipients) {
+        if (!plainAddress(r))
+            throw Exception(
+                QStringLiteral("SMTP: invalid recipient address \"%1\"").arg(QString::fromUtf8(r)));
+        curl_slist *grown = curl_slist_append(rcpt.get(), ("<" + r + ">").constData());
+        if (!grown)
+            throw Exception(QStringLiteral("SMTP: out of memory"));
+        rcpt.release();
+        rcpt.reset(grown);
+    }
+
+    char errorText[CURL_ERROR_SIZE] = {};
+    QByteArray serverReply;
+    Upload upload{&message, 0};
+    const QByteArray from = "<" + envelope.From + ">";
+    const QByteArray user = settings.User.toUtf8();
+    const QByteArray password = settings.Password.toUtf8();
+    const QByteArray caFile = settings.CaFile.toLocal8Bit();
+
+    check(curl_easy_setopt(h, CURLOPT_URL, url.constData()), "URL");
+    check(curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "smtp,smtps"), "protocols");
+    check(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L), "signals");
+    check(curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText), "error buffer");
+    check(curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &onDebug), "replies");
+    check(curl_easy_setopt(h, CURLOPT_DEBUGDATA, &serverReply), "replies");
+    check(curl_easy_setopt(h, CURLOPT_VERBOSE, 1L), "replies");
+    check(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(settings.ConnectTimeoutSeconds)),
+          "timeout");
+    check(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L), "timeout");
+    check(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.StallTimeoutSeconds)),
+          "timeout");
+    // Certificates are always checked, whatever the server; an unverifiable server is an error.
+    check(curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L), "TLS");
+    check(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L), "TLS");
+    if (!caFile.isEmpty())
+        check(curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData()), "TLS");
+    switch (TlsModeFor(settings)) {
+    case TlsMode::None:
+        check(curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE)), "TLS");
+        break;
+    case TlsMode::StartTls:
+        // Required, so a server that drops STARTTLS cannot turn the session into plain text.
+        check(curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL)), "TLS");
+        break;
+    case TlsMode::Implicit:
+        break;
+    }
+    if (!user.isEmpty()) {
+        check(curl_easy_setopt(h, CURLOPT_USERNAME, user.constData()), "user");
+        check(curl_easy_setopt(h, CURLOPT_PASSWORD, password.constData()), "password");
+    }
+    check(curl_easy_setopt(h, CURLOPT_MAIL_FROM, from.constData()), "sender");
+    check(curl_easy_setopt(h, CURLOPT_MAIL_RCPT, rcpt.get()), "recipients");
+    check(curl_easy_setopt(h, CURLOPT_UPLOAD, 1L), "upload");
+    check(curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.size())), "upload");
+    check(curl_easy_setopt(h, CURLOPT_READFUNCTION, &readMessage), "upload");
+    check(curl_easy_setopt(h, CURLOPT_READDATA, &upload), "upload");
+    check(curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress), "progress");
+    check(curl_easy_setopt(h, CURLOPT_XFERINFODATA, &progress), "progress");
+    check(curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L), "progress");
+
+    if (curl_multi_add_handle(multi.get(), h) != CURLM_OK)
+        throw Exception(QStringLiteral("SMTP: cannot start the mail client"));
+    CURLcode result = CURLE_OK;
+    bool done = false;
+    while (!done) {
+        int running = 0;
+        const CURLMcode mc = curl_multi_perform(multi.get(), &running);
+        if (mc != CURLM_OK) {
+            curl_multi_remove_handle(multi.get(), h);
+            throw Exception(QStringLiteral("SMTP: %1").arg(QString::fromUtf8(curl_multi_strerror(mc))));
+        }
+        int queued = 0;
+        while (CURLMsg *msg = curl_multi_info_read(multi.get(), &queued)) {
+            if (msg->msg == CURLMSG_DONE && msg->easy_handle == h) {
+                result = msg->data.result;
+                done = true;
+            }
+        }
+        if (done || running == 0) {
+            done = true;
+            break;
+        }
+        // Short waits, so the window is served often enough to stay responsive.
+        curl_multi_poll(multi.get(), nullptr, 0, 50, nullptr);
+        if (pump)
+            pump();
+    }
+    curl_multi_remove_handle(multi.get(), h);
+
+    if (result != CURLE_OK) {
+        QString reason = QString::fromUtf8(errorText).trimmed();
+        if (reason.isEmpty())
+            reason = QString::fromUtf8(curl_easy_strerror(result));
+        if (!serverReply.isEmpty())
+            reason += QStringLiteral(" (%1)").arg(QString::fromLatin1(serverReply));
+        throw Exception(QStringLiteral("SMTP: %1").arg(reason));
+    }
+    long code = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
+    if (code >= 400)
+        throw Exception(QStringLiteral("SMTP: the server answered %1").arg(code));
+}
+
+} // namespace platform::mail

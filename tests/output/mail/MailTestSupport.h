@@ -1,0 +1,124 @@
+#pragma once
+// The mail tests' loopback SMTP server (smtp_sink.py on aiosmtpd) and the reading of sent
+// messages with Python's email package.
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace mailtest {
+
+inline const char *kPython = "/usr/bin/python3";
+
+class SmtpSink {
+public:
+    // Starts the server on 127.0.0.1 with the given extra options; Port() is 0 when it failed.
+    explicit SmtpSink(const QStringList &options = {}) {
+        m_dir = testsupport::TestDir() + "sink/";
+        QDir().mkpath(m_dir);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QString::fromLatin1(kPython),
+                        QStringList{QStringLiteral(VELLUMO_TEST_DATA "/smtp_sink.py"), m_dir} + options);
+        if (!m_process.waitForStarted(10000))
+            return;
+        while (m_process.state() == QProcess::Running && !m_process.canReadLine())
+            m_process.waitForReadyRead(10000);
+        const QByteArray line = m_process.readLine().trimmed();
+        if (line.startsWith("READY "))
+            m_port = line.mid(6).toInt();
+    }
+    ~SmtpSink() {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+    int Port() const { return m_port; }
+    // Paths of the received messages, in order.
+    QStringList Messages() const {
+        QStringList files;
+        for (int i = 1; QFile::exists(m_dir + QString::number(i) + ".eml"); ++i)
+            files << m_dir + QString::number(i) + ".eml";
+        return files;
+    }
+    // MAIL FROM, then the RCPT TO addresses, of message n (1-based).
+    QStringList Envelope(int n) const {
+        QFile f(m_dir + QString::number(n) + ".env");
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    QString m_dir;
+    QProcess m_process;
+    int m_port = 0;
+};
+
+// A loopback port where nothing listens (free a moment ago).
+inline int ClosedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = 0;
+    socklen_t len = sizeof a;
+    ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+    ::close(fd);
+    return ntohs(a.sin_port);
+}
+
+// The message as Python's email package reads it (policy.default): subject, from, to, cc,
+// content_type, body (text of the first text/plain part) and parts (content_type, filename,
+// data as base64 of the decoded bytes).
+inline QJsonObject ParseMail(const QByteArray &message) {
+    const QString path = testsupport::TestDir() + "parse_" + QString::number(qHash(message)) + ".eml";
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(message);
+    f.close();
+    const auto r = testsupport::RunTool(QString::fromLatin1(kPython),
+                                        {QStringLiteral(VELLUMO_TEST_DATA "/parse_mail.py"), path});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    return QJsonDocument::fromJson(r.out).object();
+}
+
+// Text as a reader shows it: MIME text lines end with CR LF on the wire.
+inline QString Lf(QString text) {
+    return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+inline QByteArray ReadFile(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+inline void WriteFile(const QString &path, const QByteArray &data) {
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(data);
+}
+
+// Every byte value, a few times: what a PDF's binary streams hold.
+inline QByteArray BinaryBlob(int size) {
+    QByteArray b(size, '\0');
+    for (int i = 0; i < size; ++i)
+        b[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
+    return b;
+}
+
+} // namespace mailtest

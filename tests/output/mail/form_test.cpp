@@ -1,0 +1,241 @@
+// The e-mail form against a loopback SMTP server: what is sent, what the user is told, and that
+// the window stays served (and cannot be closed) while a message goes out.
+#include "output/mail/FormSendMail.h"
+
+#include "../OutputTestSupport.h"
+#include "MailTestSupport.h"
+#include "lang/Lang_admin.h"
+#include "platform/Ui.h"
+#include "workspace/tree/AlbumTree.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace mailtest;
+
+namespace {
+
+class SendMailForm : public outputtest::OutputFixture {
+protected:
+    void SetUp() override {
+        OutputFixture::SetUp();
+        G().SMTPSerwer = QStringLiteral("127.0.0.1");
+        G().SMTPUser.clear();
+        G().SMTPPass.clear();
+        G().gSMTPSSL = false;
+        G().SMTPOd = QStringLiteral("Jan Żółć");
+        G().SMTPEmail = QStringLiteral("jan@example.test");
+        G().SMTPKopiaDo.clear();
+        G().MailTemat = QStringLiteral("Album: {name}");
+        G().MailTresc = QStringLiteral("W załączniku album {name}.\n{Name} zostaje.");
+        album = G().PathAlbumyPDF + "Wakacje.pdf";
+        albumBytes = "%PDF-1.5\n" + BinaryBlob(300 * 1024);
+        WriteFile(album, albumBytes);
+    }
+
+    // Fills the recipient, presses "Wyślij" and returns what the user was told.
+    QStringList Send(const QString &to) {
+        form.AdvEditSendto->setText(to);
+        ui->ClearHistory();
+        form.Button2->click();
+        return ui->Messages();
+    }
+
+    QString Success() const { return Translate("KOM", "Wiadomość została wysłana pomyślnie!"); }
+
+    platform::ScopedScriptedUi ui;
+    TFormSendMail form;
+    QString album;
+    QByteArray albumBytes;
+};
+
+} // namespace
+
+TEST_F(SendMailForm, PrepareMailFillsTheFields) {
+    G().SMTPKopiaDo = QStringLiteral("archiwum@example.test");
+    form.AdvEditSendto->setText(QStringLiteral("old@example.test"));
+    form.Attachments = {album};
+    form.PrepareMail(QStringLiteral("Wakacje 2024"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Wyślij wiadomość"));
+    EXPECT_TRUE(form.AdvEditSendto->text().isEmpty());
+    EXPECT_EQ(form.AdvEditKopia->text(), "archiwum@example.test");
+    EXPECT_EQ(form.AdvEditTemat->text(), "Album: Wakacje 2024");
+    EXPECT_EQ(form.MemoBody->toPlainText(),
+              QStringLiteral("W załączniku album Wakacje 2024.\n{Name} zostaje."));
+    EXPECT_EQ(form.LabelZalaczniki->text(), Translate("KOM", "Załączniki") + " (1) ");
+    EXPECT_TRUE(form.ProgressBar1->isHidden());
+    EXPECT_TRUE(form.Button5->isHidden());
+}
+
+TEST_F(SendMailForm, EmptyRecipientSendsNothing) {
+    SmtpSink sink;
+    ASSERT_GT(sink.Port(), 0);
+    G().SMTPPort = sink.Port();
+    form.Attachments = {album};
+    form.PrepareMail(QStringLiteral("Wakacje"));
+    EXPECT_EQ(Send(QString()), QStringList{Translate("KOM", "Wypełnij pole: [Wyślij do]")});
+    EXPECT_TRUE(form.ProgressBar1->isHidden());
+    EXPECT_TRUE(sink.Messages().isEmpty());
+}
+
+TEST_F(SendMailForm, SendsTheAlbumSelectedInTheTree) {
+    SmtpSink sink;
+    ASSERT_GT(sink.Port(), 0);
+    G().SMTPPort = sink.Port();
+    G().SMTPKopiaDo = QStringLiteral("Łucja <lucja@example.test>");
+
+    // The tree's send item, as the main window wires it: the open album is "Zima", the album
+    // selected in the tree is Wakacje.pdf.
+    tree::AlbumTree albumTree;
+    albumTree.RefreshAlbumTree(true, true, true, false);
+    albumTree.OnSendAlbum = [this](const QString &path) {
+        SendAlbumByMail(form, path, QStringLiteral("Zima"));
+    };
+    ASSERT_EQ(albumTree.Root(albumTree.PdfAlbumsRoot()).Children.size(), 1u);
+    albumTree.Select({albumTree.PdfAlbumsRoot(), 0});
+
+    QStringList told;
+    ui->AnswerModal([&](QDialog *) {
+        told = Send(QStringLiteral("ola@example.test"));
+        return QDialog::Rejected;
+    });
+    albumTree.Wylijalbummailem1Click();
+    EXPECT_EQ(told, QStringList{Success()});
+    EXPECT_EQ(form.Attachments, QStringList{album});
+    EXPECT_TRUE(form.ProgressBar1->isHidden());
+    EXPECT_FALSE(form.Connected());
+
+    ASSERT_EQ(sink.Messages().size(), 1);
+    EXPECT_EQ(sink.Envelope(1), (QStringList{"jan@example.test", "ola@example.test", "lucja@example.test"}));
+    const QJsonObject mail = ParseMail(ReadFile(sink.Messages()[0]));
+    EXPECT_EQ(mail["subject"].toString(), "Album: Zima");
+    EXPECT_EQ(mail["from"].toString(), QStringLiteral("Jan Żółć <jan@example.test>"));
+    EXPECT_EQ(mail["to"].toString(), "ola@example.test");
+    EXPECT_EQ(mail["cc"].toString(), QStringLiteral("Łucja <lucja@example.test>"));
+    EXPECT_EQ(mail["content_type"].toString(), "multipart/mixed");
+    EXPECT_EQ(Lf(mail["body"].toString()), QStringLiteral("W załączniku album Zima.\n{Name} zostaje."));
+    const QJsonArray parts = mail["parts"].toArray();
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_EQ(parts[1].toObject()["filename"].toString(), "Wakacje.pdf");
+    EXPECT_EQ(QByteArray::fromBase64(parts[1].toObject()["data"].toString().toLatin1()), albumBytes);
+}
+
+TEST_F(SendMailForm, NoAttachmentsMakesAPlainTextMessage) {
+    SmtpSink sink;
+    ASSERT_GT(sink.Port(), 0);
+    G().SMTPPort = sink.Port();
+    form.Attachments.clear();
+    form.PrepareMail(QStringLiteral("Wakacje"));
+    EXPECT_EQ(Send(QStringLiteral("ola@example.test")), QStringList{Success()});
+    ASSERT_EQ(sink.Messages().size(), 1);
+    EXPECT_EQ(sink.Envelope(1).size(), 2) << "no copy recipient";
+    EXPECT_EQ(ParseMail(ReadFile(sink.Messages()[0]))["content_type"].toString(), "text/plain");
+}
+
+TEST_F(SendMailForm, FailuresAreReportedAndNothingIsClaimedSent) {
+    struct Case {
+        const char *what;
+        QStringList sinkOptions; // empty name: no server at all
+        bool serverRuns;
+        QString user, password;
+        const char *reason; // part of the text the user is shown
+    } cases[] = {
+        {"no server", {}, false, {}, {}, "connect"},
+        {"message refused", {"--refuse"}, true, {}, {}, "554 5.7.1 Message refused"},
+        {"wrong password",
+         {"--user", "jan", "--password", "tajne-haslo"},
+         true,
+         "jan",
+         "zle-haslo-123",
+         "535"},
+        {"recipient with several addresses", {}, true, {}, {}, "501"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<SmtpSink> sink;
+        if (c.serverRuns) {
+            sink = std::make_unique<SmtpSink>(c.sinkOptions);
+            ASSERT_GT(sink->Port(), 0);
+            G().SMTPPort = sink->Port();
+        } else {
+            G().SMTPPort = ClosedPort();
+        }
+        G().SMTPUser = c.user;
+        G().SMTPPass = c.password;
+        form.Attachments = {album};
+        form.PrepareMail(QStringLiteral("Wakacje"));
+        const QString to = QString::fromLatin1(c.what).startsWith("recipient")
+                               ? QStringLiteral("ola@example.test, ala@example.test")
+                               : QStringLiteral("ola@example.test");
+        const QStringList told = Send(to);
+        ASSERT_EQ(told.size(), 1) << told.join('\n').toStdString();
+        EXPECT_EQ(ui->History().back().kind, "error") << told[0].toStdString();
+        EXPECT_NE(told[0], Success());
+        EXPECT_TRUE(told[0].contains(QLatin1String(c.reason))) << told[0].toStdString();
+        if (!c.password.isEmpty())
+            EXPECT_FALSE(told[0].contains(c.password)) << "the password was shown";
+        EXPECT_FALSE(form.ProgressBar1->isHidden()) << "the bar stays until the next successful send";
+        EXPECT_FALSE(form.Connected());
+        if (sink)
+            EXPECT_TRUE(sink->Messages().isEmpty());
+    }
+}
+
+TEST_F(SendMailForm, LogsInWithThePassword) {
+    SmtpSink sink({"--user", "jan", "--password", "Zażółć-1"});
+    ASSERT_GT(sink.Port(), 0);
+    G().SMTPPort = sink.Port();
+    G().SMTPUser = QStringLiteral("jan");
+    G().SMTPPass = QStringLiteral("Zażółć-1");
+    form.Attachments = {album};
+    form.PrepareMail(QStringLiteral("Wakacje"));
+    EXPECT_EQ(Send(QStringLiteral("ola@example.test")), QStringList{Success()});
+    ASSERT_EQ(sink.Messages().size(), 1);
+    EXPECT_FALSE(ReadFile(sink.Messages()[0]).contains("Zażółć-1"));
+}
+
+TEST_F(SendMailForm, WindowIsServedButKeptOpenWhileSending) {
+    SmtpSink sink;
+    ASSERT_GT(sink.Port(), 0);
+    G().SMTPPort = sink.Port();
+    form.Attachments = {album};
+    form.PrepareMail(QStringLiteral("Wakacje"));
+    form.AdvEditSendto->setText(QStringLiteral("ola@example.test"));
+    form.show();
+
+    int ticks = 0;
+    bool closedWhileSending = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        if (!form.Connected())
+            return;
+        form.Button2->click(); // a second send is ignored
+        form.Button1->click(); // "Zamknij" is refused
+        form.reject();         // Esc too
+        form.close();          // and the window's close button
+        closedWhileSending |= !form.isVisible();
+    });
+    timer.start(0);
+    ui->ClearHistory();
+    form.Button2->click();
+    timer.stop();
+
+    EXPECT_GT(ticks, 0) << "events were not served while sending";
+    EXPECT_FALSE(closedWhileSending);
+    EXPECT_EQ(ui->Messages(), QStringList{Success()});
+    EXPECT_EQ(sink.Messages().size(), 1);
+    form.Button1->click();
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(SendMailForm, MailSettingsButtonOpensTheEmailPage) {
+    int opened = 0;
+    form.OpenMailSettings = [&] { ++opened; };
+    form.Button4->click();
+    EXPECT_EQ(opened, 1);
+}

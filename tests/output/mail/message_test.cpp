@@ -1,0 +1,167 @@
+// The album e-mail as mail readers see it: headers, RFC 2047 texts, the attachment's bytes.
+#include "output/mail/MailMessage.h"
+
+#include "MailTestSupport.h"
+#include "platform/Clock.h"
+#include "platform/Exception.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+
+using namespace mailtest;
+
+namespace {
+
+mail::MailContent SampleContent() {
+    mail::MailContent c;
+    c.From = {QStringLiteral("Jan Żółć"), QStringLiteral("jan@example.test")};
+    c.To = QStringLiteral("ola@example.test");
+    c.Subject = QStringLiteral("Album: Wakacje nad jeziorem Łebsko");
+    c.Body = QStringLiteral("Cześć,\nw załączniku album.\r\nPozdrawiam\n.\nkoniec");
+    return c;
+}
+
+QStringList HeaderLines(const QByteArray &message) {
+    const QByteArray head = message.left(message.indexOf("\r\n\r\n"));
+    return QString::fromLatin1(head).split(QStringLiteral("\r\n"));
+}
+
+} // namespace
+
+TEST(MailMessage, HeaderTextEncoding) {
+    EXPECT_EQ(mail::EncodeHeaderText(QStringLiteral("Album: Summer 2024")), "Album: Summer 2024");
+    // Texts that look like encoded words are encoded, so readers do not decode them.
+    EXPECT_TRUE(mail::EncodeHeaderText(QStringLiteral("=?utf-8?B?eA==?=")).startsWith("=?utf-8?B?"));
+
+    // Long Polish text with characters outside the BMP: words of at most 75 characters, no
+    // character cut in two (each word decodes as valid UTF-8 on its own).
+    const QString text = QString(QStringLiteral("Zażółć gęślą jaźń 📷 ")).repeated(8);
+    const QByteArray encoded = mail::EncodeHeaderText(text);
+    QString decoded;
+    const QList<QByteArray> words = encoded.split('\n');
+    EXPECT_GT(words.size(), 3);
+    for (QByteArray w : words) {
+        w = w.trimmed();
+        EXPECT_LE(w.size(), 75);
+        ASSERT_TRUE(w.startsWith("=?utf-8?B?") && w.endsWith("?=")) << w.constData();
+        const QByteArray bytes = QByteArray::fromBase64(w.mid(10, w.size() - 12));
+        const QString part = QString::fromUtf8(bytes);
+        EXPECT_EQ(part.toUtf8(), bytes) << "a character was split";
+        decoded += part;
+    }
+    EXPECT_EQ(decoded, text);
+}
+
+TEST(MailMessage, NameTemplates) {
+    struct Case {
+        const char *templ, *expected;
+    } cases[] = {
+        {"Album: {name}", "Album: Wakacje"},
+        {"{name} i {name}", "Wakacje i Wakacje"},
+        {"Album: {Name} {NAME}", "Album: {Name} {NAME}"},
+        {"Bez nazwy", "Bez nazwy"},
+        {"", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(mail::ApplyNameTemplate(QString::fromUtf8(c.templ), QStringLiteral("Wakacje")),
+                  QString::fromUtf8(c.expected))
+            << c.templ;
+}
+
+TEST(MailMessage, PlainTextWithoutAttachments) {
+    mail::MailContent c = SampleContent();
+    const platform::PinnedClock clock(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9), QTimeZone(3600)));
+    const QByteArray m = mail::BuildMailMessage(c);
+    const QStringList headers = HeaderLines(m);
+    EXPECT_TRUE(headers.contains(QStringLiteral("Date: Tue, 5 Mar 2024 07:08:09 +0100")))
+        << headers.join('\n').toStdString();
+    EXPECT_TRUE(headers.contains(QStringLiteral("MIME-Version: 1.0")));
+    EXPECT_FALSE(m.contains("multipart"));
+    EXPECT_FALSE(headers.filter(QRegularExpression("^Cc:")).size()) << "an empty copy field adds no Cc";
+
+    const QJsonObject mail = ParseMail(m);
+    EXPECT_EQ(mail["content_type"].toString(), "text/plain");
+    EXPECT_EQ(mail["charset"].toString(), "utf-8");
+    EXPECT_EQ(mail["subject"].toString(), c.Subject);
+    EXPECT_EQ(mail["from"].toString(), QStringLiteral("Jan Żółć <jan@example.test>"));
+    EXPECT_EQ(mail["to"].toString(), "ola@example.test");
+    EXPECT_TRUE(mail["cc"].isNull());
+    EXPECT_EQ(Lf(mail["body"].toString()),
+              QStringLiteral("Cześć,\nw załączniku album.\nPozdrawiam\n.\nkoniec"));
+    EXPECT_TRUE(mail["defects"].toArray().isEmpty());
+}
+
+TEST(MailMessage, AttachmentRoundTrip) {
+    const QString dir = testsupport::TestDir();
+    const QByteArray pdf = "%PDF-1.5\r\n%vPlC\n" + BinaryBlob(70000);
+    const QString pdfPath = dir + "Wakacje łąka \"2024\".pdf";
+    WriteFile(pdfPath, pdf);
+    const QByteArray zip = BinaryBlob(1000);
+    const QString zipPath = dir + "plain name.zip";
+    WriteFile(zipPath, zip);
+
+    mail::MailContent c = SampleContent();
+    c.Cc = QStringLiteral("Łucja Nowak <lucja@example.test>");
+    c.Attachments = {pdfPath, zipPath};
+    const QByteArray m = mail::BuildMailMessage(c);
+    for (const QByteArray &line : m.split('\n'))
+        EXPECT_LE(line.size(), 999) << "line too long for SMTP";
+
+    const QJsonObject mail = ParseMail(m);
+    EXPECT_EQ(mail["content_type"].toString(), "multipart/mixed");
+    EXPECT_EQ(mail["subject"].toString(), c.Subject);
+    EXPECT_EQ(mail["cc"].toString(), QStringLiteral("Łucja Nowak <lucja@example.test>"));
+    EXPECT_EQ(Lf(mail["body"].toString()),
+              QStringLiteral("Cześć,\nw załączniku album.\nPozdrawiam\n.\nkoniec"));
+    const QJsonArray parts = mail["parts"].toArray();
+    ASSERT_EQ(parts.size(), 3);
+    EXPECT_EQ(parts[0].toObject()["content_type"].toString(), "text/plain");
+    const QJsonObject first = parts[1].toObject();
+    EXPECT_EQ(first["content_type"].toString(), "application/pdf");
+    EXPECT_EQ(first["filename"].toString(), QStringLiteral("Wakacje łąka \"2024\".pdf"));
+    EXPECT_EQ(QByteArray::fromBase64(first["data"].toString().toLatin1()), pdf);
+    const QJsonObject second = parts[2].toObject();
+    EXPECT_EQ(second["content_type"].toString(), "application/zip");
+    EXPECT_EQ(second["filename"].toString(), "plain name.zip");
+    EXPECT_EQ(QByteArray::fromBase64(second["data"].toString().toLatin1()), zip);
+}
+
+TEST(MailMessage, TypedTextCannotAddHeaders) {
+    const QString dir = testsupport::TestDir();
+    const QString odd = dir + "a\nBcc: x@evil.test.pdf";
+    WriteFile(odd, "x");
+    mail::MailContent c = SampleContent();
+    c.Subject = QStringLiteral("Hi\r\nBcc: spy@evil.test");
+    c.From.Name = QStringLiteral("Jan\"\\");
+    c.Attachments = {odd};
+    const QByteArray m = mail::BuildMailMessage(c);
+    for (const QString &line : QString::fromLatin1(m).split(QStringLiteral("\r\n")))
+        EXPECT_FALSE(line.startsWith(QStringLiteral("Bcc:"))) << line.toStdString();
+    const QJsonObject mail = ParseMail(m);
+    EXPECT_EQ(mail["subject"].toString(), QStringLiteral("Hi  Bcc: spy@evil.test"));
+    EXPECT_EQ(mail["from"].toString(), QStringLiteral("\"Jan\\\"\\\\\" <jan@example.test>"));
+    EXPECT_EQ(mail["parts"].toArray()[1].toObject()["filename"].toString(),
+              QStringLiteral("a Bcc: x@evil.test.pdf"));
+
+    c.To = QStringLiteral("ola@example.test\r\nBcc: spy@evil.test");
+    EXPECT_THROW(mail::BuildMailMessage(c), platform::Exception);
+}
+
+TEST(MailMessage, UnreadableAttachmentStopsTheMessage) {
+    mail::MailContent c = SampleContent();
+    c.Attachments = {testsupport::TestDir() + "missing.pdf"};
+    try {
+        mail::BuildMailMessage(c);
+        FAIL() << "no exception";
+    } catch (const platform::Exception &e) {
+        EXPECT_TRUE(e.Message().contains("missing.pdf")) << e.Message().toStdString();
+    }
+}
+
+TEST(MailMessage, BareAddresses) {
+    EXPECT_EQ(mail::BareAddress(QStringLiteral(" ola@example.test ")), "ola@example.test");
+    EXPECT_EQ(mail::BareAddress(QStringLiteral("\"Ola K\" <ola@example.test>")), "ola@example.test");
+    // Several addresses typed together stay one address text.
+    EXPECT_EQ(mail::BareAddress(QStringLiteral("a@example.test, b@example.test")),
+              "a@example.test, b@example.test");
+}

@@ -1,0 +1,33 @@
+"""Prints, as JSON, how Python's email package reads a message file (for the mail tests)."""
+import base64
+import email
+import email.policy
+import json
+import sys
+
+with open(sys.argv[1], "rb") as f:
+    msg = email.message_from_binary_file(f, policy=email.policy.default)
+
+out = {
+    "subject": str(msg["subject"] or ""),
+    "from": str(msg["from"] or ""),
+    "to": str(msg["to"] or ""),
+    "cc": str(msg["cc"]) if msg["cc"] is not None else None,
+    "date": str(msg["date"] or ""),
+    "content_type": msg.get_content_type(),
+    "charset": msg.get_content_charset(),
+    "defects": [type(d).__name__ for d in msg.defects],
+    "parts": [],
+}
+body = msg.get_body(preferencelist=("plain",))
+out["body"] = body.get_content() if body is not None else None
+for part in msg.walk():
+    if part.is_multipart():
+        continue
+    out["parts"].append({
+        "content_type": part.get_content_type(),
+        "filename": part.get_filename(),
+        "data": base64.b64encode(part.get_payload(decode=True) or b"").decode(),
+        "defects": [type(d).__name__ for d in part.defects],
+    })
+print(json.dumps(out))
