@@ -32,7 +32,6 @@ TColor asTColor(uint32_t color) {
     return static_cast<TColor>(resolveColor(color) & 0xFFFFFF);
 }
 
-
 XForm product(const XForm &a, const XForm &b) {
     XForm m;
     m.eM11 = a.eM11 * b.eM11 + a.eM12 * b.eM21;
@@ -425,13 +424,15 @@ float TPdfWmf::ProjectY(float y) const {
 float TPdfWmf::ScaleX(float x, bool project) const {
     if (!project)
         return static_cast<float>(static_cast<long double>(x) * m_devX);
-    return static_cast<float>(static_cast<long double>(ProjectX(x)) * m_worldScaleX * m_devX + m_worldOffsetX);
+    return static_cast<float>(static_cast<long double>(ProjectX(x)) * m_worldScaleX * m_devX +
+                              m_worldOffsetX);
 }
 
 float TPdfWmf::ScaleY(float y, bool project) const {
     if (!project)
         return static_cast<float>(static_cast<long double>(y) * m_devY);
-    return static_cast<float>(static_cast<long double>(ProjectY(y)) * m_worldScaleY * m_devY + m_worldOffsetY);
+    return static_cast<float>(static_cast<long double>(ProjectY(y)) * m_worldScaleY * m_devY +
+                              m_worldOffsetY);
 }
 
 float TPdfWmf::ZoomX() const {

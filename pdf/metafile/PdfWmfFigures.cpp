@@ -132,8 +132,8 @@ void TPdfWmf::polyBezier(const EmrPoly &r) {
     moveToMapped(r.Points[0]);
     for (size_t g = 0; g < (n - 1) / 3; ++g) {
         const PointL &a = r.Points[1 + g * 3], &b = r.Points[2 + g * 3], &c = r.Points[3 + g * 3];
-        m_page.CurveToC(ScaleX(f(a.x), true), ScaleY(f(a.y), true), ScaleX(f(b.x), true), ScaleY(f(b.y), true),
-                        ScaleX(f(c.x), true), ScaleY(f(c.y), true));
+        m_page.CurveToC(ScaleX(f(a.x), true), ScaleY(f(a.y), true), ScaleX(f(b.x), true),
+                        ScaleY(f(b.y), true), ScaleX(f(c.x), true), ScaleY(f(c.y), true));
     }
     if (!m_pathBracket)
         strokeOrPath();
@@ -147,8 +147,8 @@ void TPdfWmf::polyBezierTo(const EmrPoly &r) {
         moveToMapped(m_current);
     for (size_t g = 0; g < n / 3; ++g) {
         const PointL &a = r.Points[g * 3], &b = r.Points[g * 3 + 1], &c = r.Points[g * 3 + 2];
-        m_page.CurveToC(ScaleX(f(a.x), true), ScaleY(f(a.y), true), ScaleX(f(b.x), true), ScaleY(f(b.y), true),
-                        ScaleX(f(c.x), true), ScaleY(f(c.y), true));
+        m_page.CurveToC(ScaleX(f(a.x), true), ScaleY(f(a.y), true), ScaleX(f(b.x), true),
+                        ScaleY(f(b.y), true), ScaleX(f(c.x), true), ScaleY(f(c.y), true));
         m_current = c;
     }
     if (!m_pathBracket)
@@ -328,8 +328,8 @@ void TPdfWmf::fillRgn(const EmrRegion &r) {
         return;
     m_page.NewPath();
     for (const RectL &rect : r.Rects)
-        m_page.MFRectangle(ScaleX(f(rect.left), false), ScaleY(f(rect.top), false), ScaleX(f(rect.right), false),
-                           ScaleY(f(rect.bottom), false));
+        m_page.MFRectangle(ScaleX(f(rect.left), false), ScaleY(f(rect.top), false),
+                           ScaleX(f(rect.right), false), ScaleY(f(rect.bottom), false));
     if (!m_hollowBrush)
         m_page.Fill();
     m_page.NewPath();

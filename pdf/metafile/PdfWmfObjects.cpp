@@ -292,10 +292,9 @@ void TPdfWmf::extSelectClipRgn(const EmrRegion &r) {
     m_clipActive = true;
     m_clipRectSaved = false;
     for (const RectL &rect : r.Rects)
-        m_page.MFRectangle(ScaleX(static_cast<float>(rect.left), false) + 1,
-                           ScaleY(static_cast<float>(rect.top), false) + 1,
-                           ScaleX(static_cast<float>(rect.right), false),
-                           ScaleY(static_cast<float>(rect.bottom), false));
+        m_page.MFRectangle(
+            ScaleX(static_cast<float>(rect.left), false) + 1, ScaleY(static_cast<float>(rect.top), false) + 1,
+            ScaleX(static_cast<float>(rect.right), false), ScaleY(static_cast<float>(rect.bottom), false));
     m_page.Clip();
     m_page.NewPath();
 }

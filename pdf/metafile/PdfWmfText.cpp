@@ -55,8 +55,8 @@ int emOf(const LogFontW &font, const TextMetrics *cell) {
     if (font.Height == 0)
         return 16;
     if (cell && cell->Height > 0)
-        return std::max(1, static_cast<int>(std::lround(static_cast<double>(font.Height) * font.Height /
-                                                        cell->Height)));
+        return std::max(
+            1, static_cast<int>(std::lround(static_cast<double>(font.Height) * font.Height / cell->Height)));
     return font.Height;
 }
 
@@ -279,8 +279,8 @@ void TPdfWmf::smallTextOut(const EmrText &r) {
     const int64_t fillBefore = m_lastFill;
     m_page.GStateSave();
     m_page.NewPath();
-    m_page.MFRectangle(ScaleX(f(r.Rect.left), true), ScaleY(f(r.Rect.top), true), ScaleX(f(r.Rect.right), true),
-                       ScaleY(f(r.Rect.bottom), true));
+    m_page.MFRectangle(ScaleX(f(r.Rect.left), true), ScaleY(f(r.Rect.top), true),
+                       ScaleX(f(r.Rect.right), true), ScaleY(f(r.Rect.bottom), true));
     m_page.Clip();
     m_page.NewPath();
     output();
@@ -310,8 +310,8 @@ void TPdfWmf::showBitmap(const QImage &image, bool oneBit, float x, float y, flo
 
 void TPdfWmf::fillDestination(const EmrBitmap &r) {
     if (r.cxDest != 0 && r.cyDest != 0) {
-        m_page.MFRectangle(ScaleX(f(r.xDest), true), ScaleY(f(r.yDest), true), ScaleX(f(r.xDest + r.cxDest), true),
-                           ScaleY(f(r.yDest + r.cyDest), true));
+        m_page.MFRectangle(ScaleX(f(r.xDest), true), ScaleY(f(r.yDest), true),
+                           ScaleX(f(r.xDest + r.cxDest), true), ScaleY(f(r.yDest + r.cyDest), true));
         m_page.Fill();
     } else {
         m_page.NewPath();

@@ -126,7 +126,8 @@ PointL MetafileCanvas::toDevice(int x, int y) const {
     const double wx = x * m_world.eM11 + y * m_world.eM21 + m_world.eDx;
     const double wy = x * m_world.eM12 + y * m_world.eM22 + m_world.eDy;
     double dx = wx - m_windowOrg.x, dy = wy - m_windowOrg.y;
-    if ((m_mapMode == gdi::MM_ISOTROPIC || m_mapMode == gdi::MM_ANISOTROPIC) && m_windowExt.x && m_windowExt.y) {
+    if ((m_mapMode == gdi::MM_ISOTROPIC || m_mapMode == gdi::MM_ANISOTROPIC) && m_windowExt.x &&
+        m_windowExt.y) {
         dx = dx * m_viewportExt.x / m_windowExt.x;
         dy = dy * m_viewportExt.y / m_windowExt.y;
     }
@@ -232,7 +233,8 @@ void MetafileCanvas::PolyPolyline(const std::vector<std::vector<QPoint>> &polyli
     polyPoly(Emr::PolyPolyline, polylines, false);
 }
 
-void MetafileCanvas::arc(Emr type, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, bool brush) {
+void MetafileCanvas::arc(Emr type, int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4,
+                         bool brush) {
     requirePen();
     if (brush)
         requireBrush();
@@ -272,7 +274,8 @@ void MetafileCanvas::FillRect(const QRect &rect) {
     body.yDest = rect.top();
     body.cxDest = rect.width();
     body.cyDest = rect.height();
-    body.Bounds = deviceBounds(rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height());
+    body.Bounds =
+        deviceBounds(rect.left(), rect.top(), rect.left() + rect.width(), rect.top() + rect.height());
     add(Emr::BitBlt, std::move(body));
 }
 

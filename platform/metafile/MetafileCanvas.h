@@ -23,9 +23,9 @@ struct CanvasFont {
     bool Italic = false;
     bool Underline = false;
     bool StrikeOut = false;
-    int Charset = 1;        // DEFAULT_CHARSET
-    uint32_t Color = 0;     // COLORREF, red in the low byte
-    int Orientation = 0;    // escapement, tenths of a degree
+    int Charset = 1;     // DEFAULT_CHARSET
+    uint32_t Color = 0;  // COLORREF, red in the low byte
+    int Orientation = 0; // escapement, tenths of a degree
     friend bool operator==(const CanvasFont &, const CanvasFont &) = default;
 
     // GDI's lfHeight for this font: minus the em in pixels.

@@ -103,14 +103,25 @@ constexpr uint32_t MWT_IDENTITY = 1, MWT_LEFTMULTIPLY = 2, MWT_RIGHTMULTIPLY = 3
 constexpr uint8_t PT_CLOSEFIGURE = 1, PT_LINETO = 2, PT_BEZIERTO = 4, PT_MOVETO = 6;
 constexpr uint32_t STOCK_OBJECT = 0x80000000u;
 enum StockObject : uint32_t {
-    WHITE_BRUSH = 0, LTGRAY_BRUSH, GRAY_BRUSH, DKGRAY_BRUSH, BLACK_BRUSH, NULL_BRUSH, WHITE_PEN, BLACK_PEN,
-    NULL_PEN, OEM_FIXED_FONT = 10, ANSI_FIXED_FONT, ANSI_VAR_FONT, SYSTEM_FONT
+    WHITE_BRUSH = 0,
+    LTGRAY_BRUSH,
+    GRAY_BRUSH,
+    DKGRAY_BRUSH,
+    BLACK_BRUSH,
+    NULL_BRUSH,
+    WHITE_PEN,
+    BLACK_PEN,
+    NULL_PEN,
+    OEM_FIXED_FONT = 10,
+    ANSI_FIXED_FONT,
+    ANSI_VAR_FONT,
+    SYSTEM_FONT
 };
 constexpr uint32_t BLACKNESS = 0x00000042, NOTSRCERASE = 0x001100A6, NOTSRCCOPY = 0x00330008,
                    SRCERASE = 0x00440328, DSTINVERT = 0x00550009, PATINVERT = 0x005A0049,
                    SRCINVERT = 0x00660046, SRCAND = 0x008800C6, MERGEPAINT = 0x00BB0226,
-                   MERGECOPY = 0x00C000CA, SRCCOPY = 0x00CC0020, SRCPAINT = 0x00EE0086,
-                   PATCOPY = 0x00F00021, PATPAINT = 0x00FB0A09, WHITENESS = 0x00FF0062;
+                   MERGECOPY = 0x00C000CA, SRCCOPY = 0x00CC0020, SRCPAINT = 0x00EE0086, PATCOPY = 0x00F00021,
+                   PATPAINT = 0x00FB0A09, WHITENESS = 0x00FF0062;
 constexpr uint8_t ANSI_CHARSET = 0, DEFAULT_CHARSET = 1, SYMBOL_CHARSET = 2;
 constexpr uint32_t PALETTEINDEX_FLAG = 0x01000000;
 } // namespace gdi
@@ -154,8 +165,8 @@ struct LogFontW {
 };
 
 // Record bodies. One body shape serves every record that carries the same fields.
-struct EmrNone {}; // Header, Eof, SaveDC, BeginPath, EndPath, CloseFigure, FillPath, StrokePath...
-struct EmrValue {  // SetMapMode, SetBkMode, SetPolyFillMode, SetStretchBltMode, SetTextAlign,
+struct EmrNone {};      // Header, Eof, SaveDC, BeginPath, EndPath, CloseFigure, FillPath, StrokePath...
+struct EmrValue {       // SetMapMode, SetBkMode, SetPolyFillMode, SetStretchBltMode, SetTextAlign,
     uint32_t Value = 0; // SetTextColor, SetBkColor, SetArcDirection, SelectObject, DeleteObject,
 };                      // SelectClipPath (mode), RestoreDC (as a signed number)
 struct EmrPoint {       // SetWindowExtEx/OrgEx, SetViewportExtEx/OrgEx, MoveToEx, LineTo

@@ -56,12 +56,13 @@ TEST_F(MetafileFixture, BeziersPolyDrawAndPaths) {
 
     reset();
     stock(BLACK_PEN);
-    add(Emr::PolyDraw, EmrPoly{{}, P({{0, 0}, {96, 0}, {96, 96}}), {PT_MOVETO, PT_LINETO, PT_LINETO | PT_CLOSEFIGURE}});
+    add(Emr::PolyDraw,
+        EmrPoly{{}, P({{0, 0}, {96, 0}, {96, 96}}), {PT_MOVETO, PT_LINETO, PT_LINETO | PT_CLOSEFIGURE}});
     add(Emr::LineTo, EmrPoint{{0, 96}});
     lines = play();
     // Two lines and the closing line; the current position goes back to the move-to point.
-    EXPECT_EQ(lines.mid(lines.size() - 10),
-              L({"n", "0 842 m", "0 842 m", "72 842 l", "72 770 l", "0 842 l", "S", "0 842 m", "0 770 l", "S"}));
+    EXPECT_EQ(lines.mid(lines.size() - 10), L({"n", "0 842 m", "0 842 m", "72 842 l", "72 770 l", "0 842 l",
+                                               "S", "0 842 m", "0 770 l", "S"}));
 
     // The second polygon's "n" ends the first: only it is filled.
     reset();
@@ -99,6 +100,7 @@ TEST_F(MetafileFixture, SetPixelStrokesATinyLineAndRestoresThePen) {
     pen(1, PS_SOLID, 4, 0);
     add(Emr::SetPixelV, EmrSetPixel{{96, 96}, 0x0000FF});
     const QList<QByteArray> lines = play();
-    EXPECT_EQ(lines.mid(1), L({"n", "1 0 0 RG", "1 w", "72 770 m", "72.01 769.99 l", "S", "3 w", "0 0 0 RG"}));
+    EXPECT_EQ(lines.mid(1),
+              L({"n", "1 0 0 RG", "1 w", "72 770 m", "72.01 769.99 l", "S", "3 w", "0 0 0 RG"}));
     finish("pixel.pdf");
 }

@@ -11,8 +11,8 @@ TEST_F(MetafileFixture, StockPensAndBrushesChooseThePaintingOperator) {
     add(Emr::Rectangle, EmrBox{{0, 0, 96, 96}});
     stock(NULL_BRUSH);
     add(Emr::Rectangle, EmrBox{{0, 0, 96, 96}});
-    EXPECT_EQ(play(), L({"0.5 0.5 0.5 rg", "0 770 72 72 re", "f", "[] 0 d", "0 0 0 RG", "0.75 w", "0 770 72 72 re", "B",
-                         "1 1 1 rg", "0 770 72 72 re", "S"}));
+    EXPECT_EQ(play(), L({"0.5 0.5 0.5 rg", "0 770 72 72 re", "f", "[] 0 d", "0 0 0 RG", "0.75 w",
+                         "0 770 72 72 re", "B", "1 1 1 rg", "0 770 72 72 re", "S"}));
     finish("stock.pdf");
 }
 
@@ -23,7 +23,8 @@ TEST_F(MetafileFixture, PenWidthDashAndColourAreWrittenOnlyWhenTheyChange) {
     add(Emr::SelectObject, EmrValue{3});
     pen(4, PS_DOT, 2, PALETTEINDEX_FLAG | 1);
     pen(5, PS_DOT, 2, 0xFFFFFF + 21);
-    EXPECT_EQ(play(), L({"0.75 w", "[8 8 ] 0 d", "[] 0 d", "1.5 w", "0.5 0 0 RG", "[2 2 ] 0 d", "0.08 0 0 RG"}));
+    EXPECT_EQ(play(),
+              L({"0.75 w", "[8 8 ] 0 d", "[] 0 d", "1.5 w", "0.5 0 0 RG", "[2 2 ] 0 d", "0.08 0 0 RG"}));
 }
 
 TEST_F(MetafileFixture, ClipRectanglesReplaceEachOther) {
@@ -49,7 +50,8 @@ TEST_F(MetafileFixture, RegionWithoutDataOnlyRemovesTheClip) {
     region.Rects = {{0, 0, 96, 96}};
     add(Emr::ExtSelectClipRgn, region);
     const QList<QByteArray> lines = play();
-    EXPECT_EQ(lines.mid(6), L({"Q", "0.75 w", "0 0 0 RG", "0 0 0 rg", "q", "n", "1 770 71 71 re", "W", "n", "Q"}));
+    EXPECT_EQ(lines.mid(6),
+              L({"Q", "0.75 w", "0 0 0 RG", "0 0 0 rg", "q", "n", "1 770 71 71 re", "W", "n", "Q"}));
     finish("region.pdf");
 }
 
@@ -110,8 +112,8 @@ TEST_F(MetafileFixture, ClipPathClipsWithThePathBuiltSoFar) {
     pdf::TPdfWmf converter(page());
     const qsizetype before = page().ContentLines().size();
     converter.Analyse(mf);
-    EXPECT_EQ(page().ContentLines().mid(before),
-              L({"0 842 m", "n", "0 842 m", "0 770 72 72 re", "q", "W", "n", "0 842 m", "72 842 l", "S", "Q"}));
+    EXPECT_EQ(page().ContentLines().mid(before), L({"0 842 m", "n", "0 842 m", "0 770 72 72 re", "q", "W",
+                                                    "n", "0 842 m", "72 842 l", "S", "Q"}));
     EXPECT_FALSE(converter.ClipActive());
     finish("clippath.pdf");
 }

@@ -5,6 +5,7 @@
 #include "platform/metafile/MetafileCanvas.h"
 
 #include <QImage>
+#include <QRegularExpression>
 
 using namespace metafiletest;
 
@@ -176,7 +177,8 @@ TEST_F(MetafileFixture, CanvasDrawingIsRenderedOnThePage) {
     EXPECT_TRUE(testsupport::PdfText(path).contains("Canvas"));
 
     const QString prefix = testsupport::TestDir() + "canvas";
-    ASSERT_EQ(testsupport::RunTool("pdftoppm", {"-r", "72", "-png", "-singlefile", path, prefix}).exitCode, 0);
+    ASSERT_EQ(testsupport::RunTool("pdftoppm", {"-r", "72", "-png", "-singlefile", path, prefix}).exitCode,
+              0);
     const QImage image(prefix + ".png");
     ASSERT_FALSE(image.isNull());
     struct Probe {
@@ -263,8 +265,8 @@ TEST(MetafileCanvasRecords, ToolsAreMadeOnceAndReplacedWhenChanged) {
     std::vector<Emr> kinds;
     for (const MetafileRecord &r : mf.Records())
         kinds.push_back(r.Kind());
-    EXPECT_EQ(kinds, (std::vector<Emr>{Emr::CreatePen, Emr::SelectObject, Emr::LineTo, Emr::LineTo, Emr::CreatePen,
-                                       Emr::SelectObject, Emr::DeleteObject, Emr::LineTo}));
+    EXPECT_EQ(kinds, (std::vector<Emr>{Emr::CreatePen, Emr::SelectObject, Emr::LineTo, Emr::LineTo,
+                                       Emr::CreatePen, Emr::SelectObject, Emr::DeleteObject, Emr::LineTo}));
     EXPECT_EQ(mf.Records()[4].As<EmrCreatePen>()->Slot, 2u);
     EXPECT_EQ(mf.Records()[6].As<EmrValue>()->Value, 1u);
     EXPECT_EQ(mf.Handles, 3);
@@ -285,7 +287,8 @@ TEST_F(MetafileFixture, CanvasClipAndTransformAreRendered) {
     canvas->Rectangle(0, 0, 48, 48); // 96 x 96 pixels from y 192
     const QString path = finish("canvas-clip.pdf");
     const QString prefix = testsupport::TestDir() + "canvas-clip";
-    ASSERT_EQ(testsupport::RunTool("pdftoppm", {"-r", "72", "-png", "-singlefile", path, prefix}).exitCode, 0);
+    ASSERT_EQ(testsupport::RunTool("pdftoppm", {"-r", "72", "-png", "-singlefile", path, prefix}).exitCode,
+              0);
     const QImage image(prefix + ".png");
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.pixel(36, 36), qRgb(255, 0, 0));
@@ -293,4 +296,38 @@ TEST_F(MetafileFixture, CanvasClipAndTransformAreRendered) {
     EXPECT_EQ(image.pixel(36, 108), qRgb(255, 255, 255));
     EXPECT_EQ(image.pixel(60, 200), qRgb(0, 255, 0));
     EXPECT_EQ(image.pixel(60, 230), qRgb(255, 255, 255));
+}
+
+TEST_F(MetafileFixture, StretchedDeviceAndBlendedBitmapsTakeTheirBoxes) {
+    const QImage source = testsupport::MakeTestImage(4, 4, QImage::Format_RGB32);
+    EmrBitmap stretch;
+    stretch.Source = source;
+    stretch.BitCount = 24;
+    stretch.cxDest = 10;
+    stretch.cyDest = 5;
+    stretch.Bounds = {0, 0, 96, 48};
+    add(Emr::StretchBlt, stretch);
+    EmrBitmap device;
+    device.Source = source;
+    device.BitCount = 24;
+    device.cxSrc = 4;
+    device.cySrc = 4;
+    device.Bounds = {96, 96, 100, 100};
+    add(Emr::SetDIBitsToDevice, device);
+    EmrBitmap blend = device;
+    blend.Bounds = {0, 0, 48, 48};
+    add(Emr::AlphaBlend, blend);
+    EmrBitmap missing; // no source: the destination is filled in the current colour
+    missing.cxDest = 96;
+    missing.cyDest = 96;
+    add(Emr::AlphaBlend, missing);
+    const QList<QByteArray> lines = play();
+    EXPECT_EQ(lines, L({"q", "1 0 0 1 0 806 cm", "72 0 0 36 0 0 cm", "/Im0 Do", "Q", //
+                        "q", "1 0 0 1 72 767 cm", "3 0 0 3 0 0 cm", "/Im1 Do", "Q",  //
+                        "q", "1 0 0 1 0 806 cm", "36 0 0 36 0 0 cm", "/Im2 Do", "Q", //
+                        "0 770 72 72 re", "f"}));
+    ASSERT_EQ(doc.ImageTable.size(), 3u);
+    const QString path = finish("blits.pdf");
+    const QString list = QString::fromUtf8(testsupport::RunTool("pdfimages", {"-list", path}).out);
+    EXPECT_TRUE(list.contains(QRegularExpression("image\\s+10\\s+5\\s+rgb"))) << list.toStdString();
 }
