@@ -121,6 +121,20 @@ TEST_F(PdfReader, QpdfRewritesOfOwnFilesLoadAndWriteAgain) {
     }
 }
 
+TEST_F(PdfReader, CrossReferenceStreamsAreRefusedAsDamaged) {
+    const QString own = writeOwn("compact-source.pdf", {"Compact"});
+    const QString made = dir + "object-streams.pdf";
+    const auto r = testsupport::RunTool("qpdf", {"--object-streams=generate", own, made});
+    ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 3) << r.err.toStdString();
+    TPdfDocument doc;
+    try {
+        doc.LoadFromFile(made);
+        FAIL() << "loaded";
+    } catch (const platform::Exception &e) {
+        EXPECT_EQ(e.Message(), "The file is damaged.");
+    }
+}
+
 TEST_F(PdfReader, IncrementalUpdateLoadsTheNewestObjectAndDeletesTheOlder) {
     minipdf::Builder b;
     const qint64 first =
