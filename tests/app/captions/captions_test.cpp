@@ -5,6 +5,7 @@
 #include "app/about/FormOProgramie.h"
 #include "lang/Lang_admin.h"
 #include "output/export/FormEksport.h"
+#include "photos/scan/FormSkanuj.h"
 #include "platform/EditLabel.h"
 #include "platform/ProductInfo.h"
 #include "tests/workspace/config/ConfigTestSupport.h"
@@ -39,6 +40,7 @@ protected:
         window->FormOProgramie = new TFormOProgramie(window.get());
         settings = new TFormUstawieniaProgramu(window.get());
         exportDialog = new TFormEksport(window.get());
+        scan = new TFormSkanuj(window.get());
         windows = captions::FindWindows(*window);
     }
     void TearDown() override { window.reset(); }
@@ -68,6 +70,7 @@ protected:
     std::unique_ptr<TFormMainForm> window;
     TFormUstawieniaProgramu *settings = nullptr;
     TFormEksport *exportDialog = nullptr;
+    TFormSkanuj *scan = nullptr;
     captions::Windows windows;
 };
 
@@ -84,8 +87,11 @@ TEST_F(CaptionsTest, CatalogueHasItsSizeAndNamesRealControls) {
     EXPECT_EQ(perWindow["FormEksport"], 19);
 
     // A misspelt control name would silently leave a caption in the form's own text. The export
-    // dialog has no page-numbering check box (it writes no split documents).
-    const QStringList absent = {"FormEksport.AdvOfficeCheckBoxPageFromSource"};
+    // dialog has no page-numbering check box (it writes no split documents), the scan dialog no
+    // rotation buttons.
+    const QStringList absent = {"FormEksport.AdvOfficeCheckBoxPageFromSource", "FormSkanuj.SpeedButton1",
+                                "FormSkanuj.SpeedButton2",  "FormSkanuj.SpeedButton3", "FormSkanuj.SpeedButton4",
+                                "FormSkanuj.SpeedButton5"};
     for (const captions::Entry &e : captions::WindowCaptions()) {
         if (absent.contains(QString::fromLatin1(e.window) + "." + QString::fromLatin1(e.control)))
             continue;
@@ -94,6 +100,7 @@ TEST_F(CaptionsTest, CatalogueHasItsSizeAndNamesRealControls) {
                      : window == "FormOProgramie"         ? windows.about
                      : window == "FormUstawieniaProgramu" ? windows.settings
                      : window == "FormEksport"            ? windows.exportDialog
+                     : window == "FormSkanuj"             ? windows.scan
                                                           : nullptr;
         if (!w || !*e.control)
             continue;
@@ -127,6 +134,8 @@ TEST_F(CaptionsTest, PolishCaptionsAreTheListedTexts) {
     EXPECT_EQ(windows.about->windowTitle(), "O programie");
     EXPECT_EQ(text(exportDialog, "AdvOfficeCheckBoxuse128bit"), QString::fromUtf8("Użyj kodowania 128 bitowego"));
     EXPECT_EQ(label(exportDialog, "AdvEditHaslo"), QString::fromUtf8("Hasło właściciela"));
+    EXPECT_EQ(scan->windowTitle(), "Skanowanie dokumentu");
+    EXPECT_EQ(text(scan, "SpeedButtonZatwierdz"), QString::fromUtf8("Dołącz do albumu"));
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Vellumo");
     // Same-named controls of the dialogs (Label1, Button1) do not take the main window's texts.
     EXPECT_EQ(window->Label1->text(), "Opis");

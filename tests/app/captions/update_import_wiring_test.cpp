@@ -1,0 +1,121 @@
+// The main window's update and spreadsheet-import commands, wired as the program wires them.
+#include "app/AlbumWiring.h"
+#include "app/ImportWiring.h"
+#include "app/StartFormUnit.h"
+#include "app/UpdateWiring.h"
+
+#include "TestSupport.h"
+#include "platform/IniFile.h"
+#include "platform/Ui.h"
+#include "tests/workspace/config/ConfigTestSupport.h"
+#include "workspace/album/AlbumModel.h"
+#include "workspace/import/FormImportCSV.h"
+#include "workspace/settings/FormUstawieniaProgramu.h"
+#include "workspace/update/UpdateCheck.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLineEdit>
+#include <QProcess>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class UpdateImportWiringTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        home = testsupport::TestDir();
+        UseFreshHome(env, home);
+        QDir().mkpath(home + "Dokumenty");
+        window = std::make_unique<TFormMainForm>();
+        album = WireAlbumWorkspace(*window, new TFormUstawieniaProgramu(window.get()));
+        WireUpdateCheck(*window);
+        WireImportDescriptions(*window, album);
+        state.globals.ConfigFile = home + "config.ini";
+    }
+    void TearDown() override { window.reset(); }
+
+    album::PhotoEntry photo(const QString &name) {
+        album::PhotoEntry p;
+        p.SubItems[album::SubFileName] = name;
+        p.SubItems[album::SubPath] = "/zdjecia/" + name;
+        p.Item.Title = p.SubItems[album::SubTitle] = "old";
+        return p;
+    }
+    void writeConfig(const QString &server, int day) {
+        platform::IniFile ini(state.globals.ConfigFile);
+        ini.WriteString("Aktualizacja", "Serwer", server);
+        ini.WriteInteger("Aktualizacja", "Sprawdz", day);
+        ASSERT_TRUE(ini.Save());
+    }
+
+    EnvOverride env;
+    QString home;
+    ProgramState state;
+    platform::ScopedScriptedUi ui;
+    std::unique_ptr<TFormMainForm> window;
+    AlbumWorkspace album;
+};
+
+TEST_F(UpdateImportWiringTest, ImportedRowsChangeMatchingPhotosWithoutMarkingTheAlbum) {
+    album.Model->AppendPhoto(photo("beach.jpg"));
+    album.Model->AppendPhoto(photo("gory.jpg"));
+    album.Model->AppendPhoto(photo("inne.jpg"));
+    album.Model->SetModified(false);
+    ui->AnswerModal([](QDialog *d) {
+        auto *form = qobject_cast<TFormImportCSV *>(d);
+        EXPECT_NE(form, nullptr);
+        EXPECT_TRUE(form->CSVFileName->text().isEmpty()); // reset before it is shown
+        form->CSVFileName->setText(QStringLiteral(VELLUMO_SOURCE_DIR "/tests/workspace/import/titles.xls"));
+        form->Button2Click();
+        form->ImportujDane(true);
+        return form->result();
+    });
+    window->ImportujopisyzdjzplikuCSV1->trigger();
+    // beach.jpg twice (two rows), GORY.JPG once.
+    EXPECT_EQ(ui->Messages().value(1),
+              QString::fromUtf8("Dane zostały zaktualizowane.\n\nLiczba zmodyfikowanych opisów: 3"));
+    EXPECT_EQ(album.Model->Photo(0).Item.Title, QString::fromUtf8("Plaża o zmierzchu"));
+    EXPECT_EQ(album.Model->Photo(1).Item.Description, QString::fromUtf8("Tatry zimą"));
+    EXPECT_EQ(album.Model->Photo(2).Item.Title, "old");
+    EXPECT_FALSE(album.Model->Modified());
+    EXPECT_FALSE(window->Modified);
+
+    // Closed without an import: nothing changes and nothing is said.
+    ui->ClearHistory();
+    ui->AnswerModal([](QDialog *) { return int(QDialog::Rejected); });
+    window->ImportujopisyzdjzplikuCSV1->trigger();
+    EXPECT_TRUE(ui->Messages().isEmpty());
+}
+
+TEST_F(UpdateImportWiringTest, MenuOpensTheUpdatePageWithoutAQuery) {
+    writeConfig("https://127.0.0.1:9/vl/", 5);
+    window->Sprawdczyjestnowawersja1->trigger();
+    EXPECT_EQ(ui->ShellOpened(), QStringList{"https://127.0.0.1:9/vl/update.php?id=VL&ver=1.1.3.0"});
+    EXPECT_EQ(platform::IniFile(state.globals.ConfigFile).ReadInteger("Aktualizacja", "Sprawdz", 0), 5);
+}
+
+TEST_F(UpdateImportWiringTest, AutomaticCheckAsksAndOpensThePageOnYes) {
+    QProcess server;
+    server.start("/usr/bin/python3", {VELLUMO_SOURCE_DIR "/tests/workspace/update/reply_server.py"});
+    ASSERT_TRUE(server.waitForStarted(10000) && server.waitForReadyRead(10000));
+    const int port = server.readLine().trimmed().toInt();
+    const QString base = QStringLiteral("http://127.0.0.1:%1/newline/").arg(port);
+    writeConfig(base, update::DayNumber(QDate::currentDate()) - 1);
+
+    ui->AnswerQuestion(platform::Answer::Yes);
+    window->Hooks.AutomaticUpdateCheck();
+    ASSERT_EQ(ui->Questions(), QStringList{"Jest nowa wersja programu"});
+    EXPECT_EQ(ui->History().front().caption, "Pytanie");
+    EXPECT_EQ(ui->ShellOpened(), QStringList{base + "update.php?id=VL&ver=1.1.3.0"});
+
+    // A week of rest now: the next activation asks nothing.
+    ui->ClearHistory();
+    window->Hooks.AutomaticUpdateCheck();
+    EXPECT_TRUE(ui->History().empty());
+    server.kill();
+    server.waitForFinished(5000);
+}
+
+} // namespace
