@@ -52,18 +52,36 @@ const std::vector<Message> &RegisteredMessages() {
                     "Czy usunąć wszystkie pliki z listy?", "Nie wybrano pliku PDF"});
         m.push_back({"APP_URL", platform::ProductWebAddress()});
         add("KOM",
-            {"Nie można utworzyć obiektu [WiaDeviceManager]", "Wystąpił błąd podczas skanowania dokumentu!",
+            {"Nie można utworzyć obiektu [WiaDeviceManager]",
+             "Wystąpił błąd podczas skanowania dokumentu!",
              "Gdy wybrana została opcja skalowania to wartość w polu Szerokość i Wysokość musi być większa "
              "niż 200px!",
-             "Plik PDF nie zawiera żadnej strony!", "PDF - Scalanie", "Scal pliki PDF", "PDF - Zabezpieczanie",
-             "Zabezpiecz pliki PDF", "PDF - Dzielenie", "Podziel plik PDF", "Dla każdej strony oddzielny dokument PDF",
-             "Numeracja stron z oryginalnego dokumentu", "PDF - Wstawianie zdjęć", "Wstaw zdjęcia do pliku PDF",
-             "Dla każdego zdjęcia oddzielny dokument PDF", "Zachowaj oryginalne nazwy plików", "Brak pliku",
-             "Nie można wczytać danych z pliku", "Błędny format pliku", "Czy chcesz utworzyć nowy album?",
-             "Wprowadzono zmiany do albumu. Czy zapisać zmiany?", "Wprowadź nazwę pliku PDF!",
-             "Nie można zrobić kopii pliku!", "Wystąpił błąd podczas próby modyfikacji zdjęcia!",
-             "Utwórz oddzielny Vellumo dla każdego zdjęcia", "Utwórz i wyślij pocztą", "Nie można zapisać pliku:",
-             "Plik #FILE# już istnieje.\nCzy chcesz go zamienić?", "Wystąpił  błąd podczas usuwania pliku:",
+             "Plik PDF nie zawiera żadnej strony!",
+             "PDF - Scalanie",
+             "Scal pliki PDF",
+             "PDF - Zabezpieczanie",
+             "Zabezpiecz pliki PDF",
+             "PDF - Dzielenie",
+             "Podziel plik PDF",
+             "Dla każdej strony oddzielny dokument PDF",
+             "Numeracja stron z oryginalnego dokumentu",
+             "PDF - Wstawianie zdjęć",
+             "Wstaw zdjęcia do pliku PDF",
+             "Dla każdego zdjęcia oddzielny dokument PDF",
+             "Zachowaj oryginalne nazwy plików",
+             "Brak pliku",
+             "Nie można wczytać danych z pliku",
+             "Błędny format pliku",
+             "Czy chcesz utworzyć nowy album?",
+             "Wprowadzono zmiany do albumu. Czy zapisać zmiany?",
+             "Wprowadź nazwę pliku PDF!",
+             "Nie można zrobić kopii pliku!",
+             "Wystąpił błąd podczas próby modyfikacji zdjęcia!",
+             "Utwórz oddzielny Vellumo dla każdego zdjęcia",
+             "Utwórz i wyślij pocztą",
+             "Nie można zapisać pliku:",
+             "Plik #FILE# już istnieje.\nCzy chcesz go zamienić?",
+             "Wystąpił  błąd podczas usuwania pliku:",
              "Utworzony zostanie nowy album."});
         add("MF", {"Program Vellumo nie jest zainstalowany na tym komputerze!",
                    "Dane zostały zaimportowane.\n\nProjekty: %d\n\nAlbumy: %d",
@@ -119,8 +137,10 @@ const std::vector<Entry> &WindowCaptions() {
         {"FormUstawieniaProgramu", "TabSheetKopia", C, 0, nullptr, "Ogóle"},
         {"FormUstawieniaProgramu", "AdvOfficeCheckBoxSprUpdate", C, 0, nullptr,
          "Automatycznie sprawdzaj czy jest nowa wersja programu"},
-        {"FormUstawieniaProgramu", "AdvOfficeCheckBoxMaxStart", C, 0, nullptr, "Maksymalizuj okno główne programu"},
-        {"FormUstawieniaProgramu", "AdvFileNameEditPlikPDF", L, 0, nullptr, "Wskaż plik do podglądu plików PDF"},
+        {"FormUstawieniaProgramu", "AdvOfficeCheckBoxMaxStart", C, 0, nullptr,
+         "Maksymalizuj okno główne programu"},
+        {"FormUstawieniaProgramu", "AdvFileNameEditPlikPDF", L, 0, nullptr,
+         "Wskaż plik do podglądu plików PDF"},
         {"FormUstawieniaProgramu", "TabSheetOdtwarzanie", C, 0, nullptr, "Ustawienia E-mail"},
         {"FormUstawieniaProgramu", "Label1", C, 0, nullptr,
          "Konto Gmail (smtp.gmail.com) wymaga portu 465 i zaznaczenia opcji „Użyj SSL”."},
@@ -147,11 +167,14 @@ const std::vector<Entry> &WindowCaptions() {
         {"FormUstawieniaProgramu", "Button1", C, 0, nullptr, "Zapisz"},
         {"FormUstawieniaProgramu", "PanelTytul", C, 0, nullptr, "Podgląd"},
         {"FormUstawieniaProgramu", "PanelOpis", C, 0, nullptr, "Podgląd"},
-        {"FormUstawieniaProgramu", "AdvDirectoryEditFolderNaProjekty", L, 0, nullptr, "Folder na projekty albumów"},
+        {"FormUstawieniaProgramu", "AdvDirectoryEditFolderNaProjekty", L, 0, nullptr,
+         "Folder na projekty albumów"},
         {"FormUstawieniaProgramu", "AdvDirectoryEditFolderNaPlikiPDF", L, 0, nullptr, "Folder na albumy PDF"},
-        {"FormUstawieniaProgramu", "AdvDirectoryEditFolderNaPlikiHTML", L, 0, nullptr, "Folder na albumy HTML"},
+        {"FormUstawieniaProgramu", "AdvDirectoryEditFolderNaPlikiHTML", L, 0, nullptr,
+         "Folder na albumy HTML"},
         {"FormUstawieniaProgramu", "AdvEditAutorZdjec", L, 0, nullptr, "Autor zdjęć"},
-        {"FormUstawieniaProgramu", "AdvEditWspolnyTytul", L, 0, nullptr, "Wspólny tytuł dla wszystkich zdjęć"},
+        {"FormUstawieniaProgramu", "AdvEditWspolnyTytul", L, 0, nullptr,
+         "Wspólny tytuł dla wszystkich zdjęć"},
         {"FormUstawieniaProgramu", "LabelOpis", C, 0, nullptr, "Opis albumu"},
         {"FormUstawieniaProgramu", "AdvEditNazwaAlbumu", L, 0, nullptr, "Nazwa albumu"},
         // Scan dialog.
@@ -184,8 +207,10 @@ const std::vector<Entry> &WindowCaptions() {
         {"FormEksport", "AdvOfficeCheckBoxuse128bit", C, 0, nullptr, "Użyj kodowania 128 bitowego"},
         {"FormEksport", "AdvEditUserPass", L, 0, nullptr, "Hasło użytkownika"},
         {"FormEksport", "AdvOfficeCheckBoxProtection", C, 0, nullptr, "Zabezpiecz plik PDF"},
-        {"FormEksport", "AdvOfficeCheckBoxSinglePage", C, 0, nullptr, "Dla każdej strony oddzielny dokument PDF"},
-        {"FormEksport", "AdvOfficeCheckBoxPageFromSource", C, 0, nullptr, "Numeracja stron z oryginalnego dokumentu"},
+        {"FormEksport", "AdvOfficeCheckBoxSinglePage", C, 0, nullptr,
+         "Dla każdej strony oddzielny dokument PDF"},
+        {"FormEksport", "AdvOfficeCheckBoxPageFromSource", C, 0, nullptr,
+         "Numeracja stron z oryginalnego dokumentu"},
         {"FormEksport", "AdvOfficeCheckBoxPokazTytulZdjec", C, 0, nullptr, "Pokaż tytuły zdjęć"},
         {"FormEksport", "AdvOfficeCheckBoxPokazOpisyZdjec", C, 0, nullptr, "Pokaż opisy zdjęć"},
         {"FormEksport", "ButtonUstawienia", C, 0, nullptr, "Dostosuj ..."},
@@ -348,9 +373,9 @@ void ApplyLanguage(const Windows &windows) {
         setButtonText(m->AdvGlowButtonAlbumHTML, albumHtml);
         const int index = m->AdvOfficePager1->indexOf(m->AdvOfficePagerImagesToPDF);
         if (index >= 0)
-            m->AdvOfficePager1->setTabText(index, page + QStringLiteral(" [") +
-                                                      QString::number(m->ListViewImages->topLevelItemCount()) +
-                                                      QLatin1Char(']'));
+            m->AdvOfficePager1->setTabText(
+                index, page + QStringLiteral(" [") + QString::number(m->ListViewImages->topLevelItemCount()) +
+                           QLatin1Char(']'));
     }
     QGuiApplication::setApplicationDisplayName(appTitle);
 }
@@ -367,7 +392,8 @@ protected:
         if (event->type() == QEvent::MouseButtonRelease) {
             const int tag = watched->property("Tag").toInt();
             if (tag == 1 || tag == 2) {
-                LangAdmin().SetLanguage(G().ProgramFolder, tag == 1 ? QStringLiteral("PL") : QStringLiteral("EN"));
+                LangAdmin().SetLanguage(G().ProgramFolder,
+                                        tag == 1 ? QStringLiteral("PL") : QStringLiteral("EN"));
                 ApplyLanguage(FindWindows(m_main));
                 return true;
             }

@@ -11,18 +11,18 @@ class TFormMainForm;
 namespace captions {
 
 enum class Property {
-    Caption,    // window title, button, label, check box, group box, menu, menu item, tab page
-    EditLabel,  // the label of an edit or combo box
-    Column      // a list view's column caption (index)
+    Caption,   // window title, button, label, check box, group box, menu, menu item, tab page
+    EditLabel, // the label of an edit or combo box
+    Column     // a list view's column caption (index)
 };
 
 struct Entry {
     const char *window;  // object name of the window
     const char *control; // object name of the control; empty for the window itself
     Property property;
-    int index;           // column number for Property::Column
-    const char *group;   // nullptr: TranslateFormText with the window's name
-    const char *text;    // Polish source text (UTF-8)
+    int index;         // column number for Property::Column
+    const char *group; // nullptr: TranslateFormText with the window's name
+    const char *text;  // Polish source text (UTF-8)
 };
 
 struct Message {

@@ -32,8 +32,9 @@ void WireImportDescriptions(TFormMainForm &form, const AlbumWorkspace &album) {
             return;
         // Not an edit of the album: Modified stays as it was.
         const int changes = import::ApplyRows(dialog.ImportedRows(), *model);
-        platform::Ui::Get().Message(QString::fromUtf8("Dane zostały zaktualizowane.\n\nLiczba zmodyfikowanych opisów: ") +
-                                        QString::number(changes),
-                                    QString());
+        platform::Ui::Get().Message(
+            QString::fromUtf8("Dane zostały zaktualizowane.\n\nLiczba zmodyfikowanych opisów: ") +
+                QString::number(changes),
+            QString());
     });
 }

@@ -20,9 +20,10 @@ void automaticCheck() {
     try {
         update::UpdateChecker checker = makeChecker();
         const bool open = checker.AutomaticCheck([] {
-            return platform::Ui::Get().Question(Translate(QStringLiteral("KOM"), QStringLiteral("Jest nowa wersja programu")),
-                                                Translate(QStringLiteral("KOM"), QStringLiteral("Pytanie")),
-                                                platform::QuestionButtons::YesNoCancel) == platform::Answer::Yes;
+            return platform::Ui::Get().Question(
+                       Translate(QStringLiteral("KOM"), QStringLiteral("Jest nowa wersja programu")),
+                       Translate(QStringLiteral("KOM"), QStringLiteral("Pytanie")),
+                       platform::QuestionButtons::YesNoCancel) == platform::Answer::Yes;
         });
         if (open)
             platform::Ui::Get().ShellOpen(checker.UpdatePageUrl());

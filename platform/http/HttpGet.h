@@ -14,10 +14,10 @@ struct HttpGetOptions {
 };
 
 struct HttpReply {
-    bool ok = false;  // a 2xx status and the whole body read
-    long status = 0;  // the HTTP status, 0 when no reply came
+    bool ok = false; // a 2xx status and the whole body read
+    long status = 0; // the HTTP status, 0 when no reply came
     QByteArray body;
-    QString error;    // why ok is false
+    QString error; // why ok is false
 };
 
 HttpReply HttpGet(const QString &url, const HttpGetOptions &options = {});

@@ -50,16 +50,16 @@ TFormImportCSV::TFormImportCSV(QWidget *parent) : QDialog(parent) {
     AdvComboBoxPoleOpis = named(new QComboBox(group), "AdvComboBoxPoleOpis");
     auto *columns = new QGridLayout(group);
     int column = 0;
-    for (auto [combo, caption] : {std::pair{AdvComboBoxPolePlik, u8("Nazwa pliku")},
-                                  std::pair{AdvComboBoxPoleTytul, u8("Tytuł")},
-                                  std::pair{AdvComboBoxPoleOpis, u8("Opis")}}) {
+    for (auto [combo, caption] :
+         {std::pair{AdvComboBoxPolePlik, u8("Nazwa pliku")}, std::pair{AdvComboBoxPoleTytul, u8("Tytuł")},
+          std::pair{AdvComboBoxPoleOpis, u8("Opis")}}) {
         columns->addWidget(platform::MakeEditLabel(combo, caption, group), 0, column);
         columns->addWidget(combo, 1, column);
         ++column;
     }
-    AdvOfficeCheckBoxNaglowki = named(
-        new QCheckBox(u8("Pierwszy wiersz zawiera nagłówki kolumn [nie będzie importowany]"), this),
-        "AdvOfficeCheckBoxNaglowki");
+    AdvOfficeCheckBoxNaglowki =
+        named(new QCheckBox(u8("Pierwszy wiersz zawiera nagłówki kolumn [nie będzie importowany]"), this),
+              "AdvOfficeCheckBoxNaglowki");
     AdvOfficeCheckBoxNaglowki->setChecked(true);
 
     ButtonZapisz = named(new QPushButton(QStringLiteral("Importuj dane"), this), "ButtonZapisz");
@@ -75,7 +75,8 @@ TFormImportCSV::TFormImportCSV(QWidget *parent) : QDialog(parent) {
     buttons->addStretch(1);
     buttons->addWidget(Button4);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(platform::MakeEditLabel(CSVFileName, QStringLiteral("Plik z danym w formacie XLS"), this));
+    layout->addWidget(
+        platform::MakeEditLabel(CSVFileName, QStringLiteral("Plik z danym w formacie XLS"), this));
     layout->addLayout(fileRow);
     layout->addWidget(Button2, 0, Qt::AlignLeft);
     layout->addWidget(group);
@@ -112,9 +113,9 @@ void TFormImportCSV::ResetImport() {
 }
 
 void TFormImportCSV::BrowseClick() {
-    const QString chosen = platform::Ui::Get().OpenFile(QStringLiteral("Import danych z pliku w formacie XLS"),
-                                                        QFileInfo(CSVFileName->text()).absolutePath(),
-                                                        QStringLiteral("Pliki XLS (*.xls)"));
+    const QString chosen = platform::Ui::Get().OpenFile(
+        QStringLiteral("Import danych z pliku w formacie XLS"), QFileInfo(CSVFileName->text()).absolutePath(),
+        QStringLiteral("Pliki XLS (*.xls)"));
     if (!chosen.isEmpty() && QFileInfo(chosen).isFile())
         CSVFileName->setText(chosen);
 }
@@ -143,13 +144,12 @@ void TFormImportCSV::Button2Click() {
     }
 }
 
-import::ColumnMapping TFormImportCSV::mapping() const {
-    import::ColumnMapping m;
-    m.fileName = AdvComboBoxPolePlik->currentIndex();
-    m.title = AdvComboBoxPoleTytul->currentIndex();
-    m.description = AdvComboBoxPoleOpis->currentIndex();
-    m.firstRowHasCaptions = AdvOfficeCheckBoxNaglowki->isChecked();
-    return m;
+import::ColumnMapping TFormImportCSV::mapping() const {import::ColumnMapping m;
+m.fileName = AdvComboBoxPolePlik->currentIndex();
+m.title = AdvComboBoxPoleTytul->currentIndex();
+m.description = AdvComboBoxPoleOpis->currentIndex();
+m.firstRowHasCaptions = AdvOfficeCheckBoxNaglowki->isChecked();
+return m;
 }
 
 void TFormImportCSV::ImportujDane(bool fromButton) {
@@ -171,10 +171,11 @@ void TFormImportCSV::ImportujDane(bool fromButton) {
         ++count;
         const import::ImportRow r = import::ReadRow(m_grid, row, m);
         if (!fromButton) {
-            const QString text = u8("Nazwa pliku: ") + r.fileName + u8("\nTytuł: ") + r.title + u8("\nOpis: ") +
-                                 r.description + u8("\n\nKliknij OK, aby zobaczyć nastęny rekord.");
-            if (platform::Ui::Get().Question(text, u8("Podgląd danych"), platform::QuestionButtons::OkCancel) !=
-                platform::Answer::Ok)
+            const QString text = u8("Nazwa pliku: ") + r.fileName + u8("\nTytuł: ") + r.title +
+                                 u8("\nOpis: ") + r.description +
+                                 u8("\n\nKliknij OK, aby zobaczyć nastęny rekord.");
+            if (platform::Ui::Get().Question(text, u8("Podgląd danych"),
+                                             platform::QuestionButtons::OkCancel) != platform::Answer::Ok)
                 break;
             continue;
         }

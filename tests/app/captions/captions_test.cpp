@@ -61,7 +61,8 @@ protected:
         return l ? l->text() : "<none>";
     }
     QString pageCaption() {
-        return window->AdvOfficePager1->tabText(window->AdvOfficePager1->indexOf(window->AdvOfficePagerImagesToPDF));
+        return window->AdvOfficePager1->tabText(
+            window->AdvOfficePager1->indexOf(window->AdvOfficePagerImagesToPDF));
     }
 
     EnvOverride env;
@@ -89,8 +90,11 @@ TEST_F(CaptionsTest, CatalogueHasItsSizeAndNamesRealControls) {
     // A misspelt control name would silently leave a caption in the form's own text. The export
     // dialog has no page-numbering check box (it writes no split documents), the scan dialog no
     // rotation buttons.
-    const QStringList absent = {"FormEksport.AdvOfficeCheckBoxPageFromSource", "FormSkanuj.SpeedButton1",
-                                "FormSkanuj.SpeedButton2",  "FormSkanuj.SpeedButton3", "FormSkanuj.SpeedButton4",
+    const QStringList absent = {"FormEksport.AdvOfficeCheckBoxPageFromSource",
+                                "FormSkanuj.SpeedButton1",
+                                "FormSkanuj.SpeedButton2",
+                                "FormSkanuj.SpeedButton3",
+                                "FormSkanuj.SpeedButton4",
                                 "FormSkanuj.SpeedButton5"};
     for (const captions::Entry &e : captions::WindowCaptions()) {
         if (absent.contains(QString::fromLatin1(e.window) + "." + QString::fromLatin1(e.control)))
@@ -104,7 +108,8 @@ TEST_F(CaptionsTest, CatalogueHasItsSizeAndNamesRealControls) {
                                                           : nullptr;
         if (!w || !*e.control)
             continue;
-        EXPECT_NE(captions::FindControl(w, QString::fromLatin1(e.control)), nullptr) << e.window << "." << e.control;
+        EXPECT_NE(captions::FindControl(w, QString::fromLatin1(e.control)), nullptr)
+            << e.window << "." << e.control;
     }
 }
 
@@ -124,7 +129,8 @@ TEST_F(CaptionsTest, PolishCaptionsAreTheListedTexts) {
     EXPECT_EQ(text(settings, "Button3"), "Czcionka");
     EXPECT_EQ(text(settings, "Button5"), "Czcionka");
     EXPECT_EQ(text(settings, "PanelTytul"), QString::fromUtf8("Podgląd"));
-    EXPECT_EQ(label(settings, "AdvDirectoryEditFolderNaProjekty"), QString::fromUtf8("Folder na projekty albumów"));
+    EXPECT_EQ(label(settings, "AdvDirectoryEditFolderNaProjekty"),
+              QString::fromUtf8("Folder na projekty albumów"));
     auto *tabs = settings->findChild<QTabWidget *>();
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(tabs->tabText(tabs->indexOf(settings->findChild<QWidget *>("TabSheetKopia"))),
@@ -132,7 +138,8 @@ TEST_F(CaptionsTest, PolishCaptionsAreTheListedTexts) {
 
     EXPECT_EQ(text(windows.about, "Button1"), "Zamknij");
     EXPECT_EQ(windows.about->windowTitle(), "O programie");
-    EXPECT_EQ(text(exportDialog, "AdvOfficeCheckBoxuse128bit"), QString::fromUtf8("Użyj kodowania 128 bitowego"));
+    EXPECT_EQ(text(exportDialog, "AdvOfficeCheckBoxuse128bit"),
+              QString::fromUtf8("Użyj kodowania 128 bitowego"));
     EXPECT_EQ(label(exportDialog, "AdvEditHaslo"), QString::fromUtf8("Hasło właściciela"));
     EXPECT_EQ(scan->windowTitle(), "Skanowanie dokumentu");
     EXPECT_EQ(text(scan, "SpeedButtonZatwierdz"), QString::fromUtf8("Dołącz do albumu"));
@@ -160,17 +167,19 @@ TEST_F(CaptionsTest, UntranslatedLanguageMarksRepeatedKeysAsNew) {
 
     // The messages holding line breaks are known under keys that hold them.
     const QStringList table = LangAdmin().Table();
-    EXPECT_TRUE(table.contains(QString::fromUtf8(
-        "KOM_Plik #FILE# już istnieje.\nCzy chcesz go zamienić?=NEW_Plik #FILE# już istnieje.\nCzy chcesz go zamienić?")));
-    EXPECT_TRUE(table.contains("APP_URL_" + platform::ProductWebAddress() + "=NEW_" + platform::ProductWebAddress()) ||
+    EXPECT_TRUE(
+        table.contains(QString::fromUtf8("KOM_Plik #FILE# już istnieje.\nCzy chcesz go zamienić?=NEW_Plik "
+                                         "#FILE# już istnieje.\nCzy chcesz go zamienić?")));
+    EXPECT_TRUE(table.contains("APP_URL_" + platform::ProductWebAddress() + "=NEW_" +
+                               platform::ProductWebAddress()) ||
                 platform::ProductWebAddress().contains('='));
 }
 
 TEST_F(CaptionsTest, LanguageFlagSwitchesLanguageAndReappliesCaptions) {
     captions::WireCaptions(*window);
     ASSERT_TRUE(window->Hooks.ApplyLanguage);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(window->Image3, &release);
     EXPECT_EQ(LangAdmin().LanguageCode(), "EN");
     EXPECT_EQ(text(settings, "Button5"), "NEW_Czcionka");

@@ -74,9 +74,15 @@ TEST(ImportMatching, OnlyLettersAToZIgnoreCase) {
         const char *a, *b;
         bool same;
     } cases[] = {
-        {"beach.jpg", "BEACH.JPG", true},   {"Beach.Jpg", "beach.jpg", true}, {"łąka.jpg", "ŁĄKA.jpg", false},
-        {"łąka.jpg", "łąKA.JPG", true},     {"beach.jpg", "beach.jpg ", false}, {"beach.jpg", "beach.jpeg", false},
-        {"", "", true},                     {"a_b.jpg", "A_B.JPG", true},       {"é.jpg", "É.jpg", false},
+        {"beach.jpg", "BEACH.JPG", true},
+        {"Beach.Jpg", "beach.jpg", true},
+        {"łąka.jpg", "ŁĄKA.jpg", false},
+        {"łąka.jpg", "łąKA.JPG", true},
+        {"beach.jpg", "beach.jpg ", false},
+        {"beach.jpg", "beach.jpeg", false},
+        {"", "", true},
+        {"a_b.jpg", "A_B.JPG", true},
+        {"é.jpg", "É.jpg", false},
     };
     for (const Case &c : cases)
         EXPECT_EQ(import::SameFileName(u8(c.a), u8(c.b)), c.same) << c.a << " / " << c.b;
@@ -191,7 +197,8 @@ TEST_F(ImportDialogTest, MessagesForMissingAndBrokenFiles) {
     form.CSVFileName->setText(missing);
     form.ImportujDane(false);
     form.Button2Click(); // no such file: nothing said
-    EXPECT_EQ(ui->Messages(), QStringList({u8("Wskaż plik z danymi!"), u8("Nie można otworzyć pliku: ") + missing}));
+    EXPECT_EQ(ui->Messages(),
+              QStringList({u8("Wskaż plik z danymi!"), u8("Nie można otworzyć pliku: ") + missing}));
 
     // A good workbook first, then a broken one: nothing of the first stays to be imported.
     load(fixture("titles.xls"));

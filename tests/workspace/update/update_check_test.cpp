@@ -103,8 +103,8 @@ TEST_F(UpdateCheckTest, RepliesOfTheService) {
         const char *variant;
         bool isNew;
     } cases[] = {
-        {"same", false},  {"newline", true}, {"older", true},     {"bare", false},     {"lower", false},
-        {"html", false},  {"error500", false}, {"notfound", false}, {"big", false},
+        {"same", false}, {"newline", true},   {"older", true},     {"bare", false}, {"lower", false},
+        {"html", false}, {"error500", false}, {"notfound", false}, {"big", false},
     };
     for (const Case &c : cases) {
         writeDay(Today() - 3);
@@ -115,12 +115,13 @@ TEST_F(UpdateCheckTest, RepliesOfTheService) {
 }
 
 TEST_F(UpdateCheckTest, SendsTheQueryWithTheClientHeaders) {
-    const platform::HttpReply reply = platform::HttpGet(overHttp("echo").QueryUrl(),
-                                                        {5000, 1 << 20, "Mozilla/3.0 (compatible; Indy Library)",
-                                                         "text/html, */*"});
+    const platform::HttpReply reply =
+        platform::HttpGet(overHttp("echo").QueryUrl(),
+                          {5000, 1 << 20, "Mozilla/3.0 (compatible; Indy Library)", "text/html, */*"});
     ASSERT_TRUE(reply.ok) << reply.error.toStdString();
-    EXPECT_EQ(reply.body, "OK:/echo/akt.php?akc=check&id=VL&ver=1.1.3.0|Mozilla/3.0 (compatible; Indy Library)|"
-                          "text/html, */*");
+    EXPECT_EQ(reply.body,
+              "OK:/echo/akt.php?akc=check&id=VL&ver=1.1.3.0|Mozilla/3.0 (compatible; Indy Library)|"
+              "text/html, */*");
     EXPECT_EQ(overHttp("x").UpdatePageUrl(), server->base("x") + "update.php?id=VL&ver=1.1.3.0");
 }
 
@@ -132,7 +133,8 @@ TEST_F(UpdateCheckTest, SlowOrMissingServerMeansNothingNew) {
     EXPECT_FALSE(slow.error.isEmpty());
 
     // Port 1 on the loopback address: nothing listens there.
-    update::UpdateChecker none(config, kVersion, QStringLiteral("http://127.0.0.1:1/"), update::HttpFetch(2000));
+    update::UpdateChecker none(config, kVersion, QStringLiteral("http://127.0.0.1:1/"),
+                               update::HttpFetch(2000));
     EXPECT_FALSE(none.QueryNewVersion());
     EXPECT_EQ(storedDay(), Today() - 1);
 }
@@ -161,7 +163,8 @@ TEST_F(UpdateCheckTest, AutomaticCheckSchedule) {
         update::UpdateChecker checker(config, kVersion, QStringLiteral("https://example.invalid/"),
                                       [&](const QString &) -> std::optional<QByteArray> {
                                           ++queries;
-                                          return c.serviceSaysNew ? QByteArray("OK:2.0") : QByteArray("OK:1.1.3.0");
+                                          return c.serviceSaysNew ? QByteArray("OK:2.0")
+                                                                  : QByteArray("OK:1.1.3.0");
                                       });
         const bool opens = checker.AutomaticCheck([&] {
             ++questions;
