@@ -68,18 +68,32 @@ private:
     int m_port = 0;
 };
 
-// A loopback port where nothing listens (free a moment ago).
-inline int ClosedPort() {
+// Binds a loopback socket to the port (0: any) and returns the port it got, or 0.
+inline int BindLoopback(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return 0;
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = 0;
+    a.sin_port = htons(static_cast<uint16_t>(port));
     socklen_t len = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len);
+    int got = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+        ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &len) == 0)
+        got = ntohs(a.sin_port);
     ::close(fd);
-    return ntohs(a.sin_port);
+    return got;
+}
+
+// A loopback port where nothing listens (free a moment ago).
+inline int ClosedPort() {
+    return BindLoopback(0);
+}
+
+// Whether a server of the test could listen on the port now (port 25 needs privileges).
+inline bool CanListenOn(int port) {
+    return BindLoopback(port) == port;
 }
 
 // The message as Python's email package reads it (policy.default): subject, from, to, cc,

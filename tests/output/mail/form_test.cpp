@@ -5,7 +5,9 @@
 #include "../OutputTestSupport.h"
 #include "MailTestSupport.h"
 #include "lang/Lang_admin.h"
+#include "platform/ProgramObject.h"
 #include "platform/Ui.h"
+#include "workspace/settings/FormUstawieniaProgramu.h"
 #include "workspace/tree/AlbumTree.h"
 
 #include <QLabel>
@@ -108,6 +110,9 @@ TEST_F(SendMailForm, SendsTheAlbumSelectedInTheTree) {
     EXPECT_EQ(form.Attachments, QStringList{album});
     EXPECT_TRUE(form.ProgressBar1->isHidden());
     EXPECT_FALSE(form.Connected());
+    // The bar counted the message's kilobytes (300 KiB of album in base64) to the end.
+    EXPECT_GT(form.ProgressBar1->maximum(), 400);
+    EXPECT_EQ(form.ProgressBar1->value(), form.ProgressBar1->maximum());
 
     ASSERT_EQ(sink.Messages().size(), 1);
     EXPECT_EQ(sink.Envelope(1), (QStringList{"jan@example.test", "ola@example.test", "lucja@example.test"}));
@@ -234,8 +239,14 @@ TEST_F(SendMailForm, WindowIsServedButKeptOpenWhileSending) {
 }
 
 TEST_F(SendMailForm, MailSettingsButtonOpensTheEmailPage) {
-    int opened = 0;
-    form.OpenMailSettings = [&] { ++opened; };
+    TFormUstawieniaProgramu settings;
+    platform::ProgramObject<TFormUstawieniaProgramu>::Scope installed(settings);
+    int page = 0;
+    ui->AnswerModal([&](QDialog *) {
+        page = settings.Logic().PageMode();
+        return QDialog::Rejected;
+    });
     form.Button4->click();
-    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(page, settings::PageEmail);
+    EXPECT_TRUE(ui->AllAnswersUsed());
 }

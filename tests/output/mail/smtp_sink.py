@@ -1,12 +1,14 @@
 """A loopback SMTP server for the mail tests.
 
-Usage: smtp_sink.py OUTDIR [--refuse] [--user NAME --password PW] [--cert PEM --key PEM]
+Usage: smtp_sink.py OUTDIR [--refuse] [--user NAME --password PW] [--cert PEM --key PEM
+                         [--starttls]] [--port N]
 
-Listens on 127.0.0.1 on a free port and prints "READY <port>" once it accepts connections.
+Listens on 127.0.0.1 on a free port (or N) and prints "READY <port>" once it accepts connections.
 Every accepted message is written to OUTDIR as <n>.eml, with its envelope in <n>.env
 (MAIL FROM on the first line, one RCPT TO per following line). --refuse answers every DATA
 with 554. --user/--password offer AUTH over plain connections and accept only that login.
---cert/--key speak TLS from the first byte.
+--cert/--key speak TLS from the first byte, or with --starttls offer (and require) STARTTLS.
+Prints "FAILED" when it cannot listen.
 """
 import argparse
 import logging
@@ -50,6 +52,8 @@ def main():
     p.add_argument("--password")
     p.add_argument("--cert")
     p.add_argument("--key")
+    p.add_argument("--starttls", action="store_true")
+    p.add_argument("--port", type=int, default=0)
     a = p.parse_args()
 
     kwargs = {}
@@ -62,15 +66,21 @@ def main():
     if a.cert:
         ctx = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         ctx.load_cert_chain(a.cert, a.key)
-        kwargs["ssl_context"] = ctx
+        if a.starttls:
+            kwargs.update(tls_context=ctx, require_starttls=True)
+        else:
+            kwargs["ssl_context"] = ctx
 
     # Port 0 lets the system choose; the controller's server socket tells which one it got.
-    controller = Controller(Sink(a.outdir, a.refuse), hostname="127.0.0.1", port=0,
+    controller = Controller(Sink(a.outdir, a.refuse), hostname="127.0.0.1", port=a.port,
                             ready_timeout=10, **kwargs)
     try:
         controller.start()
     except Exception:
         pass  # with port 0 the controller's own readiness probe may fail; the socket is up
+    if controller.server is None:
+        print("FAILED", flush=True)
+        return
     port = controller.server.sockets[0].getsockname()[1]
     print("READY %d" % port, flush=True)
     try:

@@ -94,6 +94,28 @@ TEST(SmtpTransport, ImplicitTlsVerifiesTheServer) {
     EXPECT_EQ(sink.Messages().size(), 1);
 }
 
+TEST(SmtpTransport, StartTlsOnPort25) {
+    if (!CanListenOn(25))
+        GTEST_SKIP() << "port 25 on the loopback address is taken or needs privileges";
+    const Certificate own = MakeCertificate(QStringLiteral("IP:127.0.0.1"));
+    {
+        // The server takes mail only after STARTTLS, so a delivery proves the switch to TLS.
+        SmtpSink sink({"--cert", own.cert, "--key", own.key, "--starttls", "--port", "25"});
+        ASSERT_EQ(sink.Port(), 25);
+        EXPECT_THROW(SendTo(25, {}), platform::Exception);
+        EXPECT_TRUE(sink.Messages().isEmpty());
+        EXPECT_NO_THROW(SendTo(25, own.cert));
+        EXPECT_EQ(sink.Messages().size(), 1);
+    }
+    {
+        // A server that offers no STARTTLS does not get the message in plain text.
+        SmtpSink sink({"--port", "25"});
+        ASSERT_EQ(sink.Port(), 25);
+        EXPECT_THROW(SendTo(25, own.cert), platform::Exception);
+        EXPECT_TRUE(sink.Messages().isEmpty());
+    }
+}
+
 TEST(SmtpTransport, CertificateForAnotherHostIsRefused) {
     const Certificate other = MakeCertificate(QStringLiteral("DNS:mail.other.test"));
     SmtpSink sink({"--cert", other.cert, "--key", other.key});
