@@ -1,8 +1,11 @@
 #include "pdf/page/PdfPage.h"
 
+#include "pdf/filters/PdfFilters.h"
+
 #include "pdf/document/PdfDoc.h"
 #include "platform/Exception.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <zlib.h>
@@ -30,29 +33,6 @@ QByteArray deflateLevel9(const QByteArray &input) {
     if (rc != Z_STREAM_END)
         throw platform::Exception(QStringLiteral("Cannot compress the page content"));
     out.resize(produced);
-    return out;
-}
-
-QByteArray inflateAll(const QByteArray &input) {
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK)
-        throw platform::Exception(QStringLiteral("Cannot decode the page content"));
-    QByteArray out;
-    char buf[65536];
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input.constData()));
-    zs.avail_in = static_cast<uInt>(input.size());
-    int rc = Z_OK;
-    do {
-        zs.next_out = reinterpret_cast<Bytef *>(buf);
-        zs.avail_out = sizeof buf;
-        rc = inflate(&zs, Z_NO_FLUSH);
-        if (rc != Z_OK && rc != Z_STREAM_END) {
-            inflateEnd(&zs);
-            throw platform::Exception(QStringLiteral("Cannot decode the page content"));
-        }
-        out.append(buf, static_cast<qsizetype>(sizeof buf - zs.avail_out));
-    } while (rc != Z_STREAM_END && (zs.avail_in > 0 || zs.avail_out == 0));
-    inflateEnd(&zs);
     return out;
 }
 
@@ -200,11 +180,14 @@ void TPdfPage::ClosePage() {
                 if (f && f->ObjectType() == otName)
                     filters.append(static_cast<TPdfNameObject *>(f)->Value);
             }
+        // Loaded content is untrusted: the shared decoders bound the decoded size.
+        static const QByteArray kDecodable[] = {"FlateDecode", "LZWDecode", "ASCIIHexDecode", "ASCII85Decode",
+                                                "RunLengthDecode"};
         for (const QByteArray &f : filters) {
-            if (f != "FlateDecode")
+            if (std::find(std::begin(kDecodable), std::end(kDecodable), f) == std::end(kDecodable))
                 throw platform::Exception(
                     QStringLiteral("Unsupported content filter %1").arg(QString::fromLatin1(f)));
-            work = inflateAll(work);
+            work = DecodeWithFilter(work, f);
         }
     }
     // The data is written anew without parameters; stale ones would garble it.
