@@ -38,8 +38,8 @@ TFormSkanuj::TFormSkanuj(QWidget *parent)
     PaintBoxGlowneZdjecie = Named(new platform::PaintBox(AdvGroupBox1), "PaintBoxGlowneZdjecie");
     PaintBoxGlowneZdjecie->setMinimumSize(300, 300);
     PaintBoxGlowneZdjecie->OnPaint = [this](QPainter &painter, const QRect &client) {
-        DrawPreviewCached(platform::ProgramObject<TFormImageTools>::Get(), painter, client.size(), kPreviewMargin,
-                          ResultFile, kPreviewBackground, true);
+        DrawPreviewCached(platform::ProgramObject<TFormImageTools>::Get(), painter, client.size(),
+                          kPreviewMargin, ResultFile, kPreviewBackground, true);
     };
     auto *previewLayout = new QVBoxLayout(AdvGroupBox1);
     previewLayout->addWidget(PaintBoxGlowneZdjecie);
@@ -78,7 +78,8 @@ TFormSkanuj::TFormSkanuj(QWidget *parent)
     rotateLayout->addStretch();
     AdvGroupBoxObrot->setVisible(false);
 
-    SpeedButtonZatwierdz = Named(new QPushButton(QString::fromUtf8("Dołącz do albumu"), this), "SpeedButtonZatwierdz");
+    SpeedButtonZatwierdz =
+        Named(new QPushButton(QString::fromUtf8("Dołącz do albumu"), this), "SpeedButtonZatwierdz");
     SpeedButtonZatwierdz->setVisible(false);
     Button1 = Named(new QPushButton(QStringLiteral("Zamknij"), this), "Button1");
 
@@ -102,7 +103,8 @@ TFormSkanuj::TFormSkanuj(QWidget *parent)
 
     DeviceChoice = new scan::ScanDeviceDialog(this);
     Acquire = [this](const QString &target) {
-        return scan::AcquireFromScanner(*DeviceChoice, target, m_cancel, [this](bool busy) { setBusy(busy); });
+        return scan::AcquireFromScanner(*DeviceChoice, target, m_cancel,
+                                        [this](bool busy) { setBusy(busy); });
     };
 
     connect(Button3, &QPushButton::clicked, this, &TFormSkanuj::Button3Click);
@@ -134,7 +136,9 @@ void TFormSkanuj::SpeedButtonZatwierdzClick() {
     done(m_session.CanAccept() ? QDialog::Accepted : QDialog::Rejected);
 }
 
-void TFormSkanuj::ButtonPrzerwijClick() { m_cancel = true; }
+void TFormSkanuj::ButtonPrzerwijClick() {
+    m_cancel = true;
+}
 
 void TFormSkanuj::reject() {
     // While a scan runs the dialog stays: Esc and the close box do nothing, "Przerwij" stops it.

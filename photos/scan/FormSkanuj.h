@@ -43,20 +43,20 @@ public:
     // ---- Controls ----
     QGroupBox *AdvGroupBox1 = nullptr; // " Podgląd "
     platform::PaintBox *PaintBoxGlowneZdjecie = nullptr;
-    QPushButton *Button3 = nullptr;        // "Rozpocznij skanowanie"
-    QPushButton *ButtonPrzerwij = nullptr; // "Przerwij": stops a running scan; shown only then
-    QGroupBox *AdvGroupBoxObrot = nullptr; // " Obróć ", hidden until a scan succeeds
-    QToolButton *SpeedButton1 = nullptr;   // "W prawo o 90°", Tag 1
-    QToolButton *SpeedButton2 = nullptr;   // "W lewo o 90°", Tag 2
-    QToolButton *SpeedButton3 = nullptr;   // "Obrót o 180°", Tag 3
-    QToolButton *SpeedButton4 = nullptr;   // "Przerzuć w poziomie", Tag 4
-    QToolButton *SpeedButton5 = nullptr;   // "Przerzuć w pionie", Tag 5
+    QPushButton *Button3 = nullptr;              // "Rozpocznij skanowanie"
+    QPushButton *ButtonPrzerwij = nullptr;       // "Przerwij": stops a running scan; shown only then
+    QGroupBox *AdvGroupBoxObrot = nullptr;       // " Obróć ", hidden until a scan succeeds
+    QToolButton *SpeedButton1 = nullptr;         // "W prawo o 90°", Tag 1
+    QToolButton *SpeedButton2 = nullptr;         // "W lewo o 90°", Tag 2
+    QToolButton *SpeedButton3 = nullptr;         // "Obrót o 180°", Tag 3
+    QToolButton *SpeedButton4 = nullptr;         // "Przerzuć w poziomie", Tag 4
+    QToolButton *SpeedButton5 = nullptr;         // "Przerzuć w pionie", Tag 5
     QPushButton *SpeedButtonZatwierdz = nullptr; // "Dołącz do albumu", hidden until a scan succeeds
     QPushButton *Button1 = nullptr;              // "Zamknij" (cancel)
     QLabel *Label1 = nullptr;                    // "Status: "
     QLabel *LabelInfo = nullptr;                 // the state of a running scan
-    // Captioned by the language table (by object name) but without a use here: the script route and the device
-    // search of the original program (never visible).
+    // Captioned by the language table (by object name) but without a use here: the script route and the
+    // device search of the original program (never visible).
     QPushButton *ButtonStart = nullptr;
     QPushButton *Button2 = nullptr;
     QLabel *Label2 = nullptr;

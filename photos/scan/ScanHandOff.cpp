@@ -49,7 +49,8 @@ QString KeepScannedFile(const QString &resultFile) {
         // The default extension; the dialog asked about overwriting only the name as typed.
         path += QStringLiteral(".jpg");
         if (QFileInfo::exists(path)) {
-            QString question = Translate("KOM", QString::fromUtf8("Plik #FILE# już istnieje.\nCzy chcesz go zamienić?"));
+            QString question =
+                Translate("KOM", QString::fromUtf8("Plik #FILE# już istnieje.\nCzy chcesz go zamienić?"));
             question.replace(QStringLiteral("#FILE#"), path);
             if (ui.Question(question, Translate("KOM", QStringLiteral("Pytanie")),
                             platform::QuestionButtons::YesNoCancel) != platform::Answer::Yes)

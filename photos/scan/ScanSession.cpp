@@ -13,13 +13,19 @@
 namespace scan {
 namespace {
 
-void Tell(const QString &text) { platform::Ui::Get().Message(text, QString()); }
+void Tell(const QString &text) {
+    platform::Ui::Get().Message(text, QString());
+}
 
-QString ScanErrorText() { return Translate("KOM", QString::fromUtf8("Wystąpił błąd podczas skanowania dokumentu!")); }
+QString ScanErrorText() {
+    return Translate("KOM", QString::fromUtf8("Wystąpił błąd podczas skanowania dokumentu!"));
+}
 
 } // namespace
 
-QString ResultMarker() { return QStringLiteral("!@#D##"); }
+QString ResultMarker() {
+    return QStringLiteral("!@#D##");
+}
 
 QString ScanSession::ScanFolder() {
     QString folder = G().TempFolder;
@@ -30,7 +36,9 @@ QString ScanSession::ScanFolder() {
     return platform::WithTrailingSlash(G().AppDocumentsFolder);
 }
 
-QString ScanSession::NewScanPath(const QString &suffix) { return ScanFolder() + NewGuidString() + suffix; }
+QString ScanSession::NewScanPath(const QString &suffix) {
+    return ScanFolder() + NewGuidString() + suffix;
+}
 
 bool ScanSession::StartScan(const AcquireImage &acquire) {
     // The raw scan is lossless PNG; only the saved copy is JPEG.

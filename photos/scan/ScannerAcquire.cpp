@@ -11,8 +11,8 @@
 
 namespace scan {
 
-AcquireResult AcquireFromScanner(ScanDeviceDialog &choice, const QString &targetFile, std::atomic_bool &cancel,
-                                 const std::function<void(bool)> &busy) {
+AcquireResult AcquireFromScanner(ScanDeviceDialog &choice, const QString &targetFile,
+                                 std::atomic_bool &cancel, const std::function<void(bool)> &busy) {
     QList<platform::ScannerDevice> devices;
     if (!platform::Scanner::Get().ListDevices(devices))
         return AcquireResult::NoService;

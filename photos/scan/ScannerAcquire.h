@@ -11,7 +11,7 @@ class ScanDeviceDialog;
 
 // No device: Failed. The choice cancelled: Cancelled. cancel may be set while the scan runs
 // (by a button of the waiting dialog); busy(true/false) brackets the scan itself.
-AcquireResult AcquireFromScanner(ScanDeviceDialog &choice, const QString &targetFile, std::atomic_bool &cancel,
-                                 const std::function<void(bool)> &busy = {});
+AcquireResult AcquireFromScanner(ScanDeviceDialog &choice, const QString &targetFile,
+                                 std::atomic_bool &cancel, const std::function<void(bool)> &busy = {});
 
 } // namespace scan

@@ -34,7 +34,9 @@ bool Valid(const ScanFrame &f, int samplesPerPixel) {
     return BytesFor(qsizetype(f.PixelsPerLine) * samplesPerPixel, f.Depth) <= f.BytesPerLine;
 }
 
-int WholeLines(const ScanFrame &f) { return int(f.Data.size() / f.BytesPerLine); }
+int WholeLines(const ScanFrame &f) {
+    return int(f.Data.size() / f.BytesPerLine);
+}
 
 } // namespace
 
@@ -49,7 +51,8 @@ QImage ImageFromScanFrames(const QList<ScanFrame> &frames) {
         if (image.isNull())
             return {};
         for (int y = 0; y < image.height(); ++y) {
-            const uchar *in = reinterpret_cast<const uchar *>(first.Data.constData()) + qsizetype(y) * first.BytesPerLine;
+            const uchar *in =
+                reinterpret_cast<const uchar *>(first.Data.constData()) + qsizetype(y) * first.BytesPerLine;
             uchar *out = image.scanLine(y);
             for (int x = 0; x < image.width(); ++x) {
                 const int v = Sample(in, first.Depth, x);
@@ -65,7 +68,8 @@ QImage ImageFromScanFrames(const QList<ScanFrame> &frames) {
         if (image.isNull())
             return {};
         for (int y = 0; y < image.height(); ++y) {
-            const uchar *in = reinterpret_cast<const uchar *>(first.Data.constData()) + qsizetype(y) * first.BytesPerLine;
+            const uchar *in =
+                reinterpret_cast<const uchar *>(first.Data.constData()) + qsizetype(y) * first.BytesPerLine;
             uchar *out = image.scanLine(y);
             for (qsizetype i = 0; i < qsizetype(image.width()) * 3; ++i)
                 out[i] = uchar(Sample(in, first.Depth, i));
@@ -79,10 +83,17 @@ QImage ImageFromScanFrames(const QList<ScanFrame> &frames) {
     for (const ScanFrame &f : frames) {
         int c = -1;
         switch (f.Format) {
-        case ScanFrame::Kind::Red: c = 0; break;
-        case ScanFrame::Kind::Green: c = 1; break;
-        case ScanFrame::Kind::Blue: c = 2; break;
-        default: return {};
+        case ScanFrame::Kind::Red:
+            c = 0;
+            break;
+        case ScanFrame::Kind::Green:
+            c = 1;
+            break;
+        case ScanFrame::Kind::Blue:
+            c = 2;
+            break;
+        default:
+            return {};
         }
         if (channel[c] || !Valid(f, 1) || f.PixelsPerLine != first.PixelsPerLine)
             return {};
@@ -99,7 +110,8 @@ QImage ImageFromScanFrames(const QList<ScanFrame> &frames) {
     for (int c = 0; c < 3; ++c) {
         const ScanFrame &f = *channel[c];
         for (int y = 0; y < lines; ++y) {
-            const uchar *in = reinterpret_cast<const uchar *>(f.Data.constData()) + qsizetype(y) * f.BytesPerLine;
+            const uchar *in =
+                reinterpret_cast<const uchar *>(f.Data.constData()) + qsizetype(y) * f.BytesPerLine;
             uchar *out = image.scanLine(y) + c;
             for (int x = 0; x < image.width(); ++x)
                 out[3 * x] = uchar(Sample(in, f.Depth, x));

@@ -9,10 +9,10 @@ namespace platform {
 struct ScanFrame {
     enum class Kind { Gray, Rgb, Red, Green, Blue };
     Kind Format = Kind::Gray;
-    int Depth = 8;         // bits per sample: 1, 8 or 16 (16-bit samples in host byte order)
+    int Depth = 8; // bits per sample: 1, 8 or 16 (16-bit samples in host byte order)
     int PixelsPerLine = 0;
-    int BytesPerLine = 0;  // may exceed what the pixels need
-    QByteArray Data;       // whole lines; a partial last line is ignored
+    int BytesPerLine = 0; // may exceed what the pixels need
+    QByteArray Data;      // whole lines; a partial last line is ignored
 };
 
 // Gray frames give a Grayscale8 picture (depth 1: a set bit is black), an RGB frame or three

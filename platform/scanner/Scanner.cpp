@@ -36,7 +36,9 @@ std::mutex &SessionMutex() {
     return m;
 }
 
-QString StatusText(SANE_Status status) { return QString::fromUtf8(sane_strstatus(status)); }
+QString StatusText(SANE_Status status) {
+    return QString::fromUtf8(sane_strstatus(status));
+}
 
 // sane_init ... sane_exit around one operation.
 class SaneSession {
@@ -93,7 +95,8 @@ void SetMode(SANE_Handle h, ScanColorMode mode) {
     if (index < 0 || d->type != SANE_TYPE_STRING || d->constraint_type != SANE_CONSTRAINT_STRING_LIST ||
         d->size <= 0)
         return;
-    const char *wanted = mode == ScanColorMode::Color ? SANE_VALUE_SCAN_MODE_COLOR : SANE_VALUE_SCAN_MODE_GRAY;
+    const char *wanted =
+        mode == ScanColorMode::Color ? SANE_VALUE_SCAN_MODE_COLOR : SANE_VALUE_SCAN_MODE_GRAY;
     const char *chosen = nullptr;
     for (const SANE_String_Const *s = d->constraint.string_list; *s && !chosen; ++s)
         if (std::strcmp(*s, wanted) == 0)
@@ -112,7 +115,8 @@ void SetMode(SANE_Handle h, ScanColorMode mode) {
 void SetResolution(SANE_Handle h, int dpi) {
     const SANE_Option_Descriptor *d = nullptr;
     const int index = FindOption(h, SANE_NAME_SCAN_RESOLUTION, &d);
-    if (index < 0 || (d->type != SANE_TYPE_INT && d->type != SANE_TYPE_FIXED) || d->size < int(sizeof(SANE_Word)))
+    if (index < 0 || (d->type != SANE_TYPE_INT && d->type != SANE_TYPE_FIXED) ||
+        d->size < int(sizeof(SANE_Word)))
         return;
     const bool fixed = d->type == SANE_TYPE_FIXED;
     auto toDouble = [fixed](SANE_Word w) { return fixed ? SANE_UNFIX(w) : double(w); };
@@ -138,18 +142,25 @@ void SetResolution(SANE_Handle h, int dpi) {
 
 ScanFrame::Kind KindOf(SANE_Frame frame) {
     switch (frame) {
-    case SANE_FRAME_RGB: return ScanFrame::Kind::Rgb;
-    case SANE_FRAME_RED: return ScanFrame::Kind::Red;
-    case SANE_FRAME_GREEN: return ScanFrame::Kind::Green;
-    case SANE_FRAME_BLUE: return ScanFrame::Kind::Blue;
-    default: return ScanFrame::Kind::Gray;
+    case SANE_FRAME_RGB:
+        return ScanFrame::Kind::Rgb;
+    case SANE_FRAME_RED:
+        return ScanFrame::Kind::Red;
+    case SANE_FRAME_GREEN:
+        return ScanFrame::Kind::Green;
+    case SANE_FRAME_BLUE:
+        return ScanFrame::Kind::Blue;
+    default:
+        return ScanFrame::Kind::Gray;
     }
 }
 
 // Larger scans than this are refused rather than risking the memory of the whole program.
 constexpr qsizetype kMaxFrameBytes = qsizetype(1536) * 1024 * 1024;
 
-ScanOutcome Failure(ScanStatus status, const QString &detail) { return {status, detail}; }
+ScanOutcome Failure(ScanStatus status, const QString &detail) {
+    return {status, detail};
+}
 
 ScanOutcome StatusOutcome(SANE_Status status) {
     if (status == SANE_STATUS_CANCELLED)
@@ -157,7 +168,9 @@ ScanOutcome StatusOutcome(SANE_Status status) {
     return Failure(ScanStatus::Failed, StatusText(status));
 }
 
-bool Cancelled(const std::atomic_bool *cancel) { return cancel && cancel->load(); }
+bool Cancelled(const std::atomic_bool *cancel) {
+    return cancel && cancel->load();
+}
 
 bool WritePng(const QImage &image, const QString &path) {
     QSaveFile file(path);
@@ -173,7 +186,9 @@ bool WritePng(const QImage &image, const QString &path) {
 
 } // namespace
 
-Scanner &Scanner::Get() { return *Installed(); }
+Scanner &Scanner::Get() {
+    return *Installed();
+}
 
 std::unique_ptr<Scanner> Scanner::Install(std::unique_ptr<Scanner> scanner) {
     std::unique_ptr<Scanner> previous = std::move(Installed());

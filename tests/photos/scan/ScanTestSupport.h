@@ -24,8 +24,15 @@ inline QString UseSaneTestBackend(const QStringList &extraLines = {}, bool withB
     dll.open(QIODevice::WriteOnly);
     dll.write(withBackend ? "test\n" : "");
     dll.close();
-    QStringList lines{"number_of_devices 2", "mode Gray", "depth 8", "resolution 50.0",
-                      "test-picture \"Color pattern\"", "tl_x 0.0", "tl_y 0.0", "br_x 80.0", "br_y 100.0"};
+    QStringList lines{"number_of_devices 2",
+                      "mode Gray",
+                      "depth 8",
+                      "resolution 50.0",
+                      "test-picture \"Color pattern\"",
+                      "tl_x 0.0",
+                      "tl_y 0.0",
+                      "br_x 80.0",
+                      "br_y 100.0"};
     for (const QString &extra : extraLines) {
         const QString key = extra.section(' ', 0, 0);
         lines.removeIf([&key](const QString &l) { return l.section(' ', 0, 0) == key; });
@@ -41,7 +48,9 @@ inline QString UseSaneTestBackend(const QStringList &extraLines = {}, bool withB
 
 // No scanner at all: SANE without any backend. (The test backend itself cannot be set to zero
 // devices: it crashes.)
-inline QString UseSaneWithoutScanners() { return UseSaneTestBackend({}, false); }
+inline QString UseSaneWithoutScanners() {
+    return UseSaneTestBackend({}, false);
+}
 
 // 80 x 100 mm at 50 dpi.
 constexpr int kWidth50 = 157;

@@ -11,10 +11,10 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QThread>
-#include <QRegularExpression>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 
@@ -41,8 +41,10 @@ platform::ScriptedUi::ModalScript ChooseTestDevice(ScanColorMode mode = ScanColo
 // the noise of JPEG re-encoding.
 double MeanDifference(const QImage &x, const QImage &y) {
     const QSize small(x.width() / 8, x.height() / 8);
-    const QImage a = x.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
-    const QImage b = y.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
+    const QImage a = x.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_RGB888);
+    const QImage b = y.scaled(small, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_RGB888);
     double sum = 0;
     for (int row = 0; row < a.height(); ++row)
         for (int i = 0; i < a.width() * 3; ++i)
@@ -75,8 +77,8 @@ TEST_F(ScanForm, ScanBecomesAJpegInTheTemporaryFolderAndTheRawScanIsDeleted) {
     ASSERT_TRUE(ui->AllAnswersUsed());
     const QFileInfo result(form.ResultFile);
     EXPECT_EQ(result.absolutePath(), QDir(G().TempFolder).absolutePath());
-    EXPECT_TRUE(result.fileName().contains(QRegularExpression(
-        "^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}\\.jpeg$")))
+    EXPECT_TRUE(result.fileName().contains(
+        QRegularExpression("^\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}\\.jpeg$")))
         << result.fileName().toStdString();
     EXPECT_EQ(scantest::FormatOf(form.ResultFile), "jpeg");
     EXPECT_EQ(QImage(form.ResultFile).size(), QSize(scantest::kWidth50, scantest::kHeight50));
@@ -124,7 +126,8 @@ TEST_F(ScanForm, RotatingTwiceRightThenHalfTurnGivesTheStartingPictureEachStepIn
         b->click();
         EXPECT_FALSE(seen.contains(form.ResultFile));
         seen << form.ResultFile;
-        EXPECT_EQ(TempFiles(), QStringList{QFileInfo(form.ResultFile).fileName()}); // the JPEG it started from is gone
+        EXPECT_EQ(TempFiles(),
+                  QStringList{QFileInfo(form.ResultFile).fileName()}); // the JPEG it started from is gone
     }
     // Same orientation: the re-encodings differ only by JPEG noise, far less than from a turn.
     const QImage end(form.ResultFile);
@@ -206,7 +209,8 @@ TEST_F(ScanForm, PrzerwijStopsARunningScanWhichRefusesToCloseMeanwhile) {
         QCloseEvent close;
         QCoreApplication::sendEvent(&form, &close);
         closeRefused = form.Scanning() && !close.isAccepted();
-        buttonsBusy = !form.Button1->isEnabled() && !form.Button3->isEnabled() && !form.ButtonPrzerwij->isHidden();
+        buttonsBusy =
+            !form.Button1->isEnabled() && !form.Button3->isEnabled() && !form.ButtonPrzerwij->isHidden();
         form.ButtonPrzerwij->click();
     });
     form.Button3Click();

@@ -18,7 +18,7 @@ namespace {
 // The scanner of these tests: a small picture written straight into the target.
 scan::AcquireResult ScanSmallPicture(const QString &target) {
     return testsupport::MakeTestImage(60, 40).save(target, "PNG") ? scan::AcquireResult::Done
-                                                                     : scan::AcquireResult::Failed;
+                                                                  : scan::AcquireResult::Failed;
 }
 
 // Answers the scan dialog: scan once, then press the given button.

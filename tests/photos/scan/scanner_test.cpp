@@ -86,23 +86,42 @@ TEST_P(SaneLayouts, SolidPictureReadsBackAsPngOfTheScannedSize) {
 INSTANTIATE_TEST_SUITE_P(
     Frames, SaneLayouts,
     ::testing::Values(
-        LayoutCase{"GrayWhite8", ScanColorMode::Gray, {"test-picture \"Solid white\""}, scantest::kWidth50, 255},
-        LayoutCase{"GrayBlack8", ScanColorMode::Gray, {"test-picture \"Solid black\""}, scantest::kWidth50, 0},
-        LayoutCase{"LineArtBlack", ScanColorMode::Gray, {"test-picture \"Solid black\"", "depth 1"},
-                   scantest::kWidth50, 0},
-        LayoutCase{"LineArtWhite", ScanColorMode::Gray, {"test-picture \"Solid white\"", "depth 1"},
-                   scantest::kWidth50, 255},
-        LayoutCase{"Gray16White", ScanColorMode::Gray, {"test-picture \"Solid white\"", "depth 16"},
-                   scantest::kWidth50, 255},
-        LayoutCase{"ColorWhite8", ScanColorMode::Color, {"test-picture \"Solid white\""}, scantest::kWidth50, 255},
-        LayoutCase{"Color16White", ScanColorMode::Color, {"test-picture \"Solid white\"", "depth 16"},
-                   scantest::kWidth50, 255},
-        LayoutCase{"ThreePassWhite", ScanColorMode::Color,
-                   {"test-picture \"Solid white\"", "three-pass true", "three-pass-order GBR"}, scantest::kWidth50,
+        LayoutCase{
+            "GrayWhite8", ScanColorMode::Gray, {"test-picture \"Solid white\""}, scantest::kWidth50, 255},
+        LayoutCase{
+            "GrayBlack8", ScanColorMode::Gray, {"test-picture \"Solid black\""}, scantest::kWidth50, 0},
+        LayoutCase{"LineArtBlack",
+                   ScanColorMode::Gray,
+                   {"test-picture \"Solid black\"", "depth 1"},
+                   scantest::kWidth50,
+                   0},
+        LayoutCase{"LineArtWhite",
+                   ScanColorMode::Gray,
+                   {"test-picture \"Solid white\"", "depth 1"},
+                   scantest::kWidth50,
                    255},
-        LayoutCase{"PaddedLines", ScanColorMode::Color,
+        LayoutCase{"Gray16White",
+                   ScanColorMode::Gray,
+                   {"test-picture \"Solid white\"", "depth 16"},
+                   scantest::kWidth50,
+                   255},
+        LayoutCase{
+            "ColorWhite8", ScanColorMode::Color, {"test-picture \"Solid white\""}, scantest::kWidth50, 255},
+        LayoutCase{"Color16White",
+                   ScanColorMode::Color,
+                   {"test-picture \"Solid white\"", "depth 16"},
+                   scantest::kWidth50,
+                   255},
+        LayoutCase{"ThreePassWhite",
+                   ScanColorMode::Color,
+                   {"test-picture \"Solid white\"", "three-pass true", "three-pass-order GBR"},
+                   scantest::kWidth50,
+                   255},
+        LayoutCase{"PaddedLines",
+                   ScanColorMode::Color,
                    {"test-picture \"Solid white\"", "enable-test-options true", "ppl-loss 7"},
-                   scantest::kWidth50 - 7, 255}),
+                   scantest::kWidth50 - 7,
+                   255}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ScanFixture, ColourPatternGivesAColourPicture) {
@@ -146,22 +165,27 @@ TEST_P(SaneFailures, ReportsTheOutcomeAndWritesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, SaneFailures,
-    ::testing::Values(
-        FailureCase{"ReadError", {"enable-test-options true", "read-status-code \"SANE_STATUS_IO_ERROR\""}, "test:0",
-                    ScanStatus::Failed},
-        FailureCase{"PaperJam", {"enable-test-options true", "read-status-code \"SANE_STATUS_JAMMED\""}, "test:0",
-                    ScanStatus::Failed},
-        FailureCase{"CancelledOnTheDevice",
-                    {"enable-test-options true", "read-status-code \"SANE_STATUS_CANCELLED\""}, "test:0",
-                    ScanStatus::Cancelled},
-        FailureCase{"UnknownDevice", {}, "test:9", ScanStatus::Failed}),
+    ::testing::Values(FailureCase{"ReadError",
+                                  {"enable-test-options true", "read-status-code \"SANE_STATUS_IO_ERROR\""},
+                                  "test:0",
+                                  ScanStatus::Failed},
+                      FailureCase{"PaperJam",
+                                  {"enable-test-options true", "read-status-code \"SANE_STATUS_JAMMED\""},
+                                  "test:0",
+                                  ScanStatus::Failed},
+                      FailureCase{"CancelledOnTheDevice",
+                                  {"enable-test-options true", "read-status-code \"SANE_STATUS_CANCELLED\""},
+                                  "test:0",
+                                  ScanStatus::Cancelled},
+                      FailureCase{"UnknownDevice", {}, "test:9", ScanStatus::Failed}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ScanFixture, CancelFlagStopsTheScanBeforeAnythingIsWritten) {
     scantest::UseSaneTestBackend();
     std::atomic_bool cancel{true};
     const QString target = dir + "scan.png";
-    EXPECT_EQ(SaneScanner().Acquire(At50(ScanColorMode::Color), target, &cancel).Status, ScanStatus::Cancelled);
+    EXPECT_EQ(SaneScanner().Acquire(At50(ScanColorMode::Color), target, &cancel).Status,
+              ScanStatus::Cancelled);
     EXPECT_FALSE(QFileInfo::exists(target));
 }
 
@@ -184,9 +208,12 @@ TEST(ScanFrames, InconsistentFramesGiveNoPicture) {
         return f;
     };
     EXPECT_TRUE(platform::ImageFromScanFrames({}).isNull());
-    EXPECT_TRUE(platform::ImageFromScanFrames({frame(ScanFrame::Kind::Rgb, 8, 10, 20, 200)}).isNull()); // line too short
-    EXPECT_TRUE(platform::ImageFromScanFrames({frame(ScanFrame::Kind::Gray, 12, 10, 20, 200)}).isNull()); // depth
-    EXPECT_TRUE(platform::ImageFromScanFrames({frame(ScanFrame::Kind::Gray, 8, 10, 10, 9)}).isNull()); // no whole line
+    EXPECT_TRUE(platform::ImageFromScanFrames({frame(ScanFrame::Kind::Rgb, 8, 10, 20, 200)})
+                    .isNull()); // line too short
+    EXPECT_TRUE(
+        platform::ImageFromScanFrames({frame(ScanFrame::Kind::Gray, 12, 10, 20, 200)}).isNull()); // depth
+    EXPECT_TRUE(platform::ImageFromScanFrames({frame(ScanFrame::Kind::Gray, 8, 10, 10, 9)})
+                    .isNull()); // no whole line
     EXPECT_TRUE(platform::ImageFromScanFrames({frame(ScanFrame::Kind::Red, 8, 10, 10, 100),
                                                frame(ScanFrame::Kind::Red, 8, 10, 10, 100),
                                                frame(ScanFrame::Kind::Blue, 8, 10, 10, 100)})
