@@ -2,6 +2,7 @@
 // The page being drawn: its size and orientation, the conversion of the caller's top-left,
 // y-down coordinates into PDF user space, one content line per operator, and the page canvas.
 #include "pdf/annotations/PdfAnnotationTypes.h"
+#include "pdf/barcodes/PdfBarcodeTypes.h"
 #include "pdf/objects/PdfObjects.h"
 #include "pdf/page/PdfPageFonts.h"
 #include "pdf/page/PdfPageTypes.h"
@@ -199,6 +200,11 @@ public:
     void SetURIObject(const QByteArray &uri, long double x1, long double y1, long double x2, long double y2);
     // The page dictionary's /Annots array (resolved), made when missing.
     TPdfArrayObject *AnnotationArray();
+
+    // A barcode drawn with the page's path and text operators (pdf/barcodes); positions, height and
+    // module width in page units, the bars turned by angle degrees about the box's top-left corner.
+    void DrawBarcode(TPdfBarcodeType type, int left, int top, int height, int modul, float angle,
+                     const QByteArray &text, bool checksum, TColor barColor, TColor spaceColor);
 
 private:
     void recomputeFormat();
