@@ -10,35 +10,60 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace scan {
+namespace {
+
+// Runs work on a worker while the calling thread goes on handling events: the scanner service
+// can take seconds (network scanners answer slowly) to minutes (a scan), and meanwhile the
+// window keeps painting and its stop button can be pressed.
+template <class Work> auto RunWhileHandlingEvents(Work work) {
+    using Result = decltype(work());
+    QFutureWatcher<Result> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcher<Result>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(QtConcurrent::run(std::move(work)));
+    if (!watcher.isFinished())
+        loop.exec();
+    return watcher.result();
+}
+
+struct DeviceList {
+    bool Available = false;
+    QList<platform::ScannerDevice> Devices;
+};
+
+} // namespace
 
 AcquireResult AcquireFromScanner(ScanDeviceDialog &choice, const QString &targetFile,
                                  std::atomic_bool &cancel, const std::function<void(bool)> &busy) {
-    QList<platform::ScannerDevice> devices;
-    if (!platform::Scanner::Get().ListDevices(devices))
+    auto setBusy = [&busy](bool on) {
+        if (busy)
+            busy(on);
+    };
+    cancel = false;
+    setBusy(true);
+    const DeviceList list = RunWhileHandlingEvents([] {
+        DeviceList l;
+        l.Available = platform::Scanner::Get().ListDevices(l.Devices);
+        return l;
+    });
+    setBusy(false);
+    if (cancel)
+        return AcquireResult::Cancelled;
+    if (!list.Available)
         return AcquireResult::NoService;
-    if (devices.isEmpty())
+    if (list.Devices.isEmpty())
         return AcquireResult::Failed;
-    choice.SetDevices(devices);
+    choice.SetDevices(list.Devices);
     if (platform::Ui::Get().ShowModal(&choice) != QDialog::Accepted)
         return AcquireResult::Cancelled;
     const platform::ScanParameters parameters = choice.Parameters();
 
     cancel = false;
-    if (busy)
-        busy(true);
-    // The scan takes seconds to minutes: it runs on a worker so that the window keeps painting
-    // and its stop button can be pressed.
-    QFutureWatcher<platform::ScanOutcome> watcher;
-    QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcher<platform::ScanOutcome>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run([parameters, targetFile, &cancel] {
+    setBusy(true);
+    const platform::ScanOutcome outcome = RunWhileHandlingEvents([parameters, targetFile, &cancel] {
         return platform::Scanner::Get().Acquire(parameters, targetFile, &cancel);
-    }));
-    if (!watcher.isFinished())
-        loop.exec();
-    const platform::ScanOutcome outcome = watcher.result();
-    if (busy)
-        busy(false);
+    });
+    setBusy(false);
     switch (outcome.Status) {
     case platform::ScanStatus::Done:
         return AcquireResult::Done;

@@ -9,8 +9,9 @@ namespace scan {
 
 class ScanDeviceDialog;
 
-// No device: Failed. The choice cancelled: Cancelled. cancel may be set while the scan runs
-// (by a button of the waiting dialog); busy(true/false) brackets the scan itself.
+// No device: Failed. The choice cancelled: Cancelled. The device search and the scan run on a
+// worker; busy(true/false) brackets each of them, and cancel may be set meanwhile (by the
+// dialog's stop button).
 AcquireResult AcquireFromScanner(ScanDeviceDialog &choice, const QString &targetFile,
                                  std::atomic_bool &cancel, const std::function<void(bool)> &busy = {});
 
