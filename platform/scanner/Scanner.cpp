@@ -205,7 +205,7 @@ bool SaneScanner::ListDevices(QList<ScannerDevice> &devices, QString *error) {
         return false;
     }
     const SANE_Device **list = nullptr;
-    const SANE_Status status = sane_get_devices(&list, SANE_TRUE); // local devices only
+    const SANE_Status status = sane_get_devices(&list, SANE_FALSE); // network scanners too
     if (status != SANE_STATUS_GOOD) {
         if (error)
             *error = StatusText(status);

@@ -56,7 +56,8 @@ public:
 };
 
 // SANE through libsane. Every call opens its own SANE session (sane_init ... sane_exit), so a
-// changed configuration (SANE_CONFIG_DIR) takes effect at the next call; sessions never overlap.
+// scanner plugged in meanwhile is found at the next call (configuration files are re-read too,
+// though libsane keeps the configuration folder it found first); sessions never overlap.
 class SaneScanner : public Scanner {
 public:
     bool ListDevices(QList<ScannerDevice> &devices, QString *error = nullptr) override;
