@@ -151,3 +151,29 @@ private:
 };
 
 } // namespace pdf
+
+namespace pdf {
+
+// Draws on a recording canvas (the page canvas), whose drawing becomes page content when the page
+// closes. Units are the canvas's logical units.
+class TPdfMetafileBarcodeCanvas final : public TPdfBarcodeCanvas {
+public:
+    explicit TPdfMetafileBarcodeCanvas(platform::MetafileCanvas &canvas) : m_canvas(canvas) {}
+    void Save() override;
+    void Restore() override;
+    void Polygon(const std::array<QPoint, 4> &points, TColor pen, TColor brush) override;
+    void Rectangle(int left, int top, int right, int bottom, TColor pen, TColor brush) override;
+    void SetFont(const platform::CanvasFont &font) override;
+    void TextOut(int x, int y, const QByteArray &text, TColor color) override;
+    int TextWidth(const QByteArray &text) override;
+    int TextHeight(const QByteArray &text) override;
+
+private:
+    void tools(TColor pen, TColor brush);
+    platform::MetafileCanvas &m_canvas;
+    platform::CanvasFont m_font;
+    platform::CanvasPen m_pen;
+    platform::CanvasBrush m_brush;
+};
+
+} // namespace pdf

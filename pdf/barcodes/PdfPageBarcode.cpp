@@ -97,8 +97,15 @@ void TPdfPage::DrawBarcode(TPdfBarcodeType type, int left, int top, int height, 
     barcode.SetChecksum(checksum);
     barcode.SetColorBar(barColor);
     barcode.SetColor(spaceColor);
-    TPdfPageBarcodeCanvas canvas(*this);
-    barcode.DrawBarcode(canvas);
+    // On the page canvas, which becomes page content when the page closes; a page without one
+    // (closed already) gets the bars straight from its operators.
+    if (platform::MetafileCanvas *pageCanvas = GetCanvas()) {
+        TPdfMetafileBarcodeCanvas canvas(*pageCanvas);
+        barcode.DrawBarcode(canvas);
+    } else {
+        TPdfPageBarcodeCanvas canvas(*this);
+        barcode.DrawBarcode(canvas);
+    }
 }
 
 } // namespace pdf

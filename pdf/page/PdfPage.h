@@ -201,8 +201,8 @@ public:
     // The page dictionary's /Annots array (resolved), made when missing.
     TPdfArrayObject *AnnotationArray();
 
-    // A barcode drawn with the page's path and text operators (pdf/barcodes); positions, height and
-    // module width in page units, the bars turned by angle degrees about the box's top-left corner.
+    // A barcode drawn on the page canvas (pdf/barcodes), so positions, height and module width are
+    // canvas units; the bars turn by angle degrees and their box stays right of and below (left, top).
     void DrawBarcode(TPdfBarcodeType type, int left, int top, int height, int modul, float angle,
                      const QByteArray &text, bool checksum, TColor barColor, TColor spaceColor);
 

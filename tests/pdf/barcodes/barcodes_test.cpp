@@ -289,8 +289,9 @@ TEST_F(Barcodes, SampledBarsHaveTheElementWidths) {
     const QString pdf = pdfWith("sampled", [&](TPdfPage &page) {
         page.DrawBarcode(bcCodeEAN13, left, top, height, modul, 0, text, false, 0, 0xFFFFFF);
     });
-    // 144 dpi: two pixels per point, four per module.
-    const QImage img = render(pdf, 144);
+    // DrawBarcode draws on the page canvas, whose unit is 1/96 inch: at 192 dpi two pixels per
+    // unit, four per module.
+    const QImage img = render(pdf, 192);
     ASSERT_FALSE(img.isNull());
     const QString expected = modulesOf(elementsOf(bcCodeEAN13, text));
     const int y = (top + 10) * 2;
@@ -349,6 +350,16 @@ TEST_F(Barcodes, DrawingLeavesThePageStateAsItWas) {
         page.SetRGBFillColor(0x00FF00);
         page.SetRGBStrokeColor(0x0000FF);
         page.DrawBarcode(bcCode128B, 40, 40, 50, 1, 0, "Vellumo", false, 0x800000, 0xFFFFFF);
+        // The same with the page's own operators.
+        TPdfBarcode direct;
+        direct.SetTyp(bcCode128B);
+        direct.SetText("Direct");
+        direct.SetLeft(300);
+        direct.SetTop(40);
+        direct.SetHeight(50);
+        direct.SetColorBar(0x800000);
+        TPdfPageBarcodeCanvas canvas(page);
+        direct.DrawBarcode(canvas);
         EXPECT_EQ(page.FillColor(), 0x00FF00);
         EXPECT_EQ(page.StrokeColor(), 0x0000FF);
         EXPECT_EQ(page.FontRequest().Name, "Times New Roman");
@@ -358,6 +369,35 @@ TEST_F(Barcodes, DrawingLeavesThePageStateAsItWas) {
     const QString text = testsupport::PdfText(pdf);
     EXPECT_TRUE(text.contains("Vellumo"));
     EXPECT_TRUE(text.contains("after"));
+    EXPECT_TRUE(text.contains("Direct"));
     const auto fonts = testsupport::RunTool("pdffonts", {pdf}).out;
     EXPECT_TRUE(fonts.contains("Times")) << fonts.constData();
+}
+
+TEST_F(Barcodes, DrawnOnThePageCanvasTheBarsStillRead) {
+    if (!haveZbar())
+        GTEST_SKIP() << "zbarimg is not installed";
+    const QString pdf = pdfWith("canvas", [](TPdfPage &page) {
+        ASSERT_NE(page.GetCanvas(), nullptr);
+        TPdfMetafileBarcodeCanvas canvas(*page.GetCanvas());
+        TPdfBarcode ean;
+        ean.SetLeft(40);
+        ean.SetTop(40);
+        ean.SetHeight(90);
+        ean.SetModul(3);
+        ean.SetText("590123412345");
+        ean.SetChecksum(true);
+        ean.DrawBarcode(canvas);
+        TPdfBarcode code128;
+        code128.Assign(ean);
+        code128.SetTyp(bcCode128B);
+        code128.SetText("Vellumo 128");
+        code128.SetLeft(420);
+        code128.SetModul(2);
+        code128.DrawBarcode(canvas);
+    });
+    const QStringList read = decode(pdf);
+    EXPECT_TRUE(read.contains("EAN-13:5901234123457")) << read.join('|').toStdString();
+    EXPECT_TRUE(read.contains("CODE-128:Vellumo 128")) << read.join('|').toStdString();
+    EXPECT_TRUE(testsupport::PdfText(pdf).contains("590123412345"));
 }
