@@ -13,11 +13,10 @@ QByteArray TextAnnotationName(TPdfTextAnnotationType type) {
 }
 
 QByteArray StampAnnotationName(TPdfStampAnnotationType type) {
-    static const char *const names[] = {"Approved",   "Experimental", "NotApproved",
-                                        "AsIs",       "Expired",      "NotForPublicRelease",
-                                        "Confidential", "Final",      "Sold",
-                                        "Departmental", "ForComment", "TopSecret",
-                                        "Draft",      "ForPublicRelease"};
+    static const char *const names[] = {"Approved", "Experimental",        "NotApproved",  "AsIs",
+                                        "Expired",  "NotForPublicRelease", "Confidential", "Final",
+                                        "Sold",     "Departmental",        "ForComment",   "TopSecret",
+                                        "Draft",    "ForPublicRelease"};
     return names[static_cast<unsigned>(type) < std::size(names) ? type : satDraft];
 }
 
@@ -61,8 +60,12 @@ void TPdfAnnotation::AddAnnotationObject() {
     TPdfDictionaryObject *annot = doc.CreateIndirectDictionary();
     annot->AddNameValue("Type", "Annot");
 
-    const auto X = [&](int i) { return m_page.XProjection(static_cast<float>(Rect[static_cast<std::size_t>(i)])); };
-    const auto Y = [&](int i) { return m_page.YProjection(static_cast<float>(Rect[static_cast<std::size_t>(i)])); };
+    const auto X = [&](int i) {
+        return m_page.XProjection(static_cast<float>(Rect[static_cast<std::size_t>(i)]));
+    };
+    const auto Y = [&](int i) {
+        return m_page.YProjection(static_cast<float>(Rect[static_cast<std::size_t>(i)]));
+    };
     const auto rectArray = [&](float a, float b, float c, float d) {
         auto r = std::make_unique<TPdfArrayObject>(annot);
         r->AddNumericValue(a);

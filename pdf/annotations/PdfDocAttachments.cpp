@@ -12,7 +12,8 @@ namespace {
 
 // The dictionary under key, resolved; a missing entry (or one that is no dictionary) becomes a
 // new indirect dictionary.
-TPdfDictionaryObject *indirectDictionaryEntry(TPdfDocument &doc, TPdfDictionaryObject *owner, const QByteArray &key) {
+TPdfDictionaryObject *indirectDictionaryEntry(TPdfDocument &doc, TPdfDictionaryObject *owner,
+                                              const QByteArray &key) {
     if (TPdfDictionaryObject *existing = doc.ResolveDictionary(owner->ValueByKey(key)))
         return existing;
     TPdfDictionaryObject *made = doc.CreateIndirectDictionary();

@@ -11,8 +11,8 @@ namespace pdf {
 namespace {
 
 std::array<long double, 4> boxOf(TRect r) {
-    return {static_cast<long double>(r.Left), static_cast<long double>(r.Top), static_cast<long double>(r.Right),
-            static_cast<long double>(r.Bottom)};
+    return {static_cast<long double>(r.Left), static_cast<long double>(r.Top),
+            static_cast<long double>(r.Right), static_cast<long double>(r.Bottom)};
 }
 
 void addAnnotation(TPdfPage &page, TPdfAnnotationSubType subType, const QByteArray &contents,
@@ -42,8 +42,8 @@ TPdfArrayObject *TPdfPage::AnnotationArray() {
     return result;
 }
 
-void TPdfPage::AddTextAnnotation(const QByteArray &contents, TRect rect, bool open, TPdfTextAnnotationType type,
-                                 TColor color) {
+void TPdfPage::AddTextAnnotation(const QByteArray &contents, TRect rect, bool open,
+                                 TPdfTextAnnotationType type, TColor color) {
     addAnnotation(*this, asTextNotes, contents, boxOf(rect), color, [&](TPdfAnnotation &a) {
         a.Open = open;
         a.IconName = TextAnnotationName(type);
@@ -56,7 +56,8 @@ void TPdfPage::AddFreeTextAnnotation(const QByteArray &contents, TRect rect, TPd
                   [&](TPdfAnnotation &a) { a.Justification = static_cast<int>(just); });
 }
 
-void TPdfPage::AddLineAnnotation(const QByteArray &contents, TPdfCurrPoint begin, TPdfCurrPoint end, TColor color) {
+void TPdfPage::AddLineAnnotation(const QByteArray &contents, TPdfCurrPoint begin, TPdfCurrPoint end,
+                                 TColor color) {
     addAnnotation(*this, asLine, contents, {begin.X, begin.Y, end.X, end.Y}, color);
 }
 
@@ -77,15 +78,20 @@ void TPdfPage::AddFileAttachmentAnnotation(const QByteArray &contents, const QSt
                   [&](TPdfAnnotation &a) { a.FilePath = filePath; });
 }
 
-void TPdfPage::AddSoundAnnotation(const QByteArray &contents, const QString &filePath, TRect rect, TColor color) {
-    addAnnotation(*this, asSound, contents, boxOf(rect), color, [&](TPdfAnnotation &a) { a.FilePath = filePath; });
+void TPdfPage::AddSoundAnnotation(const QByteArray &contents, const QString &filePath, TRect rect,
+                                  TColor color) {
+    addAnnotation(*this, asSound, contents, boxOf(rect), color,
+                  [&](TPdfAnnotation &a) { a.FilePath = filePath; });
 }
 
-void TPdfPage::AddMovieAnnotation(const QByteArray &contents, const QString &filePath, TRect rect, TColor color) {
-    addAnnotation(*this, asMovie, contents, boxOf(rect), color, [&](TPdfAnnotation &a) { a.FilePath = filePath; });
+void TPdfPage::AddMovieAnnotation(const QByteArray &contents, const QString &filePath, TRect rect,
+                                  TColor color) {
+    addAnnotation(*this, asMovie, contents, boxOf(rect), color,
+                  [&](TPdfAnnotation &a) { a.FilePath = filePath; });
 }
 
-void TPdfPage::SetURIObject(const QByteArray &uri, long double x1, long double y1, long double x2, long double y2) {
+void TPdfPage::SetURIObject(const QByteArray &uri, long double x1, long double y1, long double x2,
+                            long double y2) {
     TPdfArrayObject *annots = AnnotationArray();
     TPdfDictionaryObject *action = m_document->CreateIndirectDictionary();
     action->AddNameValue("S", "URI");

@@ -27,7 +27,8 @@ void TPdfMetafileBarcodeCanvas::Polygon(const std::array<QPoint, 4> &points, TCo
     m_canvas.Polygon(std::vector<QPoint>(points.begin(), points.end()));
 }
 
-void TPdfMetafileBarcodeCanvas::Rectangle(int left, int top, int right, int bottom, TColor pen, TColor brush) {
+void TPdfMetafileBarcodeCanvas::Rectangle(int left, int top, int right, int bottom, TColor pen,
+                                          TColor brush) {
     tools(pen, brush);
     m_canvas.Rectangle(left, top, right, bottom);
 }

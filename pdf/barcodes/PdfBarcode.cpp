@@ -103,12 +103,12 @@ void TPdfBarcode::doChange() {
         OnChange(*this);
 }
 
-#define VELLUMO_BARCODE_SETTER(Name, member, Type)                                                      \
-    void TPdfBarcode::Set##Name(Type value) {                                                         \
-        if (member != value) {                                                                         \
-            member = value;                                                                            \
-            doChange();                                                                                \
-        }                                                                                              \
+#define VELLUMO_BARCODE_SETTER(Name, member, Type)                                                           \
+    void TPdfBarcode::Set##Name(Type value) {                                                                \
+        if (member != value) {                                                                               \
+            member = value;                                                                                  \
+            doChange();                                                                                      \
+        }                                                                                                    \
     }
 VELLUMO_BARCODE_SETTER(Typ, m_typ, int)
 VELLUMO_BARCODE_SETTER(Text, m_text, const QByteArray &)
@@ -151,12 +151,29 @@ void TPdfBarcode::Assign(const TPdfBarcode &s) {
 }
 
 QString TPdfBarcode::GetTypText() const {
-    static const char *const names[] = {"2_5_interleaved", "2_5_industrial", "2_5_matrix", "Code39",
-                                        "Code39 Extended", "Code128A",       "Code128B",   "Code128C",
-                                        "Code93",          "Code93 Extended", "MSI",       "PostNet",
-                                        "Codebar",         "EAN8",           "EAN13",      "UPC_A",
-                                        "UPC_E0",          "UPC_E1",         "UPC Supp2",  "UPC Supp5",
-                                        "EAN128A",         "EAN128B",        "EAN128C"};
+    static const char *const names[] = {"2_5_interleaved",
+                                        "2_5_industrial",
+                                        "2_5_matrix",
+                                        "Code39",
+                                        "Code39 Extended",
+                                        "Code128A",
+                                        "Code128B",
+                                        "Code128C",
+                                        "Code93",
+                                        "Code93 Extended",
+                                        "MSI",
+                                        "PostNet",
+                                        "Codebar",
+                                        "EAN8",
+                                        "EAN13",
+                                        "UPC_A",
+                                        "UPC_E0",
+                                        "UPC_E1",
+                                        "UPC Supp2",
+                                        "UPC Supp5",
+                                        "EAN128A",
+                                        "EAN128B",
+                                        "EAN128C"};
     return m_typ >= 0 && m_typ <= 22 ? QString::fromLatin1(names[m_typ]) : QString();
 }
 
@@ -354,7 +371,8 @@ QByteArray TPdfBarcode::code93(const QByteArray &text) const {
     for (char c : text) {
         const char *p = c ? std::strchr(bt::Code93Chars, c) : nullptr;
         if (!p)
-            throw error(QStringLiteral("%1:Code93 bad Data <%2>").arg(kClassName, QString::fromLatin1(m_text)));
+            throw error(
+                QStringLiteral("%1:Code93 bad Data <%2>").arg(kClassName, QString::fromLatin1(m_text)));
         values.push_back(static_cast<int>(p - bt::Code93Chars));
     }
     QByteArray out = modules(bt::Code93Start);
@@ -384,10 +402,18 @@ QByteArray TPdfBarcode::code93Extended() {
         if (pair.size() == 2) {
             // Code 93 has shift characters of its own for the four shifts.
             switch (pair[0]) {
-            case '$': pair[0] = '['; break;
-            case '%': pair[0] = ']'; break;
-            case '/': pair[0] = '{'; break;
-            case '+': pair[0] = '}'; break;
+            case '$':
+                pair[0] = '[';
+                break;
+            case '%':
+                pair[0] = ']';
+                break;
+            case '/':
+                pair[0] = '{';
+                break;
+            case '+':
+                pair[0] = '}';
+                break;
             }
         }
         mapped += pair;
@@ -698,7 +724,8 @@ void TPdfBarcode::drawText(TPdfBarcodeCanvas &canvas) {
         const int y = top ? m_top : m_top + m_height - th;
         canvas.Rectangle(x, y, x + tw + 2, y + th, m_color, m_color);
         canvas.Rectangle(m_left - 1, m_top, m_left + width, m_top - 2, m_color, 0xFFFFFF);
-        canvas.Rectangle(m_left - 1, m_top + m_height, m_left + width, m_top + m_height + 2, m_color, 0xFFFFFF);
+        canvas.Rectangle(m_left - 1, m_top + m_height, m_left + width, m_top + m_height + 2, m_color,
+                         0xFFFFFF);
         canvas.TextOut(x, y, m_text, m_colorBar);
     }
     if (m_showText == bcoTyp || m_showText == bcoBoth) {

@@ -35,7 +35,7 @@ template <class Text> struct Flow {
     long double width(const Text &t) const {
         if constexpr (std::is_same_v<Text, QString>)
             return page().Text().UnicodeTextWidth(reinterpret_cast<const char16_t *>(t.utf16()),
-                                                   static_cast<int>(t.size()));
+                                                  static_cast<int>(t.size()));
         else
             return page().TextWidth(t);
     }

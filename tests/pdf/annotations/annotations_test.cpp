@@ -234,7 +234,8 @@ TEST_F(Annotations, PrintHyperlinkDrawsInTheLinkColourAndRestoresTheOldOnes) {
     EXPECT_NEAR(rect[2].toDouble(), 50 + static_cast<double>(w), 0.01);
     EXPECT_NEAR(rect[3].toDouble(), 742 - static_cast<double>(h), 0.01);
     EXPECT_GT(w, 100);
-    EXPECT_EQ(valueOf(objects, annots[0]["/A"].toString())["/URI"].toString(), "u:https://example.org/?q=(1)");
+    EXPECT_EQ(valueOf(objects, annots[0]["/A"].toString())["/URI"].toString(),
+              "u:https://example.org/?q=(1)");
 
     // pdftotext finds the link text; the link colour shows in the rendering.
     EXPECT_TRUE(testsupport::PdfText(doc.FileName).contains("Vellumo (home)"));
@@ -262,7 +263,8 @@ TEST_F(Annotations, DocumentAttachmentsComeBackByteIdentical) {
     const auto shown = testsupport::RunTool("qpdf", {"--show-attachment=data.bin", doc.FileName});
     ASSERT_EQ(shown.exitCode, 0) << shown.err.constData();
     EXPECT_EQ(shown.out, payload);
-    EXPECT_EQ(testsupport::RunTool("qpdf", {"--show-attachment=notes.txt", doc.FileName}).out, "first notes\n");
+    EXPECT_EQ(testsupport::RunTool("qpdf", {"--show-attachment=notes.txt", doc.FileName}).out,
+              "first notes\n");
 
     // The name tree keeps the pairs in call order, the repeated name included.
     const QJsonObject objects = qpdfObjects(doc.FileName);
@@ -314,7 +316,9 @@ TEST_F(Annotations, FileAttachmentAndSoundEmbedTheFileUnchanged) {
     EXPECT_EQ(fs["/F"].toString(), "u:embedded.dat");
     const auto streamBytes = [&](const QString &ref) {
         const QString number = ref.section(' ', 0, 0);
-        return testsupport::RunTool("qpdf", {"--show-object=" + number, "--filtered-stream-data", doc.FileName}).out;
+        return testsupport::RunTool("qpdf",
+                                    {"--show-object=" + number, "--filtered-stream-data", doc.FileName})
+            .out;
     };
     EXPECT_EQ(streamBytes(fs["/EF"].toObject()["/F"].toString()), payload);
 
@@ -341,7 +345,8 @@ TEST_F(Annotations, FileAttachmentAndSoundEmbedTheFileUnchanged) {
 TEST_F(Annotations, UnreadableFileFailsAndLeavesTheDocumentSound) {
     TPdfPage &page = start("missing.pdf");
     const int objectsBefore = doc.ObjectCount();
-    EXPECT_THROW(page.AddFileAttachmentAnnotation("x", dir + "nope.bin", {0, 0, 10, 10}, 0), platform::Exception);
+    EXPECT_THROW(page.AddFileAttachmentAnnotation("x", dir + "nope.bin", {0, 0, 10, 10}, 0),
+                 platform::Exception);
     EXPECT_THROW(page.AddSoundAnnotation("x", dir, {0, 0, 10, 10}, 0), platform::Exception);
     try {
         doc.AddDocumentAttachment(dir + "nope.bin", "gone");
@@ -356,4 +361,29 @@ TEST_F(Annotations, UnreadableFileFailsAndLeavesTheDocumentSound) {
     const auto list = testsupport::RunTool("qpdf", {"--list-attachments", doc.FileName});
     EXPECT_TRUE(list.out.contains("no embedded files")) << list.out.constData();
     EXPECT_EQ(annotsOfPage(qpdfObjects(doc.FileName), 0).size(), 1u);
+}
+
+TEST_F(Annotations, LoadedPageKeepsItsAnnotationsWhenOneIsAdded) {
+    TPdfPage &page = start("first.pdf");
+    page.AddTextAnnotation("from the first run", {10, 10, 30, 30}, false, taComment, 0);
+    page.SetURIObject("https://example.org/", 10, 10, 50, 20);
+    doc.EndDoc();
+    ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
+
+    TPdfDocument again;
+    ASSERT_EQ(again.LoadFromFile(doc.FileName), 1);
+    again.FileName = dir + "second.pdf";
+    again.SetAutoLaunch(false);
+    again.BeginDoc();
+    again.CurrentPage()->AddStampAnnotation("added later", {100, 100, 200, 150}, satApproved, 0);
+    again.AddDocumentAttachment(writeFile("later.txt", "later"), "after loading");
+    again.EndDoc();
+    ASSERT_TRUE(testsupport::QpdfClean(again.FileName));
+
+    const auto annots = annotsOfPage(qpdfObjects(again.FileName), 0);
+    ASSERT_EQ(annots.size(), 3u);
+    EXPECT_EQ(annots[0]["/Contents"].toString(), "u:from the first run");
+    EXPECT_EQ(annots[1]["/Subtype"].toString(), "/Link");
+    EXPECT_EQ(annots[2]["/Name"].toString(), "/Approved");
+    EXPECT_EQ(testsupport::RunTool("qpdf", {"--show-attachment=later.txt", again.FileName}).out, "later");
 }

@@ -44,8 +44,9 @@ struct BarcodeFixture : ::testing::Test {
     // The page rendered in grey at `dpi`.
     QImage render(const QString &pdf, int dpi) {
         const QString stem = pdf.left(pdf.size() - 4);
-        const auto r = testsupport::RunTool("pdftoppm", {"-r", QString::number(dpi), "-gray", "-png",
-                                                         "-singlefile", "-aa", "no", "-aaVector", "no", pdf, stem});
+        const auto r =
+            testsupport::RunTool("pdftoppm", {"-r", QString::number(dpi), "-gray", "-png", "-singlefile",
+                                              "-aa", "no", "-aaVector", "no", pdf, stem});
         EXPECT_EQ(r.exitCode, 0) << r.err.constData();
         return QImage(stem + ".png");
     }
@@ -53,8 +54,9 @@ struct BarcodeFixture : ::testing::Test {
     QStringList decode(const QString &pdf) {
         render(pdf, 144);
         const QString png = pdf.left(pdf.size() - 4) + ".png";
-        const auto r = testsupport::RunTool("zbarimg", {"-q", "-Sean2.enable", "-Sean5.enable", "-Supca.enable",
-                                                        "-Supce.enable", "-Sean13.enable", png});
+        const auto r =
+            testsupport::RunTool("zbarimg", {"-q", "-Sean2.enable", "-Sean5.enable", "-Supca.enable",
+                                             "-Supce.enable", "-Sean13.enable", png});
         return QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts);
     }
 };
@@ -124,6 +126,7 @@ TEST(BarcodePatterns, ElementStringsMatchThePublishedPatterns) {
         bool checksum;
         QString modules;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         // EAN-8 96385074: guard, 9638 odd set, centre, 5074 right-hand set, guard.
         {bcCodeEAN8, "9638507", true,
@@ -151,8 +154,10 @@ TEST(BarcodePatterns, ElementStringsMatchThePublishedPatterns) {
         // Code 39 "A" with the start and stop characters and narrow gaps.
         {bcCode39, "A", false, "100101101101" "0" "110101001011" "0" "100101101101"},
     };
+    // clang-format on
     for (const Case &c : cases)
-        EXPECT_EQ(modulesOf(elementsOf(c.typ, c.text, c.checksum)), c.modules) << "type " << c.typ << " " << c.text.constData();
+        EXPECT_EQ(modulesOf(elementsOf(c.typ, c.text, c.checksum)), c.modules)
+            << "type " << c.typ << " " << c.text.constData();
 }
 
 TEST(BarcodePatterns, TextRewritesAndFixedCases) {
@@ -175,7 +180,11 @@ TEST(BarcodePatterns, TextRewritesAndFixedCases) {
     EXPECT_EQ(c128.Text(), "012345");
     // Start C, then the values 1, 23 and 45; the check value (105 + 1 + 46 + 135) mod 103 = 81.
     EXPECT_EQ(modulesOf(c), modulesOf(elementsOf(bcCode128C, "012345")));
-    EXPECT_EQ(modulesOf(c).left(11 * 5), "11010011100" "11001101100" "11101101110" "10111011000" "10010111100");
+    EXPECT_EQ(modulesOf(c).left(11 * 5), "11010011100"
+                                         "11001101100"
+                                         "11101101110"
+                                         "10111011000"
+                                         "10010111100");
 
     // EAN-13 with a check digit: the check is encoded, the text stays twelve digits.
     TPdfBarcode ean;
@@ -255,14 +264,15 @@ TEST_F(Barcodes, DecoderReadsEverySymbologyItKnows) {
         {bcCodeCodabar, "40156", false, "Codabar:A40156B"},
     };
     for (const Case &c : cases) {
-        const QString pdf = pdfWith("zbar_" + QString::number(c.typ) + "_" + QString::number(c.checksum) + "_" +
-                                        QString::fromLatin1(c.text.toHex()),
+        const QString pdf = pdfWith("zbar_" + QString::number(c.typ) + "_" + QString::number(c.checksum) +
+                                        "_" + QString::fromLatin1(c.text.toHex()),
                                     [&](TPdfPage &page) {
-                                        page.DrawBarcode(static_cast<TPdfBarcodeType>(c.typ), 40, 40, 80, 2, 0,
-                                                         c.text, c.checksum, 0, 0xFFFFFF);
+                                        page.DrawBarcode(static_cast<TPdfBarcodeType>(c.typ), 40, 40, 80, 2,
+                                                         0, c.text, c.checksum, 0, 0xFFFFFF);
                                     });
         const QStringList read = decode(pdf);
-        EXPECT_TRUE(read.contains(c.expected)) << "type " << c.typ << " read " << read.join('|').toStdString();
+        EXPECT_TRUE(read.contains(c.expected))
+            << "type " << c.typ << " read " << read.join('|').toStdString();
     }
 }
 
@@ -275,7 +285,8 @@ TEST_F(Barcodes, EanWithAddOnIsReadAsOneSymbol) {
         main.SetText("9780201379624");
         main.SetModul(2);
         const int gap = 20;
-        page.DrawBarcode(bcCodeUPC_Supp5, 40 + main.GetWidth() + gap, 40, 80, 2, 0, "52495", false, 0, 0xFFFFFF);
+        page.DrawBarcode(bcCodeUPC_Supp5, 40 + main.GetWidth() + gap, 40, 80, 2, 0, "52495", false, 0,
+                         0xFFFFFF);
     });
     const QStringList read = decode(pdf);
     EXPECT_TRUE(read.contains("EAN-13:978020137962452495") || read.contains("ISBN-13:978020137962452495") ||
