@@ -54,4 +54,8 @@ int TPdfMetafileBarcodeCanvas::TextHeight(const QByteArray &text) {
     return m_canvas.TextHeight(platform::FromSystemCodePage(text));
 }
 
+int TPdfMetafileBarcodeCanvas::FontHeight() {
+    return m_canvas.Font.LogicalHeight();
+}
+
 } // namespace pdf

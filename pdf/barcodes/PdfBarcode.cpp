@@ -729,9 +729,8 @@ void TPdfBarcode::drawText(TPdfBarcodeCanvas &canvas) {
         canvas.TextOut(x, y, m_text, m_colorBar);
     }
     if (m_showText == bcoTyp || m_showText == bcoBoth) {
-        // The font's Height property in canvas units (points): negative for a size in points.
-        const int fontHeight = -roundInt(ShowTextFont.Size);
-        canvas.TextOut(m_left, m_top + roundInt(fontHeight * 2.5L), GetTypText().toLatin1(), m_colorBar);
+        canvas.TextOut(m_left, m_top + roundInt(canvas.FontHeight() * 2.5L), GetTypText().toLatin1(),
+                       m_colorBar);
     }
 }
 

@@ -31,6 +31,8 @@ public:
     virtual void TextOut(int x, int y, const QByteArray &text, TColor color) = 0;
     virtual int TextWidth(const QByteArray &text) = 0;
     virtual int TextHeight(const QByteArray &text) = 0;
+    // The selected font's Height property (negative: minus the em size in canvas units).
+    virtual int FontHeight() = 0;
 };
 
 class TPdfBarcode {
@@ -138,6 +140,7 @@ public:
     void TextOut(int x, int y, const QByteArray &text, TColor color) override;
     int TextWidth(const QByteArray &text) override;
     int TextHeight(const QByteArray &text) override;
+    int FontHeight() override;
 
 private:
     void colours(TColor pen, TColor brush);
@@ -167,6 +170,7 @@ public:
     void TextOut(int x, int y, const QByteArray &text, TColor color) override;
     int TextWidth(const QByteArray &text) override;
     int TextHeight(const QByteArray &text) override;
+    int FontHeight() override;
 
 private:
     void tools(TColor pen, TColor brush);

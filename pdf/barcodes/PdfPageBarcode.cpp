@@ -84,6 +84,10 @@ int TPdfPageBarcodeCanvas::TextHeight(const QByteArray &text) {
     return static_cast<int>(std::lround(m_page.TextHeight(text)));
 }
 
+int TPdfPageBarcodeCanvas::FontHeight() {
+    return -static_cast<int>(std::lround(m_page.FontRequest().Size));
+}
+
 void TPdfPage::DrawBarcode(TPdfBarcodeType type, int left, int top, int height, int modul, float angle,
                            const QByteArray &text, bool checksum, TColor barColor, TColor spaceColor) {
     TPdfBarcode barcode;

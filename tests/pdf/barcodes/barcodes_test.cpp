@@ -369,6 +369,8 @@ TEST_F(Barcodes, DrawingLeavesThePageStateAsItWas) {
         direct.SetTop(40);
         direct.SetHeight(50);
         direct.SetColorBar(0x800000);
+        direct.SetTop(100);
+        direct.SetShowText(bcoBoth);
         TPdfPageBarcodeCanvas canvas(page);
         direct.DrawBarcode(canvas);
         EXPECT_EQ(page.FillColor(), 0x00FF00);
@@ -381,6 +383,7 @@ TEST_F(Barcodes, DrawingLeavesThePageStateAsItWas) {
     EXPECT_TRUE(text.contains("Vellumo"));
     EXPECT_TRUE(text.contains("after"));
     EXPECT_TRUE(text.contains("Direct"));
+    EXPECT_TRUE(text.contains("Code128B")) << "the symbology's name above the bars";
     const auto fonts = testsupport::RunTool("pdffonts", {pdf}).out;
     EXPECT_TRUE(fonts.contains("Times")) << fonts.constData();
 }
@@ -405,10 +408,13 @@ TEST_F(Barcodes, DrawnOnThePageCanvasTheBarsStillRead) {
         code128.SetText("Vellumo 128");
         code128.SetLeft(420);
         code128.SetModul(2);
+        code128.SetShowText(bcoBoth);
         code128.DrawBarcode(canvas);
     });
     const QStringList read = decode(pdf);
     EXPECT_TRUE(read.contains("EAN-13:5901234123457")) << read.join('|').toStdString();
     EXPECT_TRUE(read.contains("CODE-128:Vellumo 128")) << read.join('|').toStdString();
-    EXPECT_TRUE(testsupport::PdfText(pdf).contains("590123412345"));
+    const QString text = testsupport::PdfText(pdf);
+    EXPECT_TRUE(text.contains("590123412345"));
+    EXPECT_TRUE(text.contains("Code128B"));
 }
