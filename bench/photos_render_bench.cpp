@@ -4,65 +4,29 @@
 // its wall time and peak memory are its own.
 //
 //   photos_render_bench [--photos N] [--width W] [--height H]
+#include "bench/BenchSupport.h"
 #include "photos/PhotoImageIO.h"
 #include "photos/PhotoRender.h"
 #include "photos/RenderAhead.h"
 #include "photos/ThumbnailCache.h"
 #include "platform/ProgramGlobals.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
 #include <QTemporaryDir>
-#include <QtConcurrent>
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <vector>
-
-extern char **environ;
 
 namespace {
 
-struct Options {
-    int photos = 100;
-    int width = 4000;
-    int height = 3000;
-    QString phase; // set in child processes
-    QString dir;
-};
-
-QString PhotoPath(const QString &dir, int i) {
-    return QString("%1/photos/photo_%2.jpg").arg(dir).arg(i, 3, 10, QChar('0'));
-}
-
-// A photo-like picture: smooth light with texture and sensor noise, so the JPEG is of a
-// realistic size (a flat picture decodes unrealistically fast).
-void GeneratePhoto(const QString &path, int w, int h, int seed) {
-    QImage img(w, h, QImage::Format_RGB32);
-    quint32 s = 2654435761u * quint32(seed + 1);
-    for (int y = 0; y < h; ++y) {
-        auto *line = reinterpret_cast<QRgb *>(img.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            s = s * 1664525u + 1013904223u;
-            const int noise = int(s >> 28) - 8;
-            const int tex = ((x / 3 + y / 5 + seed) % 17) - 8;
-            const int r = 60 + 150 * x / w + tex + noise;
-            const int g = 90 + 100 * y / h + noise;
-            const int b = 200 - 120 * (x + y) / (w + h) + tex;
-            line[x] = qRgb(qBound(0, r, 255), qBound(0, g, 255), qBound(0, b, 255));
-        }
-    }
-    img.save(path, "jpeg", 90);
-}
+using bench::Measured;
+using bench::Options;
+using bench::PhotoPath;
 
 // The program's way: reduced-scale decodes, one for the album render, one for the thumbnail.
 void RunOurs(const Options &o) {
@@ -147,16 +111,6 @@ void RunPlain(const Options &o, bool shared) {
     }
 }
 
-long PeakKb() {
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
 // Runs one variant and writes "<milliseconds> <peak kB>" to <dir>/<phase>.result.
 int RunPhase(const Options &o) {
     G().SettingsFolder = o.dir + "/" + o.phase + "/";
@@ -174,38 +128,7 @@ int RunPhase(const Options &o) {
     else if (o.phase != "idle")
         return 2;
     const qint64 ms = timer.elapsed();
-    QFile result(o.dir + "/" + o.phase + ".result");
-    if (!result.open(QIODevice::WriteOnly))
-        return 3;
-    result.write(QByteArray::number(ms) + ' ' + QByteArray::number(qint64(PeakKb())));
-    return 0;
-}
-
-struct Measured {
-    qint64 ms = -1;
-    long peakKb = 0;
-};
-
-Measured RunChild(const Options &o, const char *phase) {
-    const std::string exe = QCoreApplication::applicationFilePath().toStdString();
-    const std::string dir = o.dir.toStdString();
-    const std::string photos = std::to_string(o.photos);
-    std::vector<std::string> args = {exe, "--phase", phase, "--dir", dir, "--photos", photos};
-    std::vector<char *> argv;
-    for (auto &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        return {};
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return {};
-    QFile result(o.dir + "/" + phase + ".result");
-    if (!result.open(QIODevice::ReadOnly))
-        return {};
-    const QList<QByteArray> parts = result.readAll().split(' ');
-    return {parts.value(0).toLongLong(), parts.value(1).toLong()};
+    return bench::WritePhaseResult(o, ms) ? 0 : 3;
 }
 
 std::string Mb(long kb) {
@@ -215,22 +138,8 @@ std::string Mb(long kb) {
 } // namespace
 
 int main(int argc, char **argv) {
-    Options o;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const QString key = argv[i], value = QString::fromLocal8Bit(argv[i + 1]);
-        if (key == "--photos")
-            o.photos = value.toInt();
-        else if (key == "--width")
-            o.width = value.toInt();
-        else if (key == "--height")
-            o.height = value.toInt();
-        else if (key == "--phase")
-            o.phase = value;
-        else if (key == "--dir")
-            o.dir = value;
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    Options o = bench::ParseOptions(argc, argv);
+    bench::PreferOffscreenPlatform();
     QGuiApplication app(argc, argv);
     if (!o.phase.isEmpty())
         return RunPhase(o);
@@ -239,24 +148,14 @@ int main(int argc, char **argv) {
     if (!temp.isValid())
         return 1;
     o.dir = temp.path();
-    QDir().mkpath(o.dir + "/photos");
-    std::printf("Generating %d photos of %d x %d in %s ...\n", o.photos, o.width, o.height,
-                qPrintable(o.dir));
-    std::vector<int> indexes(o.photos);
-    for (int i = 0; i < o.photos; ++i)
-        indexes[i] = i;
-    QtConcurrent::blockingMap(indexes,
-                              [&](int i) { GeneratePhoto(PhotoPath(o.dir, i), o.width, o.height, i); });
-    qint64 bytes = 0;
-    for (int i = 0; i < o.photos; ++i)
-        bytes += QFileInfo(PhotoPath(o.dir, i)).size();
+    const qint64 bytes = bench::GeneratePhotos(o);
     std::printf("Average photo file: %lld KB\n\n", bytes / 1024 / std::max(1, o.photos));
 
-    const Measured idle = RunChild(o, "idle");
-    const Measured ours = RunChild(o, "ours");
-    const Measured pooled = RunChild(o, "pooled");
-    const Measured plain = RunChild(o, "plain");
-    const Measured plainShared = RunChild(o, "plainshared");
+    const Measured idle = bench::RunChild(o, "idle");
+    const Measured ours = bench::RunChild(o, "ours");
+    const Measured pooled = bench::RunChild(o, "pooled");
+    const Measured plain = bench::RunChild(o, "plain");
+    const Measured plainShared = bench::RunChild(o, "plainshared");
     for (const Measured *m : {&idle, &ours, &pooled, &plain, &plainShared})
         if (m->ms < 0) {
             std::fprintf(stderr, "a variant failed\n");
