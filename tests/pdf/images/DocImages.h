@@ -1,11 +1,16 @@
 #pragma once
 // A one-page document that shows one image at one point per pixel, for reading the image back
-// with pdfimages and mutool.
+// with pdfimages and mutool; and TIFF files written for the TIFF reader and import.
 #include "TestSupport.h"
 #include "pdf/document/PdfDoc.h"
 
+#include <QFile>
+#include <QImage>
 #include <QString>
 #include <functional>
+#include <gtest/gtest.h>
+#include <tiffio.h>
+#include <vector>
 
 namespace testimages {
 
@@ -51,6 +56,26 @@ inline QImage RenderWithMutool(const QString &pdfPath, const char *colour = "gra
         "mutool", {"draw", "-q", "-r", "72", "-A", "0", "-c", colour, "-o", png, pdfPath, "1"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     return QImage(png);
+}
+
+// Writes an RGB TIFF with one directory per picture.
+inline void WriteRgbTiff(const QString &path, const std::vector<QImage> &pages) {
+    TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    ASSERT_NE(tiff, nullptr);
+    for (const QImage &page : pages) {
+        const QImage rgb = page.convertToFormat(QImage::Format_RGB888);
+        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(rgb.width()));
+        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(rgb.height()));
+        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(rgb.height()));
+        for (int y = 0; y < rgb.height(); ++y)
+            TIFFWriteScanline(tiff, const_cast<uchar *>(rgb.constScanLine(y)), uint32_t(y), 0);
+        TIFFWriteDirectory(tiff);
+    }
+    TIFFClose(tiff);
 }
 
 } // namespace testimages

@@ -229,32 +229,13 @@ TEST_F(DocumentImages, MaskNumbersNameOnlyImageMasks) {
     End();
 }
 
-void WriteRgbTiff(const QString &path, const std::vector<QImage> &pages) {
-    TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
-    ASSERT_NE(tiff, nullptr);
-    for (const QImage &page : pages) {
-        const QImage rgb = page.convertToFormat(QImage::Format_RGB888);
-        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(rgb.width()));
-        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(rgb.height()));
-        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
-        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(rgb.height()));
-        for (int y = 0; y < rgb.height(); ++y)
-            TIFFWriteScanline(tiff, const_cast<uchar *>(rgb.constScanLine(y)), uint32_t(y), 0);
-        TIFFWriteDirectory(tiff);
-    }
-    TIFFClose(tiff);
-}
-
 TEST_F(DocumentImages, TiffImportDrawsEveryDirectoryOnItsOwnPageInItsColours) {
     QImage red(30, 20, QImage::Format_RGB32);
     red.fill(qRgb(255, 0, 0));
     QImage blue(16, 24, QImage::Format_RGB32);
     blue.fill(qRgb(0, 0, 255));
     const QString tif = dir + "two.tif";
-    WriteRgbTiff(tif, {red, blue});
+    testimages::WriteRgbTiff(tif, {red, blue});
     Begin();
     doc.AddTiffFromFile(tif, icFlate, tptResizePage);
     EXPECT_EQ(doc.PagesCount(), 2);

@@ -1,3 +1,4 @@
+#include "DocImages.h"
 #include "TestSupport.h"
 #include "pdf/images/TiffReader.h"
 #include "platform/Exception.h"
@@ -10,26 +11,6 @@
 
 namespace {
 
-// Writes an RGB TIFF with one directory per picture.
-void WriteTiff(const QString &path, const std::vector<QImage> &pages) {
-    TIFF *tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
-    ASSERT_NE(tiff, nullptr);
-    for (const QImage &page : pages) {
-        const QImage rgb = page.convertToFormat(QImage::Format_RGB888);
-        TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, uint32_t(rgb.width()));
-        TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, uint32_t(rgb.height()));
-        TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
-        TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-        TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-        TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, uint32_t(rgb.height()));
-        for (int y = 0; y < rgb.height(); ++y)
-            TIFFWriteScanline(tiff, const_cast<uchar *>(rgb.constScanLine(y)), uint32_t(y), 0);
-        TIFFWriteDirectory(tiff);
-    }
-    TIFFClose(tiff);
-}
-
 TEST(TiffReader, ReadsEveryDirectoryUprightWithItsChannelOrder) {
     QImage first(6, 4, QImage::Format_RGB32);
     first.fill(qRgb(255, 0, 0)); // red
@@ -37,7 +18,7 @@ TEST(TiffReader, ReadsEveryDirectoryUprightWithItsChannelOrder) {
         first.setPixel(x, 0, qRgb(0, 0, 255)); // a blue top row
     QImage second = testsupport::MakeTestImage(5, 3);
     const QString path = testsupport::TestDir() + "pages.tif";
-    WriteTiff(path, {first, second});
+    testimages::WriteRgbTiff(path, {first, second});
 
     std::vector<QImage> read;
     pdf::ReadTiffPages(path, [&read](const QImage &page) { read.push_back(page); });
