@@ -1,6 +1,7 @@
 // Page deletion and page copying, checked in the written files with pdfinfo, pdftotext and
 // pdfimages.
 #include "tests/pdf/reader/MiniPdf.h"
+#include "tests/pdf/reader/OwnPdf.h"
 
 #include "TestSupport.h"
 #include "pdf/document/PdfDoc.h"
@@ -16,14 +17,6 @@
 using namespace pdf;
 
 namespace {
-
-int pdfinfoPages(const QString &path) {
-    const QString out = QString::fromUtf8(testsupport::RunTool("pdfinfo", {path}).out);
-    for (const QString &line : out.split('\n'))
-        if (line.startsWith("Pages:"))
-            return line.mid(6).trimmed().toInt();
-    return -1;
-}
 
 // pdftotext of each page.
 QStringList pageTexts(const QString &path) {
@@ -41,29 +34,13 @@ int imageCount(const QString &path) {
     return static_cast<int>(lines.size()) - 2; // two header lines
 }
 
-QByteArray readFile(const QString &path) {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
 struct EditFixture : ::testing::Test {
     platform::PinnedClock clock{QDateTime(QDate(2026, 5, 4), QTime(13, 14, 15))};
     platform::ScopedScriptedUi ui;
     QString dir = testsupport::TestDir();
 
     QString writeOwn(const QString &name, const QStringList &texts) {
-        TPdfDocument doc;
-        doc.FileName = dir + name;
-        doc.SetAutoLaunch(false);
-        doc.BeginDoc();
-        for (qsizetype i = 0; i < texts.size(); ++i) {
-            if (i > 0)
-                doc.AddPage();
-            doc.CurrentPage()->UnicodeTextOutStr(50, 50, 0, texts[i]);
-        }
-        doc.EndDoc();
-        return doc.FileName;
+        return ownpdf::WriteTextPages(dir + name, texts);
     }
 
     // A loaded and started document writing to out.
@@ -105,7 +82,7 @@ TEST_F(PageEdit, DeletedPageLeavesTheFileWithItsTextAndCurrentPageRules) {
         EXPECT_EQ(doc.PagesCount(), 2);
         doc.EndDoc();
         EXPECT_TRUE(testsupport::QpdfClean(doc.FileName));
-        EXPECT_EQ(pdfinfoPages(doc.FileName), 2);
+        EXPECT_EQ(ownpdf::PdfinfoPages(doc.FileName), 2);
         EXPECT_EQ(pageTexts(doc.FileName), QStringList({"Page one", "Page three"}));
     }
     {
@@ -182,7 +159,7 @@ TEST_F(PageEdit, ContentArrayStreamsStayAndAnnotationsGo) {
             listed = listed || data.contains("Listed");
         }
     EXPECT_TRUE(listed);
-    EXPECT_FALSE(readFile(doc.FileName).contains("/Popup"));
+    EXPECT_FALSE(ownpdf::ReadFile(doc.FileName).contains("/Popup"));
 }
 
 TEST_F(PageEdit, ImageSharedWithAnotherPageStaysForThatPage) {
@@ -205,10 +182,10 @@ TEST_F(PageEdit, ImageSharedWithAnotherPageStaysForThatPage) {
     doc.DeletePage(0);
     doc.EndDoc();
     EXPECT_TRUE(testsupport::QpdfClean(doc.FileName));
-    EXPECT_EQ(pdfinfoPages(doc.FileName), 1);
+    EXPECT_EQ(ownpdf::PdfinfoPages(doc.FileName), 1);
     EXPECT_EQ(imageCount(doc.FileName), 1);
     // Only the shared picture is left in the file.
-    EXPECT_EQ(readFile(doc.FileName).count("/Subtype /Image"), 1);
+    EXPECT_EQ(ownpdf::ReadFile(doc.FileName).count("/Subtype /Image"), 1);
 }
 
 TEST_F(PageEdit, CopiedPagesGoWhereAskedAndAreIndependent) {
@@ -239,7 +216,7 @@ TEST_F(PageEdit, CopiedPagesGoWhereAskedAndAreIndependent) {
     doc.CurrentPage()->UnicodeTextOutStr(50, 100, 0, "Drawn on the copy");
     doc.EndDoc();
     EXPECT_TRUE(testsupport::QpdfClean(doc.FileName));
-    EXPECT_EQ(pdfinfoPages(doc.FileName), 4);
+    EXPECT_EQ(ownpdf::PdfinfoPages(doc.FileName), 4);
     const QStringList pages = pageTexts(doc.FileName);
     ASSERT_EQ(pages.size(), 4);
     EXPECT_EQ(pages[0], "Source two");
@@ -282,7 +259,7 @@ TEST_F(PageEdit, CopiedAnnotationsPointAtTheNewPageAndDropOtherPages) {
     EXPECT_EQ(dest->GetIndexedItem(0)->ObjectType(), otName);
     doc.EndDoc();
     EXPECT_TRUE(testsupport::QpdfClean(doc.FileName));
-    EXPECT_EQ(pdfinfoPages(doc.FileName), 2);
-    EXPECT_TRUE(readFile(doc.FileName).contains("/Contents <4E6F7465>"));
+    EXPECT_EQ(ownpdf::PdfinfoPages(doc.FileName), 2);
+    EXPECT_TRUE(ownpdf::ReadFile(doc.FileName).contains("/Contents <4E6F7465>"));
     EXPECT_TRUE(testsupport::PdfText(doc.FileName).contains("Linked page"));
 }

@@ -1,6 +1,7 @@
 // Loading PDF files into the object model and writing them again: our own files, qpdf's
 // rewrites of them, hand-made files for the parser's corners, and damaged input.
 #include "tests/pdf/reader/MiniPdf.h"
+#include "tests/pdf/reader/OwnPdf.h"
 
 #include "TestSupport.h"
 #include "pdf/document/PdfDoc.h"
@@ -17,20 +18,6 @@ using namespace pdf;
 
 namespace {
 
-QByteArray readFile(const QString &path) {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
-int pdfinfoPages(const QString &path) {
-    const QString out = QString::fromUtf8(testsupport::RunTool("pdfinfo", {path}).out);
-    for (const QString &line : out.split('\n'))
-        if (line.startsWith("Pages:"))
-            return line.mid(6).trimmed().toInt();
-    return -1;
-}
-
 struct ReaderFixture : ::testing::Test {
     platform::PinnedClock clock{QDateTime(QDate(2026, 5, 4), QTime(13, 14, 15))};
     platform::ScopedScriptedUi ui;
@@ -38,17 +25,7 @@ struct ReaderFixture : ::testing::Test {
 
     // A file of our writer with one line of text per page.
     QString writeOwn(const QString &name, const QStringList &texts) {
-        TPdfDocument doc;
-        doc.FileName = dir + name;
-        doc.SetAutoLaunch(false);
-        doc.BeginDoc();
-        for (qsizetype i = 0; i < texts.size(); ++i) {
-            if (i > 0)
-                doc.AddPage();
-            doc.CurrentPage()->UnicodeTextOutStr(50, 50, 0, texts[i]);
-        }
-        doc.EndDoc();
-        return doc.FileName;
+        return ownpdf::WriteTextPages(dir + name, texts);
     }
 
     // Loads `in`, starts, ends into `out`; returns the page count the load gave.
@@ -91,7 +68,7 @@ TEST_F(PdfReader, OwnFileLoadsAndIsWrittenAgainWithItsPagesAndText) {
     const QString out = dir + "own-again.pdf";
     EXPECT_EQ(rewrite(in, out), 3);
     EXPECT_TRUE(testsupport::QpdfClean(out));
-    EXPECT_EQ(pdfinfoPages(out), 3);
+    EXPECT_EQ(ownpdf::PdfinfoPages(out), 3);
     const QString text = testsupport::PdfText(out);
     EXPECT_TRUE(text.contains("Erste Seite") && text.contains("Zweite Seite") &&
                 text.contains("Dritte Seite"))
@@ -114,7 +91,7 @@ TEST_F(PdfReader, QpdfRewritesOfOwnFilesLoadAndWriteAgain) {
         const QString out = dir + "again-" + name;
         EXPECT_EQ(rewrite(made, out), 2);
         EXPECT_TRUE(testsupport::QpdfClean(out));
-        EXPECT_EQ(pdfinfoPages(out), 2);
+        EXPECT_EQ(ownpdf::PdfinfoPages(out), 2);
         const QString text = testsupport::PdfText(out);
         EXPECT_TRUE(text.contains(QString::fromUtf8("Zażółć gęślą")) && text.contains("Second page"))
             << text.toStdString();
@@ -394,12 +371,12 @@ TEST_F(PdfReader, PageTreeCyclesAndHugeCountsAreSurvived) {
     const QString out = dir + "cycle-again.pdf";
     EXPECT_EQ(rewrite(in, out), 1);
     EXPECT_TRUE(testsupport::QpdfClean(out));
-    EXPECT_EQ(pdfinfoPages(out), 1);
+    EXPECT_EQ(ownpdf::PdfinfoPages(out), 1);
 }
 
 // Random damage to a good file: every load ends with a document or with an exception.
 TEST_F(PdfReader, RandomlyDamagedFilesNeverCrash) {
-    const QByteArray base = readFile(writeOwn("fuzz.pdf", {"Fuzz one", "Fuzz two"}));
+    const QByteArray base = ownpdf::ReadFile(writeOwn("fuzz.pdf", {"Fuzz one", "Fuzz two"}));
     QRandomGenerator rng(20261212);
     // More rounds for a long local run under a sanitizer.
     const int rounds = std::max(300, qEnvironmentVariableIntValue("VELLUMO_READER_FUZZ_ROUNDS"));
