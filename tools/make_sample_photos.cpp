@@ -12,6 +12,7 @@
 #include <QRadialGradient>
 
 #include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -77,75 +78,70 @@ void Grain(QImage &img, int seed) {
     }
 }
 
-QImage Lake() {
+// A picture drawn with antialiasing by `draw`, then grained.
+QImage Painted(int grainSeed, const std::function<void(QPainter &)> &draw) {
     QImage img(W, H, QImage::Format_RGB32);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    Sky(p, QColor(70, 110, 170), QColor(250, 200, 150), 260);
-    Sun(p, {440, 230}, 18, QColor(255, 236, 180));
-    Ridge(p, 250, 40, 3, QColor(60, 80, 90));
-    Water(p, 262, QColor(30, 60, 90), QColor(200, 160, 140));
+    draw(p);
     p.end();
-    Grain(img, 1);
+    Grain(img, grainSeed);
     return img;
+}
+
+QImage Lake() {
+    return Painted(1, [](QPainter &p) {
+        Sky(p, QColor(70, 110, 170), QColor(250, 200, 150), 260);
+        Sun(p, {440, 230}, 18, QColor(255, 236, 180));
+        Ridge(p, 250, 40, 3, QColor(60, 80, 90));
+        Water(p, 262, QColor(30, 60, 90), QColor(200, 160, 140));
+    });
 }
 
 QImage Mountains() {
-    QImage img(W, H, QImage::Format_RGB32);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    Sky(p, QColor(120, 160, 210), QColor(225, 235, 245), H);
-    Ridge(p, 170, 110, 7, QColor(150, 160, 185));
-    Ridge(p, 250, 90, 11, QColor(90, 105, 120));
-    Ridge(p, 330, 60, 13, QColor(50, 80, 60));
-    p.setBrush(QColor(255, 255, 255, 150));
-    for (int i = 0; i < 5; ++i)
-        p.drawEllipse(QPointF(80 + i * 120, 90 + (i % 2) * 30), 70, 18);
-    p.end();
-    Grain(img, 2);
-    return img;
+    return Painted(2, [](QPainter &p) {
+        Sky(p, QColor(120, 160, 210), QColor(225, 235, 245), H);
+        Ridge(p, 170, 110, 7, QColor(150, 160, 185));
+        Ridge(p, 250, 90, 11, QColor(90, 105, 120));
+        Ridge(p, 330, 60, 13, QColor(50, 80, 60));
+        p.setBrush(QColor(255, 255, 255, 150));
+        for (int i = 0; i < 5; ++i)
+            p.drawEllipse(QPointF(80 + i * 120, 90 + (i % 2) * 30), 70, 18);
+    });
 }
 
 QImage Meadow() {
-    QImage img(W, H, QImage::Format_RGB32);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    Sky(p, QColor(90, 150, 220), QColor(200, 225, 240), 230);
-    Sun(p, {120, 80}, 22, QColor(255, 250, 220));
-    QLinearGradient grass(0, 220, 0, H);
-    grass.setColorAt(0, QColor(120, 170, 70));
-    grass.setColorAt(1, QColor(50, 110, 40));
-    p.fillRect(0, 220, W, H - 220, grass);
-    quint32 s = 97;
-    for (int i = 0; i < 260; ++i) {
-        s = s * 1664525u + 1013904223u;
-        const int x = int(s % W), y = 240 + int((s >> 10) % (H - 240));
-        const QColor c =
-            (i % 3 == 0) ? QColor(230, 60, 60) : (i % 3 == 1 ? QColor(250, 230, 80) : QColor(250, 250, 250));
-        p.setPen(Qt::NoPen);
-        p.setBrush(c);
-        const qreal r = 1.5 + (y - 240) / 60.0;
-        p.drawEllipse(QPointF(x, y), r, r);
-    }
-    p.end();
-    Grain(img, 3);
-    return img;
+    return Painted(3, [](QPainter &p) {
+        Sky(p, QColor(90, 150, 220), QColor(200, 225, 240), 230);
+        Sun(p, {120, 80}, 22, QColor(255, 250, 220));
+        QLinearGradient grass(0, 220, 0, H);
+        grass.setColorAt(0, QColor(120, 170, 70));
+        grass.setColorAt(1, QColor(50, 110, 40));
+        p.fillRect(0, 220, W, H - 220, grass);
+        quint32 s = 97;
+        for (int i = 0; i < 260; ++i) {
+            s = s * 1664525u + 1013904223u;
+            const int x = int(s % W), y = 240 + int((s >> 10) % (H - 240));
+            const QColor c = (i % 3 == 0) ? QColor(230, 60, 60)
+                                          : (i % 3 == 1 ? QColor(250, 230, 80) : QColor(250, 250, 250));
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            const qreal r = 1.5 + (y - 240) / 60.0;
+            p.drawEllipse(QPointF(x, y), r, r);
+        }
+    });
 }
 
 QImage Sunset() {
-    QImage img(W, H, QImage::Format_RGB32);
-    QPainter p(&img);
-    p.setRenderHint(QPainter::Antialiasing);
-    Sky(p, QColor(60, 40, 110), QColor(250, 140, 60), 280);
-    Sun(p, {320, 275}, 30, QColor(255, 200, 90));
-    Water(p, 280, QColor(20, 30, 60), QColor(200, 100, 60));
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(30, 25, 35));
-    p.drawRect(20, 250, 14, 45); // a lighthouse on the shore
-    p.drawPolygon(QPolygonF({QPointF(16, 252), QPointF(38, 252), QPointF(27, 238)}));
-    p.end();
-    Grain(img, 4);
-    return img;
+    return Painted(4, [](QPainter &p) {
+        Sky(p, QColor(60, 40, 110), QColor(250, 140, 60), 280);
+        Sun(p, {320, 275}, 30, QColor(255, 200, 90));
+        Water(p, 280, QColor(20, 30, 60), QColor(200, 100, 60));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(30, 25, 35));
+        p.drawRect(20, 250, 14, 45); // a lighthouse on the shore
+        p.drawPolygon(QPolygonF({QPointF(16, 252), QPointF(38, 252), QPointF(27, 238)}));
+    });
 }
 
 } // namespace
