@@ -35,6 +35,15 @@ bool AskYes(const QString &text) {
 
 } // namespace
 
+void ExportRunner::beginPdf(pdf::TPdfDocument &document, const QString &path, const ExportRequest &request) {
+    document.FileName = path;
+    document.SetAutoLaunch(false);
+    if (request.Protection)
+        SetPdfProtection(document, request);
+    SetPdfDocumentInfo(document, request);
+    document.BeginDoc(false);
+}
+
 ExportRunner::ExportRunner(composer::AlbumPageComposer &composer, ExportProgress &progress)
     : m_composer(composer), m_progress(progress) {}
 
@@ -177,34 +186,29 @@ int ExportRunner::renderAheadWindow(const ExportRequest &request) const {
     return static_cast<int>(std::clamp<qint64>(window, 1, 2 * threads));
 }
 
+std::unique_ptr<photos::RenderAheadScope> ExportRunner::startRenderingAhead(const ExportRequest &request) {
+    // A photo so big that not even two fit the budget is rendered when its page is made: the
+    // render ahead would only add a third and fourth full-size bitmap to memory.
+    const int window = RenderAhead ? renderAheadWindow(request) : 0;
+    if (window <= 1)
+        return nullptr;
+    QList<photos::RenderRequest> renders;
+    for (int i = 0; i < request.PhotoCount(); ++i)
+        renders << m_composer.RenderRequestFor(request.PhotoFiles.at(i), photoDescription(request, i),
+                                               request.Pdf.authorPosition);
+    return std::make_unique<photos::RenderAheadScope>(std::move(renders), window);
+}
+
 void ExportRunner::createPdfAlbum(const ExportRequest &request, ExportOutcome &outcome) {
     const QString path = AlbumPdfPath(request.Folder, request.FileName);
     const int authorMode = request.Pdf.authorPosition;
     pdf::TPdfDocument document;
-    document.FileName = path;
-    document.SetAutoLaunch(false);
-    if (request.Protection)
-        SetPdfProtection(document, request);
-    SetPdfDocumentInfo(document, request);
-    document.BeginDoc(false);
+    beginPdf(document, path, request);
     pdf::TPdfViewerPreferences preferences = document.ViewerPreferences();
     preferences.Include(pdf::vpHideWindowUI);
     document.SetViewerPreferences(preferences);
 
-    std::unique_ptr<photos::RenderAheadScope> ahead;
-    // A photo so big that not even two fit the budget is rendered when its page is made: the
-    // render ahead would only add a third and fourth full-size bitmap to memory.
-    const int window = RenderAhead ? renderAheadWindow(request) : 0;
-    const bool renderAhead = window > 1;
-    const auto startRenderingAhead = [&] {
-        QList<photos::RenderRequest> renders;
-        for (int i = 0; i < request.PhotoCount(); ++i)
-            renders << m_composer.RenderRequestFor(request.PhotoFiles.at(i), photoDescription(request, i),
-                                                   authorMode);
-        ahead = std::make_unique<photos::RenderAheadScope>(std::move(renders), window);
-    };
-    if (renderAhead)
-        startRenderingAhead();
+    std::unique_ptr<photos::RenderAheadScope> ahead = startRenderingAhead(request);
 
     int pages = 0;
     if (request.Pdf.showStartPage) {
@@ -244,15 +248,7 @@ void ExportRunner::createPdfAlbum(const ExportRequest &request, ExportOutcome &o
 
 void ExportRunner::createPdfPerPhoto(const ExportRequest &request, ExportOutcome &outcome) {
     const int authorMode = request.Pdf.authorPosition;
-    std::unique_ptr<photos::RenderAheadScope> ahead;
-    const int window = RenderAhead ? renderAheadWindow(request) : 0;
-    if (window > 1) {
-        QList<photos::RenderRequest> renders;
-        for (int i = 0; i < request.PhotoCount(); ++i)
-            renders << m_composer.RenderRequestFor(request.PhotoFiles.at(i), photoDescription(request, i),
-                                                   authorMode);
-        ahead = std::make_unique<photos::RenderAheadScope>(std::move(renders), window);
-    }
+    const std::unique_ptr<photos::RenderAheadScope> ahead = startRenderingAhead(request);
     for (int i = 0; i < request.PhotoCount(); ++i) {
         if (m_progress.AbortRequested()) {
             outcome.aborted = true;
@@ -264,12 +260,7 @@ void ExportRunner::createPdfPerPhoto(const ExportRequest &request, ExportOutcome
             // Files are numbered by the photo's place in the album.
             const QString path = PerPhotoPdfPath(request.Folder, request.FileName, i + 1);
             pdf::TPdfDocument document;
-            document.FileName = path;
-            document.SetAutoLaunch(false);
-            if (request.Protection)
-                SetPdfProtection(document, request);
-            SetPdfDocumentInfo(document, request);
-            document.BeginDoc(false);
+            beginPdf(document, path, request);
             m_composer.ComposePhotoPage(document, photo, photoTitle(request, i));
             document.EndDoc();
             outcome.createdFiles << path;

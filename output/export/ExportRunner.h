@@ -13,12 +13,16 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 namespace composer {
 class AlbumPageComposer;
 }
 namespace pdf {
 class TPdfDocument;
+}
+namespace photos {
+class RenderAheadScope;
 }
 
 namespace exporting {
@@ -65,6 +69,10 @@ private:
     QString photoTitle(const ExportRequest &request, int i) const;
     QString photoDescription(const ExportRequest &request, int i) const;
     int renderAheadWindow(const ExportRequest &request) const;
+    // The request's photos rendering on worker threads, or null where that would not pay.
+    std::unique_ptr<photos::RenderAheadScope> startRenderingAhead(const ExportRequest &request);
+    // Names, protects, describes and begins one PDF of the run.
+    static void beginPdf(pdf::TPdfDocument &document, const QString &path, const ExportRequest &request);
 
     composer::AlbumPageComposer &m_composer;
     ExportProgress &m_progress;
