@@ -32,17 +32,6 @@ TColor asTColor(uint32_t color) {
     return static_cast<TColor>(resolveColor(color) & 0xFFFFFF);
 }
 
-XForm product(const XForm &a, const XForm &b) {
-    XForm m;
-    m.eM11 = a.eM11 * b.eM11 + a.eM12 * b.eM21;
-    m.eM12 = a.eM11 * b.eM12 + a.eM12 * b.eM22;
-    m.eM21 = a.eM21 * b.eM11 + a.eM22 * b.eM21;
-    m.eM22 = a.eM21 * b.eM12 + a.eM22 * b.eM22;
-    m.eDx = a.eDx * b.eM11 + a.eDy * b.eM21 + b.eDx;
-    m.eDy = a.eDx * b.eM12 + a.eDy * b.eM22 + b.eDy;
-    return m;
-}
-
 LogFontW defaultFont() {
     LogFontW f;
     f.Height = -16;
@@ -474,10 +463,10 @@ void TPdfWmf::modifyWorldTransform(const EmrXForm &r) {
         m_dc.World = XForm{};
         break;
     case MWT_LEFTMULTIPLY:
-        m_dc.World = product(r.Transform, m_dc.World);
+        m_dc.World = Product(r.Transform, m_dc.World);
         break;
     case MWT_RIGHTMULTIPLY:
-        m_dc.World = product(m_dc.World, r.Transform);
+        m_dc.World = Product(m_dc.World, r.Transform);
         break;
     case MWT_SET:
         m_dc.World = r.Transform;

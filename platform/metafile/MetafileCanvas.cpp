@@ -480,22 +480,12 @@ void MetafileCanvas::SetWorldTransform(const XForm &transform) {
 }
 void MetafileCanvas::ModifyWorldTransform(const XForm &r, uint32_t mode) {
     const XForm t = m_world;
-    auto product = [](const XForm &a, const XForm &b) {
-        XForm m;
-        m.eM11 = a.eM11 * b.eM11 + a.eM12 * b.eM21;
-        m.eM12 = a.eM11 * b.eM12 + a.eM12 * b.eM22;
-        m.eM21 = a.eM21 * b.eM11 + a.eM22 * b.eM21;
-        m.eM22 = a.eM21 * b.eM12 + a.eM22 * b.eM22;
-        m.eDx = a.eDx * b.eM11 + a.eDy * b.eM21 + b.eDx;
-        m.eDy = a.eDx * b.eM12 + a.eDy * b.eM22 + b.eDy;
-        return m;
-    };
     if (mode == gdi::MWT_IDENTITY)
         m_world = XForm{};
     else if (mode == gdi::MWT_LEFTMULTIPLY)
-        m_world = product(r, t);
+        m_world = Product(r, t);
     else if (mode == gdi::MWT_RIGHTMULTIPLY)
-        m_world = product(t, r);
+        m_world = Product(t, r);
     else if (mode == gdi::MWT_SET)
         m_world = r;
     add(Emr::ModifyWorldTransform, EmrXForm{r, mode});

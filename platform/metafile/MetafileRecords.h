@@ -140,6 +140,17 @@ struct XForm {
     float eM11 = 1, eM12 = 0, eM21 = 0, eM22 = 1, eDx = 0, eDy = 0;
     friend bool operator==(const XForm &, const XForm &) = default;
 };
+// The transform `a` followed by `b` (the matrix product a x b, points as row vectors).
+inline XForm Product(const XForm &a, const XForm &b) {
+    XForm m;
+    m.eM11 = a.eM11 * b.eM11 + a.eM12 * b.eM21;
+    m.eM12 = a.eM11 * b.eM12 + a.eM12 * b.eM22;
+    m.eM21 = a.eM21 * b.eM11 + a.eM22 * b.eM21;
+    m.eM22 = a.eM21 * b.eM12 + a.eM22 * b.eM22;
+    m.eDx = a.eDx * b.eM11 + a.eDy * b.eM21 + b.eDx;
+    m.eDy = a.eDx * b.eM12 + a.eDy * b.eM22 + b.eDy;
+    return m;
+}
 struct LogPen {
     uint32_t Style = gdi::PS_SOLID;
     PointL Width; // only x counts
