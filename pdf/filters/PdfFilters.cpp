@@ -1,5 +1,6 @@
 #include "pdf/filters/PdfFilters.h"
 
+#include "pdf/objects/PdfTypes.h"
 #include "platform/Exception.h"
 
 #include <QBuffer>
@@ -35,16 +36,6 @@ bool nextNonBlank(QIODevice &in, char &c) {
         if (!isBlank(c))
             return true;
     return false;
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 void put(QIODevice &out, const char *data, qint64 size) {
@@ -181,10 +172,10 @@ void FilterStream(QIODevice &in, QIODevice &out) {
             second = '0';
             last = true;
         }
-        const int hi = hexValue(first);
+        const int hi = HexDigitValue(first);
         if (hi < 0)
             illegalCharacter(static_cast<unsigned char>(first));
-        const int lo = hexValue(second);
+        const int lo = HexDigitValue(second);
         if (lo < 0)
             illegalCharacter(static_cast<unsigned char>(second));
         const char b = static_cast<char>(hi * 16 + lo);

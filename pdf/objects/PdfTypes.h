@@ -67,6 +67,16 @@ QByteArray _UnEscapeText(const QByteArray &s);
 QByteArray _StrToHex(const QByteArray &s);
 // The bytes of a hex string's digits (white space skipped, a last odd digit followed by 0).
 QByteArray HexToBytes(const QByteArray &hexDigits);
+// The value of one hexadecimal digit (either case), -1 for any other byte.
+constexpr int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
 // The text of a name object: trimmed of bytes up to 32 at both ends, "/" in front, and '#',
 // delimiters and bytes outside 0x21..0x7E written as #xx.
 QByteArray NameToText(const QByteArray &name);

@@ -1,5 +1,6 @@
 #include "pdf/reader/PdfParser.h"
 
+#include "pdf/objects/PdfTypes.h"
 #include "platform/Exception.h"
 
 #include <cmath>
@@ -23,16 +24,6 @@ bool isDelimiter(char c) {
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
 }
 
 bool allDigits(const QByteArray &t) {
@@ -261,9 +252,9 @@ QByteArray TPdfParser::parseName() {
     while (m_pos < m_data.size() && !isWhite(m_data[m_pos]) && !isDelimiter(m_data[m_pos])) {
         const char c = m_data[m_pos++];
         // "#xx" stands for one byte; the writer escapes such bytes again.
-        if (c == '#' && hexValue(at(m_pos)) >= 0 && hexValue(at(m_pos + 1)) >= 0 &&
+        if (c == '#' && HexDigitValue(at(m_pos)) >= 0 && HexDigitValue(at(m_pos + 1)) >= 0 &&
             m_pos + 1 < m_data.size()) {
-            name += static_cast<char>(hexValue(m_data[m_pos]) * 16 + hexValue(m_data[m_pos + 1]));
+            name += static_cast<char>(HexDigitValue(m_data[m_pos]) * 16 + HexDigitValue(m_data[m_pos + 1]));
             m_pos += 2;
         } else {
             name += c;
@@ -347,7 +338,7 @@ std::unique_ptr<TPdfStringObject> TPdfParser::parseHex(TPdfObject *parent) {
             break;
         if (isWhite(c))
             continue;
-        if (hexValue(c) < 0)
+        if (HexDigitValue(c) < 0)
             fail("Invalid hex string");
         digits += c;
     }
