@@ -42,9 +42,8 @@ QString ProgramArchive() {
     return QStringLiteral(VELLUMO_SOURCE_DIR "/resources/fancybox.zip");
 }
 
-// Every href and src value of the page, as written (still escaped and percent-encoded).
-QStringList LinkValues(const QString &page) {
-    static const QRegularExpression re(QStringLiteral(R"re((?:href|src)="([^"]*)")re"));
+// The first captured group of every match, in page order.
+QStringList Captured(const QString &page, const QRegularExpression &re) {
     QStringList values;
     auto it = re.globalMatch(page);
     while (it.hasNext())
@@ -52,13 +51,15 @@ QStringList LinkValues(const QString &page) {
     return values;
 }
 
+// Every href and src value of the page, as written (still escaped and percent-encoded).
+QStringList LinkValues(const QString &page) {
+    static const QRegularExpression re(QStringLiteral(R"re((?:href|src)="([^"]*)")re"));
+    return Captured(page, re);
+}
+
 QStringList TitleAttributes(const QString &page) {
     static const QRegularExpression re(QStringLiteral(R"re(  title="([^"]*)")re"));
-    QStringList values;
-    auto it = re.globalMatch(page);
-    while (it.hasNext())
-        values << it.next().captured(1);
-    return values;
+    return Captured(page, re);
 }
 
 class HtmlAlbumTest : public outputtest::OutputFixture {
