@@ -1,5 +1,7 @@
 #include "workspace/album/AlbumWindowBinding.h"
 
+#include "platform/LineBreaks.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -7,19 +9,6 @@
 #include <QTreeWidget>
 
 namespace album {
-namespace {
-QString toWidgetText(const QString &crlf) {
-    QString s = crlf;
-    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    return s;
-}
-QString fromWidgetText(const QString &lf) {
-    QString s = lf;
-    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    s.replace('\n', QLatin1String("\r\n"));
-    return s;
-}
-} // namespace
 
 AlbumWindowBinding::AlbumWindowBinding(AlbumController &controller, const Widgets &widgets, QObject *parent)
     : QObject(parent), m_controller(controller), m_model(controller.Model()), m_w(widgets) {
@@ -48,7 +37,7 @@ AlbumWindowBinding::AlbumWindowBinding(AlbumController &controller, const Widget
     if (m_w.Description)
         connect(m_w.Description, &QPlainTextEdit::textChanged, this, [this] {
             if (!m_syncing)
-                m_model.SetDescription(fromWidgetText(m_w.Description->toPlainText()));
+                m_model.SetDescription(platform::WidgetTextToCrLf(m_w.Description->toPlainText()));
         });
 
     if (m_w.PhotoList) {
@@ -94,8 +83,8 @@ void AlbumWindowBinding::textsToWidgets() {
         m_w.AlbumName->setText(m_model.AlbumName());
     if (m_w.CommonTitle && m_w.CommonTitle->text() != m_model.CommonTitle())
         m_w.CommonTitle->setText(m_model.CommonTitle());
-    if (m_w.Description && fromWidgetText(m_w.Description->toPlainText()) != m_model.Description())
-        m_w.Description->setPlainText(toWidgetText(m_model.Description()));
+    if (m_w.Description && platform::WidgetTextToCrLf(m_w.Description->toPlainText()) != m_model.Description())
+        m_w.Description->setPlainText(platform::CrLfToWidgetText(m_model.Description()));
     m_syncing = false;
 }
 

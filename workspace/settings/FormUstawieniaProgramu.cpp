@@ -1,5 +1,7 @@
 #include "workspace/settings/FormUstawieniaProgramu.h"
 
+#include "platform/LineBreaks.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -17,18 +19,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The memo shows line breaks as the widget does; the album keeps them as CR LF.
-QString toWidgetText(const QString &crlf) {
-    QString s = crlf;
-    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    return s;
-}
-QString fromWidgetText(const QString &lf) {
-    QString s = lf;
-    s.replace('\n', QLatin1String("\r\n"));
-    return s;
-}
 
 QLineEdit *lineEdit(const char *name, QWidget *parent) {
     auto *e = new QLineEdit(parent);
@@ -332,7 +322,7 @@ void TFormUstawieniaProgramu::SetAlbumInfo(const QString &name, const QString &d
                                            const QString &commonTitle) {
     m_logic.SetAlbumInfo(name, description, commonTitle);
     AdvEditNazwaAlbumu->setText(m_logic.AlbumInfo.NazwaAlbumu);
-    MemoOpis->setPlainText(toWidgetText(m_logic.AlbumInfo.Opis));
+    MemoOpis->setPlainText(platform::CrLfToWidgetText(m_logic.AlbumInfo.Opis));
     AdvEditWspolnyTytul->setText(m_logic.AlbumInfo.WspolnyTytul);
 }
 
@@ -371,12 +361,12 @@ void TFormUstawieniaProgramu::controlsToWidgets() {
     AdvOfficeCheckBoxSSL->setChecked(c.SSL);
     AdvOfficeCheckBoxZapiszHaslo->setChecked(c.ZapiszHaslo);
     AdvEditMailTytul->setText(c.MailTytul);
-    MemoBody->setPlainText(toWidgetText(c.MemoBody));
+    MemoBody->setPlainText(platform::CrLfToWidgetText(c.MemoBody));
     AdvDirectoryEditFolderNaProjekty->setText(c.FolderNaProjekty);
     AdvDirectoryEditFolderNaPlikiPDF->setText(c.FolderNaPlikiPDF);
     AdvDirectoryEditFolderNaPlikiHTML->setText(c.FolderNaPlikiHTML);
     AdvEditNazwaAlbumu->setText(m_logic.AlbumInfo.NazwaAlbumu);
-    MemoOpis->setPlainText(toWidgetText(m_logic.AlbumInfo.Opis));
+    MemoOpis->setPlainText(platform::CrLfToWidgetText(m_logic.AlbumInfo.Opis));
     AdvEditWspolnyTytul->setText(m_logic.AlbumInfo.WspolnyTytul);
     AdvEditPlikProjektu->setText(m_logic.AlbumInfo.PlikProjektu);
 }
@@ -396,12 +386,12 @@ void TFormUstawieniaProgramu::widgetsToControls() {
     c.SSL = AdvOfficeCheckBoxSSL->isChecked();
     c.ZapiszHaslo = AdvOfficeCheckBoxZapiszHaslo->isChecked();
     c.MailTytul = AdvEditMailTytul->text();
-    c.MemoBody = fromWidgetText(MemoBody->toPlainText());
+    c.MemoBody = platform::WidgetTextToCrLf(MemoBody->toPlainText());
     c.FolderNaProjekty = AdvDirectoryEditFolderNaProjekty->text();
     c.FolderNaPlikiPDF = AdvDirectoryEditFolderNaPlikiPDF->text();
     c.FolderNaPlikiHTML = AdvDirectoryEditFolderNaPlikiHTML->text();
     m_logic.AlbumInfo.NazwaAlbumu = AdvEditNazwaAlbumu->text();
-    m_logic.AlbumInfo.Opis = fromWidgetText(MemoOpis->toPlainText());
+    m_logic.AlbumInfo.Opis = platform::WidgetTextToCrLf(MemoOpis->toPlainText());
     m_logic.AlbumInfo.WspolnyTytul = AdvEditWspolnyTytul->text();
 }
 
