@@ -28,6 +28,7 @@ int runProgram(int argc, char **argv) {
     platform::Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vellumo"));
     QApplication::setOrganizationName(QStringLiteral("qorvix"));
+    app.InstallPolishQtTranslations();
     try {
         // The forms, created once in this order and reused; destroyed in reverse.
         TBazaDM BazaDM;

@@ -3,6 +3,9 @@
 #include "platform/Exception.h"
 #include "platform/Ui.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
+
 namespace platform {
 
 Application::Application(int &argc, char **argv) : QApplication(argc, argv) {}
@@ -18,6 +21,15 @@ bool Application::notify(QObject *receiver, QEvent *event) {
         Ui::Get().Error(QStringLiteral("Unknown error."));
     }
     return false;
+}
+
+bool Application::InstallPolishQtTranslations() {
+    if (!m_qtTranslator)
+        m_qtTranslator = new QTranslator(this);
+    if (!m_qtTranslator->load(QLocale(QLocale::Polish, QLocale::Poland), QStringLiteral("qtbase"), QStringLiteral("_"),
+                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    return installTranslator(m_qtTranslator);
 }
 
 } // namespace platform
