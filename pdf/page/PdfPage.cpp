@@ -384,7 +384,8 @@ void TPdfPage::RMoveTo(float x, float y) {
 
 void TPdfPage::Rectangle(float x, float y, float w, float h) {
     const float hh = XLength(h);
-    line(num(XProjection(x)) + ' ' + num(single(static_cast<long double>(YProjection(y)) - hh)) + ' ' +
+    // The difference is written as computed, without a further rounding to single precision.
+    line(num(XProjection(x)) + ' ' + num(static_cast<double>(YProjection(y)) - hh) + ' ' +
              num(XLength(w)) + ' ' + num(hh),
          "re");
 }

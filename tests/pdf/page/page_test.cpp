@@ -162,6 +162,8 @@ TEST_F(PdfPage, OperatorLines) {
          lines({"3 396 5 394 v", "1 398 5 394 y"})},
         {[](TPdfPage &p) { p.RMoveTo(7, 8); }, lines({"7 8 m"})},
         {[](TPdfPage &p) { p.MFRectangle(10, 20, 110, 70); }, lines({"10 330 100 50 re"})},
+        // 380 - 0.005 is 379.995000000112: rounded up, not cut to single precision first.
+        {[](TPdfPage &p) { p.Rectangle(10, 20, 100, 0.005f); }, lines({"10 380 100 0 re"})},
         {[](TPdfPage &p) {
              p.NewPath();
              p.ClosePath();
