@@ -33,6 +33,18 @@ bool AskYes(const QString &text) {
            Answer::Yes;
 }
 
+// The size limits are looked at only once the user agreed to replace the album.
+bool SizeLimitsAccepted(const ExportRequest &request) {
+    if (request.Pdf.scale && (!SizeLimitAccepted(ParseSizeLimit(request.Pdf.scaleMaxW)) ||
+                              !SizeLimitAccepted(ParseSizeLimit(request.Pdf.scaleMaxH)))) {
+        Tell(Translate("KOM",
+                       "Gdy wybrana została opcja skalowania to wartość w polu Szerokość i Wysokość musi "
+                       "być większa niż 200px!"));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void ExportRunner::beginPdf(pdf::TPdfDocument &document, const QString &path, const ExportRequest &request) {
@@ -72,13 +84,6 @@ bool ExportRunner::checkPdfRequest(const ExportRequest &request) {
         Tell(Translate("KOM", "Wskaż folder, w którym ma zostać zapisany album!"));
         return false;
     }
-    if (request.Pdf.scale && (!SizeLimitAccepted(ParseSizeLimit(request.Pdf.scaleMaxW)) ||
-                              !SizeLimitAccepted(ParseSizeLimit(request.Pdf.scaleMaxH)))) {
-        Tell(Translate("KOM",
-                       "Gdy wybrana została opcja skalowania to wartość w polu Szerokość i Wysokość musi "
-                       "być większa niż 200px!"));
-        return false;
-    }
     return true;
 }
 
@@ -101,7 +106,7 @@ bool ExportRunner::confirmOverwrite(const ExportRequest &request) {
 }
 
 void ExportRunner::runPdf(const ExportRequest &request, ExportOutcome &outcome) {
-    if (!checkPdfRequest(request) || !confirmOverwrite(request))
+    if (!checkPdfRequest(request) || !confirmOverwrite(request) || !SizeLimitsAccepted(request))
         return;
     outcome.checksPassed = true;
     m_composer.MaxPhotoWidth = kNoLimit;

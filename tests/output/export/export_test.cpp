@@ -202,6 +202,31 @@ TEST_F(ExportTest, ReplacingTheAlbumNeedsAYes) {
     EXPECT_EQ(outputtest::PageSizes(pdf).size(), 3u);
 }
 
+TEST_F(ExportTest, ReplaceQuestionComesBeforeTheSizeLimits) {
+    auto r = ThreePhotoAlbum(dir);
+    r.Pdf.scaleMaxW = "200";
+    const QString pdf = G().PathAlbumyPDF + "wakacje.pdf";
+    QFile f(pdf);
+    f.open(QIODevice::WriteOnly);
+    f.write("earlier album");
+    f.close();
+    // Answered No: only the question, no word about the sizes.
+    ui->AnswerQuestion(platform::Answer::No);
+    run(r);
+    EXPECT_EQ(ui->Questions(), QStringList{"Plik " + pdf + " już istnieje.\nCzy chcesz go zamienić?"});
+    EXPECT_TRUE(ui->Messages().isEmpty());
+    // Answered Yes: then the sizes are refused and the album stays as it was.
+    ui->ClearHistory();
+    ui->AnswerQuestion(platform::Answer::Yes);
+    const auto outcome = run(r);
+    EXPECT_EQ(ui->Questions().size(), 1);
+    EXPECT_EQ(ui->Messages(), QStringList{"Gdy wybrana została opcja skalowania to wartość w polu Szerokość i "
+                                          "Wysokość musi być większa niż 200px!"});
+    EXPECT_FALSE(outcome.checksPassed);
+    EXPECT_EQ(read(pdf), "earlier album");
+    EXPECT_EQ(progress.shown, 0);
+}
+
 TEST_F(ExportTest, ChecksRefuseAndWriteNothing) {
     const QString sizeMessage = "Gdy wybrana została opcja skalowania to wartość w polu Szerokość i Wysokość "
                                 "musi być większa niż 200px!";
