@@ -149,6 +149,8 @@ void TFormMainForm::buildLeftPanel() {
     TreeViewAlbumy->setColumnCount(1);
     TreeViewAlbumy->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TreeViewAlbumy->setIndentation(19);
+    // The roots carry their own triangle picture: no expand marks beside them.
+    TreeViewAlbumy->setRootIsDecorated(false);
     TreeViewAlbumy->setContextMenuPolicy(Qt::CustomContextMenu);
     QFont treeFont(QStringLiteral("Tahoma"));
     treeFont.setPointSize(10);

@@ -264,6 +264,7 @@ TEST_F(MainWindowTest, MenusAndNamedControls) {
     }
     EXPECT_FALSE(window->Zapiszjako1->isVisible());
     EXPECT_EQ(window->TreeViewAlbumy->topLevelItemCount(), 2);
+    EXPECT_FALSE(window->TreeViewAlbumy->rootIsDecorated());
     EXPECT_EQ(window->TreeViewAlbumy->topLevelItem(1)->data(0, TFormMainForm::StateIndexRole).toInt(), 2);
     EXPECT_EQ(window->findChild<QTreeWidget *>("ListViewImages"), window->ListViewImages);
     EXPECT_EQ(window->ListViewImages->columnCount(), 11);
