@@ -78,7 +78,7 @@ struct DocumentImages : ::testing::Test {
     }
 };
 
-TEST_F(DocumentImages, AlbumJpegIsPassedThroughUnderItsNameWithTheSpecifiedDictionary) {
+TEST_F(DocumentImages, AlbumJpegIsPassedThroughUnderItsNameWithItsDictionary) {
     const QString jpg = testsupport::MakeTestJpeg(dir + "photo.jpg", 40, 30);
     TPdfPage *page = Begin();
     EXPECT_EQ(doc.AddImageFromFile(jpg, icJpeg, false, -1), 0);

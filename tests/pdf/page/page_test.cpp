@@ -84,7 +84,7 @@ void albumPage(TPdfPage &p) {
 
 using PdfPage = PageFixture;
 
-TEST_F(PdfPage, NewPageContentIsFramedAsSpecifiedLineForLine) {
+TEST_F(PdfPage, NewPageContentIsFramedLineForLine) {
     EXPECT_EQ(contentOf(0), "\r\n\r\n0 0 0 RG\r\n0 0 0 rg\r\n0 Tr\r\nq\r\nQ\r\n\r\n\r\n");
     EXPECT_TRUE(testsupport::QpdfClean(save("new-page.pdf")));
 }
