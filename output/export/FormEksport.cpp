@@ -549,6 +549,8 @@ void TFormEksport::showEvent(QShowEvent *event) {
     if (m_optionsStore)
         SetOptions(*m_optionsStore);
     FormActivate();
+    // Only the mode's own panel is visible: fit the dialog to it.
+    adjustSize();
     QDialog::showEvent(event);
 }
 
