@@ -31,6 +31,15 @@ char bar(int n) {
     return static_cast<char>('5' + n);
 }
 
+// Each of the five digits of a digit's pattern in a five-element table becomes `one` or `zero`.
+QByteArray fiveElements(const char *const table[10], int digitValue, const char *one, const char *zero) {
+    QByteArray out;
+    const char *p = table[digitValue];
+    for (int j = 0; j < 5; ++j)
+        out += p[j] == '1' ? one : zero;
+    return out;
+}
+
 // Module counts 1..4 into element codes: bars at odd places (first, third, ...), spaces between.
 QByteArray modules(const char *counts, bool barFirst = true) {
     QByteArray out;
@@ -314,11 +323,8 @@ QByteArray TPdfBarcode::code25Interleaved() const {
 
 QByteArray TPdfBarcode::code25Industrial() const {
     QByteArray out = "606050";
-    for (char c : m_text) {
-        const char *p = bt::TwoOfFive[digit(c)];
-        for (int j = 0; j < 5; ++j)
-            out += p[j] == '1' ? "60" : "50";
-    }
+    for (char c : m_text)
+        out += fiveElements(bt::TwoOfFive, digit(c), "60", "50");
     return out + "605060";
 }
 
@@ -510,11 +516,8 @@ QByteArray TPdfBarcode::codeMSI() const {
 
 QByteArray TPdfBarcode::codePostNet() const {
     QByteArray out = "51";
-    for (char c : m_text) {
-        const char *p = bt::PostNet[digit(c)];
-        for (int j = 0; j < 5; ++j)
-            out += p[j] == '1' ? "51" : "A1";
-    }
+    for (char c : m_text)
+        out += fiveElements(bt::PostNet, digit(c), "51", "A1");
     return out + '5';
 }
 
