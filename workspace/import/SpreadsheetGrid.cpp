@@ -1,9 +1,11 @@
 #include "workspace/import/SpreadsheetGrid.h"
 
 #include <QFile>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <freexl.h>
+#include <limits>
 
 namespace import {
 
@@ -36,6 +38,37 @@ QString cellText(const FreeXL_CellValue &cell) {
     default:
         return {};
     }
+}
+
+// FreeXL gives only the count of rows and columns from A1; where the table starts is found from
+// the cells that hold a value.
+struct UsedRange {
+    unsigned int firstRow = std::numeric_limits<unsigned int>::max();
+    unsigned int firstColumn = std::numeric_limits<unsigned int>::max();
+    unsigned int lastRow = 0;
+    unsigned int lastColumn = 0;
+
+    bool Empty() const { return firstRow > lastRow; }
+    void Add(unsigned int row, unsigned int column) {
+        firstRow = std::min(firstRow, row);
+        lastRow = std::max(lastRow, row);
+        firstColumn = std::min(firstColumn, column);
+        lastColumn = std::max(lastColumn, column);
+    }
+};
+
+std::optional<UsedRange> findUsedRange(const void *xls, unsigned int rowCount, unsigned short columnCount) {
+    UsedRange used;
+    for (unsigned int r = 0; r < rowCount; ++r) {
+        for (unsigned short c = 0; c < columnCount; ++c) {
+            FreeXL_CellValue cell;
+            if (freexl_get_cell_value(xls, r, c, &cell) != FREEXL_OK)
+                return std::nullopt;
+            if (cell.type != FREEXL_CELL_NULL)
+                used.Add(r, c);
+        }
+    }
+    return used;
 }
 
 struct Handle {
@@ -76,15 +109,20 @@ std::optional<SpreadsheetGrid> LoadXls(const QString &path, QString *error) {
     if (rowCount > kMaxRows || columnCount > kMaxColumns)
         return fail(QStringLiteral("the worksheet is larger than the format allows"));
 
+    const std::optional<UsedRange> used = findUsedRange(handle.xls, rowCount, columnCount);
+    if (!used)
+        return fail(QStringLiteral("a cell cannot be read"));
     SpreadsheetGrid grid;
-    grid.columnCount = columnCount;
-    grid.rows.reserve(rowCount);
-    for (unsigned int r = 0; r < rowCount; ++r) {
+    if (used->Empty())
+        return grid;
+    grid.columnCount = static_cast<int>(used->lastColumn - used->firstColumn + 1);
+    grid.rows.reserve(used->lastRow - used->firstRow + 1);
+    for (unsigned int r = used->firstRow; r <= used->lastRow; ++r) {
         QStringList row;
-        row.reserve(columnCount);
-        for (unsigned short c = 0; c < columnCount; ++c) {
+        row.reserve(grid.columnCount);
+        for (unsigned int c = used->firstColumn; c <= used->lastColumn; ++c) {
             FreeXL_CellValue cell;
-            if (freexl_get_cell_value(handle.xls, r, c, &cell) != FREEXL_OK)
+            if (freexl_get_cell_value(handle.xls, r, static_cast<unsigned short>(c), &cell) != FREEXL_OK)
                 return fail(QStringLiteral("a cell cannot be read"));
             row << cellText(cell);
         }

@@ -16,7 +16,8 @@ struct SpreadsheetGrid {
     QString Cell(int row, int column) const;
 };
 
-// The first worksheet from A1 to its last used row and column. Numbers become their shortest
+// The first worksheet's used range: from its first row and column that hold a value through the
+// last, wherever on the sheet the table starts. Numbers become their shortest
 // exact text ("12", "3.5"), dates the text FreeXL gives. Nothing on any error (error says why).
 std::optional<SpreadsheetGrid> LoadXls(const QString &path, QString *error = nullptr);
 

@@ -48,6 +48,20 @@ TEST(SpreadsheetGrid, ReadsTheFirstSheetAsTexts) {
     EXPECT_EQ(grid->Cell(0, 3), "");
 }
 
+TEST(SpreadsheetGrid, HoldsTheUsedRangeWhereverTheTableStarts) {
+    // The table starts at B3; row 2 of it is empty and the last row holds only a description.
+    QString error;
+    const std::optional<import::SpreadsheetGrid> grid = import::LoadXls(fixture("table_at_b3.xls"), &error);
+    ASSERT_TRUE(grid) << error.toStdString();
+    EXPECT_EQ(grid->RowCount(), 5);
+    EXPECT_EQ(grid->columnCount, 3);
+    EXPECT_EQ(import::ColumnCaptions(*grid), QStringList({"Plik", u8("Tytuł"), "Opis"}));
+    EXPECT_EQ(grid->rows[1], QStringList({"beach.jpg", u8("Plaża"), u8("Słońce i piasek")}));
+    EXPECT_EQ(grid->rows[2], QStringList(3, QString()));
+    EXPECT_EQ(grid->rows[3], QStringList({"GORY.JPG", u8("Góry"), ""}));
+    EXPECT_EQ(grid->rows[4], QStringList({"", "", "tylko opis"}));
+}
+
 TEST(SpreadsheetGrid, BrokenOrMissingWorkbookIsAnError) {
     const QString broken = testsupport::TestDir() + "broken.xls";
     QFile f(broken);
@@ -154,6 +168,23 @@ TEST_F(ImportDialogTest, LoadListsTheColumnsAndImportReadsEveryRow) {
     // Any change of the file name withdraws the import.
     form.CSVFileName->setText(fixture("header_only.xls"));
     EXPECT_FALSE(form.ImportDone);
+}
+
+TEST_F(ImportDialogTest, TableAwayFromA1MapsItsOwnCaptionRow) {
+    load(fixture("table_at_b3.xls"));
+    for (QComboBox *c : {form.AdvComboBoxPolePlik, form.AdvComboBoxPoleTytul, form.AdvComboBoxPoleOpis}) {
+        ASSERT_EQ(c->count(), 3);
+        EXPECT_EQ(c->itemText(0), "Plik");
+    }
+    EXPECT_EQ(form.AdvComboBoxPolePlik->currentText(), "Plik");
+    EXPECT_EQ(form.AdvComboBoxPoleTytul->currentText(), u8("Tytuł"));
+    EXPECT_EQ(form.AdvComboBoxPoleOpis->currentText(), "Opis");
+
+    form.ImportujDane(true);
+    EXPECT_EQ(ui->Messages(), QStringList{u8("Dane zostały wczytane:\n\nLiczba pozycji w pliku: 4")});
+    EXPECT_EQ(form.ImportFileNames, QStringList({"beach.jpg", "", "GORY.JPG", ""}));
+    EXPECT_EQ(form.ImportTitles, QStringList({u8("Plaża"), "", u8("Góry"), ""}));
+    EXPECT_EQ(form.ImportDescriptions, QStringList({u8("Słońce i piasek"), "", "", "tylko opis"}));
 }
 
 TEST_F(ImportDialogTest, ColumnsCanBeRemappedOrLeftOut) {
