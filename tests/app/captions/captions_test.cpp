@@ -12,6 +12,7 @@
 #include "workspace/settings/FormUstawieniaProgramu.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QGroupBox>
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -60,6 +62,12 @@ protected:
         QLabel *l = control ? platform::EditLabel(control) : nullptr;
         return l ? l->text() : "<none>";
     }
+    // What a screen reader announces for the control.
+    QString accessibleName(QWidget *w, const char *name) {
+        auto *control = qobject_cast<QWidget *>(captions::FindControl(w, QString::fromLatin1(name)));
+        QAccessibleInterface *a = control ? QAccessible::queryAccessibleInterface(control) : nullptr;
+        return a ? a->text(QAccessible::Name) : "<none>";
+    }
     QString pageCaption() {
         return window->AdvOfficePager1->tabText(
             window->AdvOfficePager1->indexOf(window->AdvOfficePagerImagesToPDF));
@@ -88,14 +96,8 @@ TEST_F(CaptionsTest, CatalogueHasItsSizeAndNamesRealControls) {
     EXPECT_EQ(perWindow["FormEksport"], 19);
 
     // A misspelt control name would silently leave a caption in the form's own text. The export
-    // dialog has no page-numbering check box (it writes no split documents), the scan dialog no
-    // rotation buttons.
-    const QStringList absent = {"FormEksport.AdvOfficeCheckBoxPageFromSource",
-                                "FormSkanuj.SpeedButton1",
-                                "FormSkanuj.SpeedButton2",
-                                "FormSkanuj.SpeedButton3",
-                                "FormSkanuj.SpeedButton4",
-                                "FormSkanuj.SpeedButton5"};
+    // dialog has no page-numbering check box (it writes no split documents).
+    const QStringList absent = {"FormEksport.AdvOfficeCheckBoxPageFromSource"};
     for (const captions::Entry &e : captions::WindowCaptions()) {
         if (absent.contains(QString::fromLatin1(e.window) + "." + QString::fromLatin1(e.control)))
             continue;
@@ -143,6 +145,16 @@ TEST_F(CaptionsTest, PolishCaptionsAreTheListedTexts) {
     EXPECT_EQ(label(exportDialog, "AdvEditHaslo"), QString::fromUtf8("Hasło właściciela"));
     EXPECT_EQ(scan->windowTitle(), "Skanowanie dokumentu");
     EXPECT_EQ(text(scan, "SpeedButtonZatwierdz"), QString::fromUtf8("Dołącz do albumu"));
+    // The rotation buttons, hidden until a scan succeeds, are announced by their captions too.
+    const std::pair<const char *, const char *> rotations[] = {
+        {"SpeedButton1", "W prawo o 90°"},     {"SpeedButton2", "W lewo o 90°"},
+        {"SpeedButton3", "Obrót o 180°"},      {"SpeedButton4", "Przerzuć w poziomie"},
+        {"SpeedButton5", "Przerzuć w pionie"},
+    };
+    for (const auto &[name, caption] : rotations) {
+        EXPECT_EQ(text(scan, name), QString::fromUtf8(caption)) << name;
+        EXPECT_EQ(accessibleName(scan, name), QString::fromUtf8(caption)) << name;
+    }
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Vellumo");
     // Same-named controls of the dialogs (Label1, Button1) do not take the main window's texts.
     EXPECT_EQ(window->Label1->text(), "Opis");
@@ -158,12 +170,16 @@ TEST_F(CaptionsTest, UntranslatedLanguageMarksRepeatedKeysAsNew) {
     EXPECT_EQ(window->ListViewImages->headerItem()->text(3), "Nazwa pliku");
     EXPECT_EQ(label(window.get(), "AdvEditIMGFileName"), "NEW_Nazwa pliku");
     EXPECT_EQ(window->windowTitle(), "NEW_Vellumo"); // "MF" "Vellumo" was registered first
+    EXPECT_EQ(accessibleName(scan, "SpeedButton4"), QString::fromUtf8("Przerzuć w poziomie"));
     EXPECT_EQ(pageCaption(), QString::fromUtf8("Lista zdjęć w albume [0]"));
 
     captions::ApplyLanguage(windows);
     EXPECT_EQ(text(settings, "Button3"), "NEW_Czcionka");
     EXPECT_EQ(window->ListViewImages->headerItem()->text(3), "NEW_Nazwa pliku");
     EXPECT_EQ(pageCaption(), QString::fromUtf8("NEW_Lista zdjęć w albume [0]"));
+    // Accessible names follow the captions into the second run.
+    EXPECT_EQ(text(scan, "SpeedButton4"), QString::fromUtf8("NEW_Przerzuć w poziomie"));
+    EXPECT_EQ(accessibleName(scan, "SpeedButton4"), QString::fromUtf8("NEW_Przerzuć w poziomie"));
 
     // The messages holding line breaks are known under keys that hold them.
     const QStringList table = LangAdmin().Table();
