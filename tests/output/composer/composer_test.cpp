@@ -12,6 +12,15 @@ using outputtest::FlatJpeg;
 
 namespace {
 
+// Line heights of the default style, worked out by hand from the font file rather than by the
+// code under test. Tahoma stands in as DejaVu Sans (DejaVuSans.ttf: 2048 units per em, usWinAscent
+// 1901, usWinDescent 483). At 96 px per inch 14 pt is a 19 px em: 18 + 4 = 22 px of text height,
+// 22 × 72 / 96 = 16.5, so 16 points; 12 pt is a 16 px em: 15 + 4 = 19 px, 14.25, so 14 points.
+constexpr int kTitleLineHeight = 16;       // the title, 14 pt
+constexpr int kDescriptionLineHeight = 14; // the description, 12 pt
+constexpr int kTitleBand = kTitleLineHeight + 20;
+constexpr int kDescriptionBand = kDescriptionLineHeight + 20;
+
 class ComposerTest : public outputtest::OutputFixture {
 protected:
     void SetUp() override {
@@ -19,6 +28,9 @@ protected:
         c.MaxPhotoWidth = 900;
         c.MaxPhotoHeight = 600;
         c.Style = PhotoStyle{};
+        // The pinned line heights hold for this style.
+        ASSERT_EQ(c.Style.title, (PhotoTextStyle{"Tahoma", 14, 0, 14811135, false, false}));
+        ASSERT_EQ(c.Style.description, (PhotoTextStyle{"Tahoma", 12, 0, 16514043, false, false}));
     }
 
     QString photo(int w, int h) {
@@ -42,8 +54,6 @@ protected:
         return doc.FileName;
     }
 
-    int lineH(const PhotoTextStyle &s) { return LayoutLineHeight(s.fontName, s.fontSize, s.bold, s.italic); }
-
     AlbumPageComposer c;
 };
 
@@ -54,8 +64,6 @@ bool HasLine(const QList<QByteArray> &lines, const char *line) {
 } // namespace
 
 TEST_F(ComposerTest, PhotoPagesTakeTheSizesOfTheWorkedExamples) {
-    const int titleBand = lineH(c.Style.title) + 20;
-    const int descBand = lineH(c.Style.description) + 20;
     struct Case {
         const char *name;
         int w, h, position;
@@ -64,12 +72,12 @@ TEST_F(ComposerTest, PhotoPagesTakeTheSizesOfTheWorkedExamples) {
     };
     const std::vector<Case> cases = {
         {"plain", 900, 600, 2, "", "", {910, 610}},
-        {"one-line title", 900, 600, 2, "Tytuł", "", {910, double(titleBand + 610)}},
+        {"one-line title", 900, 600, 2, "Tytuł", "", {910, double(kTitleBand + 610)}},
         {"tall photo: description beside, square, then 250 wider", 400, 600, 2, "", "Opis", {650, 610}},
-        {"wide photo: description below", 600, 400, 2, "", "Opis", {610, double(descBand + 410)}},
+        {"wide photo: description below", 600, 400, 2, "", "Opis", {610, double(kDescriptionBand + 410)}},
         {"always beside", 600, 400, 1, "", "Opis", {850, 410}},
         {"position 1 without description: below", 900, 600, 1, "", "", {910, 610}},
-        {"always below", 400, 600, 0, "Tytuł", "Opis", {410, double(titleBand + 610 + descBand)}},
+        {"always below", 400, 600, 0, "Tytuł", "Opis", {410, double(kTitleBand + 610 + kDescriptionBand)}},
     };
     for (const Case &k : cases) {
         c.Style.descriptionPosition = k.position;
@@ -93,9 +101,8 @@ TEST_F(ComposerTest, PhotoSitsFivePointsInBelowTheTitleBand) {
     EXPECT_TRUE(HasLine(lines, "1 0 0 1 5 5 cm"));
     EXPECT_TRUE(HasLine(lines, "900 0 0 600 0 0 cm"));
     // The separator along the title band's lower edge, the width half the panel's height.
-    const int titleBand = lineH(c.Style.title) + 20;
     const QByteArray y = QByteArray::number(610);
-    EXPECT_TRUE(HasLine(lines, "0 " + y + " m")) << "separator at y = " << titleBand;
+    EXPECT_TRUE(HasLine(lines, "0 " + y + " m")) << "separator at y = " << kTitleBand;
     EXPECT_TRUE(HasLine(lines, "1 w"));
 }
 
@@ -103,10 +110,9 @@ TEST_F(ComposerTest, TextStandsWhereTheLayoutPutsIt) {
     c.Style.descriptionPosition = 2;
     // Wide photo: the description below, its top at titleBand + 420.
     const QString below = photoPage("below.pdf", photo(600, 400), "Tytuł", "Opisik");
-    const int titleBand = lineH(c.Style.title) + 20;
     for (const auto &w : outputtest::Words(below)) {
         if (w.word == "Opisik") {
-            EXPECT_NEAR(w.yMin, titleBand + 420, 3);
+            EXPECT_NEAR(w.yMin, kTitleBand + 420, 3);
             EXPECT_NEAR(w.xMin, 10, 2);
         }
         if (w.word == QString::fromUtf8("Tytuł"))
@@ -128,7 +134,7 @@ TEST_F(ComposerTest, ALongDescriptionBesideThePhotoMakesThePageTaller) {
     ASSERT_TRUE(testsupport::QpdfClean(pdf));
     const auto sizes = outputtest::PageSizes(pdf);
     ASSERT_EQ(sizes.size(), 1u);
-    EXPECT_GT(sizes[0].height(), lineH(c.Style.title) + 20 + 310);
+    EXPECT_GT(sizes[0].height(), kTitleBand + 310);
     const auto words = outputtest::Words(pdf);
     ASSERT_EQ(words.size(), 151u); // the title and every word of the description
     for (const auto &w : words) {
@@ -155,8 +161,7 @@ TEST_F(ComposerTest, TitlePageHoldsNameDescriptionAndTiltedPhotos) {
               1);
     doc.EndDoc();
     ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
-    const int titleBand = lineH(c.Style.title) + 20;
-    EXPECT_EQ(outputtest::PageSizes(doc.FileName).at(0), QSizeF(700, titleBand + 500));
+    EXPECT_EQ(outputtest::PageSizes(doc.FileName).at(0), QSizeF(700, kTitleBand + 500));
     const auto images = outputtest::ImageList(doc.FileName);
     ASSERT_EQ(images.size(), 2u);    // the empty middle place stays empty
     EXPECT_EQ(images[0].width, 310); // the photo plus 10 each way
@@ -164,7 +169,7 @@ TEST_F(ComposerTest, TitlePageHoldsNameDescriptionAndTiltedPhotos) {
     for (const auto &w : outputtest::Words(doc.FileName))
         if (w.word == QString::fromUtf8("Krótki")) {
             EXPECT_NEAR(w.xMin, 310, 2);
-            EXPECT_NEAR(w.yMin, titleBand + 50, 3);
+            EXPECT_NEAR(w.yMin, kTitleBand + 50, 3);
         }
 
     // An album description longer than the page makes the title page taller.
@@ -175,7 +180,7 @@ TEST_F(ComposerTest, TitlePageHoldsNameDescriptionAndTiltedPhotos) {
     c.ComposeAlbumPage(true, tall, QString(), false, false, "Album", many.join(' '), AuthorNone);
     tall.EndDoc();
     const QSizeF size = outputtest::PageSizes(tall.FileName).at(0);
-    EXPECT_GT(size.height(), titleBand + 500);
+    EXPECT_GT(size.height(), kTitleBand + 500);
     const auto words = outputtest::Words(tall.FileName);
     EXPECT_EQ(words.size(), 201u);
     for (const auto &w : words)
