@@ -2,6 +2,7 @@
 
 #include "archive/DA_Baza.h"
 #include "archive/DA_Text.h"
+#include "archive/UnicodeLike.h"
 #include "lang/Lang_admin.h"
 #include "platform/Clock.h"
 #include "platform/Exception.h"
@@ -253,6 +254,11 @@ bool TBazaDM::OpenDatabase(const QString &path) {
     // Only an existing database file is opened; SQLite would otherwise create an empty one.
     if (path.isEmpty() || !QFileInfo::exists(path) || !db.open())
         return false;
+    // Name filters ignore the case of Polish letters too; without that the connection is not used.
+    if (!archive::InstallUnicodeLike(db)) {
+        db.close();
+        return false;
+    }
     ADOConnectionAfterConnect();
     return true;
 }
@@ -418,7 +424,7 @@ bool TBazaDM::LoadItems(bool full) {
         d.WAZNOSC_TYP = row.Whole(QStringLiteral("WAZNOSC_TYP"));
         d.WAZNOSC_DATA = row.DateTime(QStringLiteral("WAZNOSC_DATA"));
         readTexts(row, d, kItemTextsAfterValidity);
-        BuildLinkTexts(d);
+        BuildLinkTexts(d, root.Osoby, root.Obiekty);
         ParseItemFiles(d, row.Text(QStringLiteral("DOKUMENTY")));
         d.ZDJECIE = row.Text(QStringLiteral("ZDJECIE_DOM"));
         AddItem(items, d);

@@ -33,7 +33,8 @@ public:
 
     // The connection (an SQLite connection without a database file until OpenDatabase).
     QSqlDatabase ADOConnection() const;
-    // Opens the database file and runs the after-connect upgrade. False when it cannot be opened.
+    // Opens the database file, gives it a LIKE that ignores the case of every letter, and runs the
+    // after-connect upgrade. False when it cannot be opened.
     bool OpenDatabase(const QString &path);
     void CloseDatabase();
 

@@ -13,6 +13,30 @@ _DA_Baza &ArchiveRoot() {
     return *root;
 }
 
+QString DocFileFullPath(const P_DocFile &file) {
+    return DocFileFullPath(file, ArchiveRoot().ArchiveFolder);
+}
+
+bool AttachDocFile(P_DocFile &file, const QString &path, bool copy) {
+    // Without a copy the folder plays no part, so no root is needed.
+    return AttachDocFile(file, path, copy, copy ? ArchiveRoot().ArchiveFolder : QString());
+}
+
+void BuildLinkTexts(_DA_Item &document) {
+    const _DA_Baza &root = ArchiveRoot();
+    BuildLinkTexts(document, root.Osoby, root.Obiekty);
+}
+
+QString CategoriesText(const _DA_Item &document, int mode) {
+    return CategoriesText(document, ArchiveRoot().Kategorie, mode);
+}
+
+void SortItems(_DA_Items &list) {
+    // Only the categories column reads the root.
+    static const _DA_Kategorie noCategories;
+    SortItems(list, list.Filtr.SortColumn == 2 ? ArchiveRoot().Kategorie : noCategories);
+}
+
 qint32 AddNode(_DA_KategoryList &list, const _DA_Kategory &node) {
     _DA_Kategory copy = node;
     if (copy.ID == -1)

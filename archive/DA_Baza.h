@@ -57,3 +57,10 @@ void ClearAll(_DA_Baza &root);
 // Sorts the three reference lists and refills the filter tree (24 fixed nodes plus one per
 // category, person and object).
 void BuildFilterTree(_DA_Baza &root);
+
+// The record and list operations on the current root's folder and reference lists.
+QString DocFileFullPath(const P_DocFile &file);
+bool AttachDocFile(P_DocFile &file, const QString &path, bool copy);
+void BuildLinkTexts(_DA_Item &document);
+QString CategoriesText(const _DA_Item &document, int mode);
+void SortItems(_DA_Items &list);

@@ -1,6 +1,5 @@
 #include "archive/DA_Items.h"
 
-#include "archive/DA_Baza.h"
 #include "archive/DA_Text.h"
 #include "platform/Clock.h"
 #include "platform/DateFormat.h"
@@ -27,7 +26,7 @@ void ParseItemFiles(_DA_Item &document, const QString &text) {
         if (i + 2 < n)
             f.Description = t.at(i + 2).mid(1);
         if (i + 3 < n)
-            AttachDocFile(f, t.at(i + 3).mid(1), false);
+            f.StoredName = t.at(i + 3).mid(1); // attached where it is, not copied
         if (t.at(i) == QLatin1String("#ZDJ#"))
             AddDocFile(document.Photos, f);
         else if (t.at(i) == QLatin1String("#DOK#"))
@@ -47,24 +46,22 @@ void ParseIdList(_DA_Item &document, int mode, const QString &text) {
             list->Add(archive::TrimBlanks(token));
 }
 
-void BuildLinkTexts(_DA_Item &document) {
-    const _DA_Baza &root = ArchiveRoot();
+void BuildLinkTexts(_DA_Item &document, const _DA_Osoby &persons, const _DA_Obiekty &objects) {
     const QString separator = QStringLiteral(" | ");
     document.PersonsText.clear();
     for (const QString &id : document.Persons.IDs)
         document.PersonsText =
-            JoinNonEmpty(document.PersonsText, OsobaNameByID(root.Osoby, id, QString()), separator);
+            JoinNonEmpty(document.PersonsText, OsobaNameByID(persons, id, QString()), separator);
     document.ObjectsText.clear();
     for (const QString &id : document.Objects.IDs)
         document.ObjectsText =
-            JoinNonEmpty(document.ObjectsText, ObiektNameByID(root.Obiekty, id, QString()), separator);
+            JoinNonEmpty(document.ObjectsText, ObiektNameByID(objects, id, QString()), separator);
 }
 
-QString CategoriesText(const _DA_Item &document, int mode) {
-    const _DA_Baza &root = ArchiveRoot();
+QString CategoriesText(const _DA_Item &document, const _DA_Kategorie &categories, int mode) {
     const QString blank = QStringLiteral(" ");
-    const QString k1 = archive::TrimBlanks(KategoriaNameByID(root.Kategorie, document.Kat1, blank));
-    const QString k2 = archive::TrimBlanks(KategoriaNameByID(root.Kategorie, document.Kat2, blank));
+    const QString k1 = archive::TrimBlanks(KategoriaNameByID(categories, document.Kat1, blank));
+    const QString k2 = archive::TrimBlanks(KategoriaNameByID(categories, document.Kat2, blank));
     if (mode == 1)
         return k1;
     if (mode == 2)
@@ -133,14 +130,14 @@ const _DA_Item *GetItem(const _DA_Items &list, qsizetype index) {
 
 namespace {
 // The sort key of a document, or false when it has none.
-bool sortKey(const _DA_Item &d, int column, QString &key) {
+bool sortKey(const _DA_Item &d, const _DA_Kategorie &categories, int column, QString &key) {
     const QString blank = QStringLiteral(" ");
     switch (column) {
     case 1:
         key = d.Nazwa;
         return true;
     case 2:
-        key = CategoriesText(d, 0) + blank + d.Nazwa;
+        key = CategoriesText(d, categories, 0) + blank + d.Nazwa;
         return true;
     case 3:
         key = d.PersonsText + blank + d.Nazwa;
@@ -164,7 +161,7 @@ bool sortKey(const _DA_Item &d, int column, QString &key) {
 }
 } // namespace
 
-void SortItems(_DA_Items &list) {
+void SortItems(_DA_Items &list, const _DA_Kategorie &categories) {
     struct Entry {
         QString key;
         qint32 position;
@@ -172,7 +169,7 @@ void SortItems(_DA_Items &list) {
     std::vector<Entry> entries;
     for (qsizetype i = 0; i < list.Items.size(); ++i) {
         QString key;
-        if (sortKey(list.Items.at(i), list.Filtr.SortColumn, key))
+        if (sortKey(list.Items.at(i), categories, list.Filtr.SortColumn, key))
             entries.push_back({key, static_cast<qint32>(i)});
     }
     // Equal keys: the later document first, as inserting before equal keys gives.

@@ -39,10 +39,10 @@ public:
 void ParseItemFiles(_DA_Item &document, const QString &text);
 // Mode 1 fills Persons, mode 2 Objects from a comma list; other modes change nothing.
 void ParseIdList(_DA_Item &document, int mode, const QString &text);
-// Rebuilds PersonsText and ObjectsText from the current root's persons and objects.
-void BuildLinkTexts(_DA_Item &document);
+// Rebuilds PersonsText and ObjectsText from the persons and objects (the current root's: DA_Baza.h).
+void BuildLinkTexts(_DA_Item &document, const _DA_Osoby &persons, const _DA_Obiekty &objects);
 // Mode 1 the first category, mode 2 the second, other modes both joined with " | ".
-QString CategoriesText(const _DA_Item &document, int mode);
+QString CategoriesText(const _DA_Item &document, const _DA_Kategorie &categories, int mode);
 // Mode 1 the long form, other modes the short form.
 QString ValidityText(const _DA_Item &document, int mode);
 
@@ -87,5 +87,6 @@ void ClearItems(_DA_Items &list);
 qsizetype Count(const _DA_Items &list);
 // The document at index, or null outside 0 .. Count-1.
 const _DA_Item *GetItem(const _DA_Items &list, qsizetype index);
-// Rebuilds DisplayIndex from Filtr.SortColumn and Filtr.Ascending.
-void SortItems(_DA_Items &list);
+// Rebuilds DisplayIndex from Filtr.SortColumn and Filtr.Ascending; the categories name the
+// documents' categories for sort column 2.
+void SortItems(_DA_Items &list, const _DA_Kategorie &categories);

@@ -1,6 +1,5 @@
 #include "archive/DA_Records.h"
 
-#include "archive/DA_Baza.h"
 #include "archive/DA_Text.h"
 #include "platform/CommonHelpers.h"
 
@@ -30,8 +29,8 @@ void DeleteDocFile(P_DocFiles &list, qsizetype index) {
         list.Files.removeAt(index);
 }
 
-QString DocFileFullPath(const P_DocFile &file) {
-    return ArchiveRoot().ArchiveFolder + file.StoredName;
+QString DocFileFullPath(const P_DocFile &file, const QString &archiveFolder) {
+    return archiveFolder + file.StoredName;
 }
 
 namespace {
@@ -45,14 +44,14 @@ QString extensionOf(const QString &path) {
 }
 } // namespace
 
-bool AttachDocFile(P_DocFile &file, const QString &path, bool copy) {
+bool AttachDocFile(P_DocFile &file, const QString &path, bool copy, const QString &archiveFolder) {
     if (!copy) {
         file.StoredName = path;
         return true;
     }
     const QString name = NewGuidString() + extensionOf(path);
     // QFile::copy refuses an existing target and writes through a temporary file.
-    if (!QFile::copy(path, ArchiveRoot().ArchiveFolder + name))
+    if (!QFile::copy(path, archiveFolder + name))
         return false;
     file.StoredName = name;
     return true;

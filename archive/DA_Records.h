@@ -48,12 +48,12 @@ public:
 void AddDocFile(P_DocFiles &list, const P_DocFile &file);
 // Removes the entry at the 0-based index; an index outside the list changes nothing.
 void DeleteDocFile(P_DocFiles &list, qsizetype index);
-// The current root's archive folder followed directly by StoredName.
-QString DocFileFullPath(const P_DocFile &file);
+// The archive folder followed directly by StoredName (the current root's: DA_Baza.h).
+QString DocFileFullPath(const P_DocFile &file, const QString &archiveFolder);
 // Without copy: StoredName becomes path. With copy: the file is copied into the archive folder
 // under a new GUID name with the source's extension (never over an existing file); StoredName
 // becomes that name. False, with StoredName unchanged, when the copy fails.
-bool AttachDocFile(P_DocFile &file, const QString &path, bool copy);
+bool AttachDocFile(P_DocFile &file, const QString &path, bool copy, const QString &archiveFolder);
 
 // An ordered list of record IDs.
 class P_ListaID {

@@ -2,6 +2,8 @@
 
 #include "platform/Paths.h"
 
+#include <algorithm>
+
 namespace exporting {
 
 int ParseSizeLimit(const QString &text) {
@@ -24,6 +26,11 @@ FileNameCheck CheckFileName(const QString &name) {
         name == QLatin1String(".."))
         return FileNameCheck::NotAName;
     return FileNameCheck::Ok;
+}
+
+bool PdfPasswordAccepted(const QString &password) {
+    return std::all_of(password.cbegin(), password.cend(),
+                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() <= 0x7E; });
 }
 
 QString AlbumPdfPath(const QString &folder, const QString &name) {

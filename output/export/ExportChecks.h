@@ -19,6 +19,10 @@ enum class FileNameCheck { Ok, Empty, NotAName };
 // a name holding "/" or NUL, ".", "..".
 FileNameCheck CheckFileName(const QString &name);
 
+// A password of a protected album: printable ASCII only (0x20 to 0x7E). Readers turn what the
+// user types into bytes each in their own way; only these characters come out the same in all.
+bool PdfPasswordAccepted(const QString &password);
+
 // folder/name.pdf; the one-document album.
 QString AlbumPdfPath(const QString &folder, const QString &name);
 // folder/name_n.pdf, n counted from 1: one document per photo.

@@ -45,6 +45,24 @@ bool SizeLimitsAccepted(const ExportRequest &request) {
     return true;
 }
 
+// Refuses, naming the field, a password that readers would not open the album with.
+bool PasswordsAccepted(const ExportRequest &request) {
+    const std::pair<const QString *, const char *> fields[] = {{&request.OwnerPassword, "Hasło właściciela"},
+                                                               {&request.UserPassword, "Hasło użytkownika"}};
+    for (const auto &[password, caption] : fields) {
+        if (PdfPasswordAccepted(*password))
+            continue;
+        Tell(Translate("KOM",
+                       "Pole [#FIELD#] może zawierać tylko drukowalne znaki ASCII: litery bez polskich "
+                       "znaków, cyfry, spację i znaki interpunkcyjne. Czytniki PDF nie otworzyłyby "
+                       "albumu hasłem z polskimi literami ani innymi znakami spoza ASCII.")
+                 .replace(QStringLiteral("#FIELD#"),
+                          TranslateFormText(QStringLiteral("FormEksport"), QString::fromUtf8(caption))));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void ExportRunner::beginPdf(pdf::TPdfDocument &document, const QString &path, const ExportRequest &request) {
@@ -84,7 +102,7 @@ bool ExportRunner::checkPdfRequest(const ExportRequest &request) {
         Tell(Translate("KOM", "Wskaż folder, w którym ma zostać zapisany album!"));
         return false;
     }
-    return true;
+    return !request.Protection || PasswordsAccepted(request);
 }
 
 bool ExportRunner::confirmOverwrite(const ExportRequest &request) {

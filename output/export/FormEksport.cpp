@@ -534,7 +534,21 @@ exporting::ExportOutcome TFormEksport::RunExport() {
     if (Mode == exporting::ModePdfAlbum && !outcome.checksPassed &&
         exporting::CheckFileName(request.FileName) != exporting::FileNameCheck::Ok)
         AdvEditPDFFileName->setFocus();
+    focusRefusedPassword(request, outcome);
     return outcome;
+}
+
+void TFormEksport::focusRefusedPassword(const exporting::ExportRequest &request,
+                                        const exporting::ExportOutcome &outcome) {
+    // The password check comes after the file name and folder checks.
+    if (Mode != exporting::ModePdfAlbum || outcome.checksPassed || !request.Protection ||
+        exporting::CheckFileName(request.FileName) != exporting::FileNameCheck::Ok ||
+        request.Folder.trimmed().isEmpty())
+        return;
+    if (!exporting::PdfPasswordAccepted(request.OwnerPassword))
+        AdvEditHaslo->setFocus();
+    else if (!exporting::PdfPasswordAccepted(request.UserPassword))
+        AdvEditUserPass->setFocus();
 }
 
 // ---- Window events ----

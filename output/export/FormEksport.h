@@ -145,6 +145,9 @@ private:
     QWidget *buildHtmlPanel();
     void chooseFolder(QLineEdit *edit);
     PhotoStyle currentStyle() const;
+    // After a run the checks stopped: the focus goes to the password field they refused.
+    void focusRefusedPassword(const exporting::ExportRequest &request,
+                              const exporting::ExportOutcome &outcome);
 
     bool m_busy = false;
     bool m_abortRequested = false;

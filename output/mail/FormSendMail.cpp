@@ -1,6 +1,7 @@
 #include "output/mail/FormSendMail.h"
 
 #include "lang/Lang_admin.h"
+#include "output/mail/AddressField.h"
 #include "platform/EditLabel.h"
 #include "platform/Exception.h"
 #include "platform/ProgramGlobals.h"
@@ -79,8 +80,8 @@ TFormSendMail::TFormSendMail(QWidget *parent) : QDialog(parent) {
         fields->addWidget(platform::MakeEditLabel(control, caption, this), row, 0);
         fields->addWidget(control, row, 1);
     };
-    addRow(0, AdvEditSendto, QStringLiteral("Wyślij do"));
-    addRow(1, AdvEditKopia, QStringLiteral("Kopia do"));
+    addRow(0, AdvEditSendto, mail::SendToCaption());
+    addRow(1, AdvEditKopia, mail::CopyToCaption());
     addRow(2, AdvEditTemat, QStringLiteral("Tytuł wiadomości"));
 
     auto *buttons = new QHBoxLayout;
@@ -120,12 +121,8 @@ void TFormSendMail::PrepareMail(const QString &albumName) {
 void TFormSendMail::Button2Click() {
     if (m_connected)
         return;
-    if (AdvEditSendto->text().isEmpty()) {
-        platform::Ui::Get().Message(Translate("KOM", "Wypełnij pole: [Wyślij do]"), QString());
-        if (AdvEditSendto->isVisible() && AdvEditSendto->isEnabled())
-            AdvEditSendto->setFocus();
+    if (!recipientsAccepted())
         return;
-    }
     ProgressBar1->setRange(0, 0);
     ProgressBar1->setValue(0);
     ProgressBar1->show();
@@ -149,6 +146,26 @@ void TFormSendMail::Button2Click() {
     }
     ProgressBar1->hide();
     platform::Ui::Get().Message(Translate("KOM", "Wiadomość została wysłana pomyślnie!"), QString());
+}
+
+bool TFormSendMail::recipientsAccepted() {
+    const auto refuse = [](const QString &message, QLineEdit *field) {
+        platform::Ui::Get().Message(message, QString());
+        if (field->isVisible() && field->isEnabled())
+            field->setFocus();
+        return false;
+    };
+    const std::pair<QLineEdit *, QString> fields[] = {{AdvEditSendto, mail::SendToCaption()},
+                                                      {AdvEditKopia, mail::CopyToCaption()}};
+    for (const auto &[field, caption] : fields) {
+        try {
+            if (mail::ParseAddressField(field->text(), caption).isEmpty() && field == AdvEditSendto)
+                return refuse(Translate("KOM", "Wypełnij pole: [Wyślij do]"), field);
+        } catch (const platform::Exception &e) {
+            return refuse(e.Message(), field);
+        }
+    }
+    return true;
 }
 
 void TFormSendMail::onProgress(std::int64_t done, std::int64_t total) {

@@ -59,6 +59,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Both recipient fields hold usable addresses, "Wyślij do" at least one; otherwise the user
+    // is told which entry is wrong and the field gets the focus.
+    bool recipientsAccepted();
     void onProgress(std::int64_t done, std::int64_t total);
     bool m_connected = false;
 };

@@ -1,5 +1,7 @@
 #include "output/mail/MailMessage.h"
 
+#include "lang/Lang_admin.h"
+#include "output/mail/AddressField.h"
 #include "platform/Clock.h"
 #include "platform/Exception.h"
 #include "platform/Guid.h"
@@ -93,20 +95,11 @@ void splitAddress(const QString &text, QString &name, QString &address) {
     }
 }
 
-// An address field's text for a header: "Name <address>" parsed and re-encoded, other text
-// (one address or several typed together) written as it is.
-QByteArray headerAddressText(const QString &text) {
-    QString name, address;
-    splitAddress(text, name, address);
-    if (text.contains(u'<'))
-        return FormatAddress({name, address});
-    return plainAscii(text.trimmed()) ? text.trimmed().toLatin1() : text.trimmed().toUtf8();
-}
-
-void checkAddressField(const QString &text, const char *field) {
+// A recipient field's text for a header: every address it holds, checked and formatted.
+QByteArray headerAddressText(const QString &text, const QString &fieldCaption) {
     if (holdsLineBreak(text))
-        throw platform::Exception(
-            QStringLiteral("Invalid address in the field %1").arg(QLatin1String(field)));
+        throw platform::Exception(QStringLiteral("Invalid address in the field %1").arg(fieldCaption));
+    return FormatAddressList(ParseAddressField(text, fieldCaption));
 }
 
 QByteArray normalizedBody(const QString &body) {
@@ -171,6 +164,16 @@ QByteArray FormatAddress(const MailAddress &address) {
     return shown + " <" + bare + ">";
 }
 
+QByteArray FormatAddressList(const QList<MailAddress> &addresses) {
+    QByteArray out;
+    for (const MailAddress &a : addresses) {
+        if (!out.isEmpty())
+            out += ",\r\n ";
+        out += FormatAddress(a);
+    }
+    return out;
+}
+
 QByteArray Base64Lines(const QByteArray &data) {
     const QByteArray b64 = data.toBase64();
     QByteArray out;
@@ -197,8 +200,10 @@ QString ApplyNameTemplate(const QString &templ, const QString &albumName) {
 }
 
 QByteArray BuildMailMessage(const MailContent &content) {
-    checkAddressField(content.To, "To");
-    checkAddressField(content.Cc, "Cc");
+    const QByteArray to = headerAddressText(content.To, SendToCaption());
+    const QByteArray cc = headerAddressText(content.Cc, CopyToCaption());
+    if (to.isEmpty())
+        throw platform::Exception(Translate("KOM", "Wypełnij pole: [Wyślij do]"));
 
     // Read every file first: a file that cannot be read stops the message before any sending.
     struct FilePart {
@@ -223,9 +228,9 @@ QByteArray BuildMailMessage(const MailContent &content) {
 
     QByteArray m;
     m += "From: " + FormatAddress(content.From) + "\r\n";
-    m += "To: " + headerAddressText(content.To) + "\r\n";
-    if (!content.Cc.trimmed().isEmpty())
-        m += "Cc: " + headerAddressText(content.Cc) + "\r\n";
+    m += "To: " + to + "\r\n";
+    if (!cc.isEmpty())
+        m += "Cc: " + cc + "\r\n";
     m += "Subject: " + EncodeHeaderText(content.Subject) + "\r\n";
     m += "Date: " + rfcDate(date) + "\r\n";
     m += "Message-ID: <" + id.toLatin1() + "@" + content.MessageIdHost + ">\r\n";

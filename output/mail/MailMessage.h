@@ -16,8 +16,8 @@ struct MailAddress {
 
 struct MailContent {
     MailAddress From;
-    QString To; // the whole text of the recipient field
-    QString Cc; // empty: no copy
+    QString To; // the whole text of the recipient field: one or more addresses
+    QString Cc; // likewise; empty: no copy
     QString Subject;
     QString Body;
     QStringList Attachments; // file paths
@@ -34,6 +34,8 @@ QByteArray EncodeHeaderText(const QString &text);
 QByteArray BareAddress(const QString &text);
 // "Name <address>" with the name encoded or quoted as needed; the bare address without a name.
 QByteArray FormatAddress(const MailAddress &address);
+// The addresses of a To or Cc header, separated by commas, one per folded line.
+QByteArray FormatAddressList(const QList<MailAddress> &addresses);
 // Base64 in lines of 76 characters, each ending with CRLF.
 QByteArray Base64Lines(const QByteArray &data);
 // The media type sent for a file, by its extension.
@@ -42,7 +44,7 @@ QByteArray AttachmentType(const QString &fileName);
 QString ApplyNameTemplate(const QString &templ, const QString &albumName);
 
 // The complete message (CRLF line ends). Throws platform::Exception when an attachment cannot be
-// read or an address holds a line break.
+// read, a recipient field holds a line break or an address that is not usable, or names nobody.
 QByteArray BuildMailMessage(const MailContent &content);
 
 } // namespace mail

@@ -1,5 +1,6 @@
 #include "output/mail/MailSender.h"
 
+#include "output/mail/AddressField.h"
 #include "platform/Exception.h"
 #include "platform/ProgramGlobals.h"
 
@@ -29,15 +30,25 @@ MailContent ContentFor(const MailRequest &request, const MailAccount &account) {
     return c;
 }
 
+QList<QByteArray> EnvelopeRecipients(const MailRequest &request) {
+    QList<QByteArray> recipients;
+    for (const auto &[text, caption] :
+         {std::pair{&request.SendTo, SendToCaption()}, std::pair{&request.CopyTo, CopyToCaption()}})
+        for (const MailAddress &a : ParseAddressField(*text, caption)) {
+            const QByteArray bare = a.Address.toLatin1();
+            if (!recipients.contains(bare))
+                recipients << bare;
+        }
+    return recipients;
+}
+
 void SendMail(const MailRequest &request, const MailAccount &account,
               const platform::mail::SmtpProgress &progress, const platform::mail::SmtpPump &pump) {
     const QByteArray message = BuildMailMessage(ContentFor(request, account));
 
     platform::mail::SmtpEnvelope envelope;
     envelope.From = BareAddress(account.SenderEmail);
-    envelope.Recipients.push_back(BareAddress(request.SendTo));
-    if (!request.CopyTo.trimmed().isEmpty())
-        envelope.Recipients.push_back(BareAddress(request.CopyTo));
+    envelope.Recipients = EnvelopeRecipients(request);
 
     platform::mail::SmtpSettings smtp;
     smtp.Host = account.Server;

@@ -24,17 +24,22 @@ struct MailAccount {
 };
 
 struct MailRequest {
-    QString SendTo; // the whole text of "Wyślij do"
-    QString CopyTo; // the whole text of "Kopia do"; empty adds no copy
+    QString SendTo; // the whole text of "Wyślij do": addresses separated by commas or semicolons
+    QString CopyTo; // the whole text of "Kopia do", likewise; empty adds no copy
     QString Subject;
     QString Body;
     QStringList Attachments;
 };
 
-// Builds the message and sends it; throws platform::Exception when building, connecting, TLS,
-// logging in or sending fails (the connection is closed first).
+// Builds the message and sends it to every address of both fields; throws platform::Exception
+// when an address is not usable (before connecting), or when building, connecting, TLS, logging in
+// or sending fails (the connection is closed first).
 void SendMail(const MailRequest &request, const MailAccount &account,
               const platform::mail::SmtpProgress &progress = {}, const platform::mail::SmtpPump &pump = {});
+
+// The bare address of every recipient of both fields, once each, in order: one RCPT each.
+// Throws platform::Exception for an address that is not usable.
+QList<QByteArray> EnvelopeRecipients(const MailRequest &request);
 
 // The message SendMail would send (without the transport), for the same inputs.
 MailContent ContentFor(const MailRequest &request, const MailAccount &account);

@@ -3,6 +3,7 @@
 #include "archive/DA_Baza.h"
 #include "platform/ProgramGlobals.h"
 
+#include <QLocale>
 #include <QRegularExpression>
 
 struct ScopedArchiveRoot {
@@ -12,6 +13,19 @@ struct ScopedArchiveRoot {
     ~ScopedArchiveRoot() { G().pBaza = previous; }
     ScopedArchiveRoot(const ScopedArchiveRoot &) = delete;
     ScopedArchiveRoot &operator=(const ScopedArchiveRoot &) = delete;
+};
+
+// The archive sorts by the user locale's collation; these tests pin the Polish order. Under a Polish
+// environment (the *_pl_PL runs) the locale comes from there; elsewhere it is set for the test.
+struct ScopedPolishLocale {
+    QLocale previous;
+    ScopedPolishLocale() {
+        if (QLocale().language() != QLocale::Polish)
+            QLocale::setDefault(QLocale(QLocale::Polish, QLocale::Poland));
+    }
+    ~ScopedPolishLocale() { QLocale::setDefault(previous); }
+    ScopedPolishLocale(const ScopedPolishLocale &) = delete;
+    ScopedPolishLocale &operator=(const ScopedPolishLocale &) = delete;
 };
 
 inline bool IsBracedGuid(const QString &text) {

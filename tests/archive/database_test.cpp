@@ -540,3 +540,40 @@ TEST(ArchiveDatabaseSchema, OpeningAddsTheExtraPersonColumns) {
         EXPECT_TRUE(dm.LoadOsoby()); // reading WLPOLE1_L then fails for the caller
     }
 }
+
+TEST(ArchiveDatabaseNames, NameFilterIgnoresTheCaseOfPolishLetters) {
+    platform::PinnedClock clock{QDateTime(kToday, QTime(9, 0))};
+    ScopedArchiveRoot scope;
+    TestDatabase db;
+    const char *names[] = {
+        "Łódź Kaliska", "ŁÓDŹ FABRYCZNA", "łódź widzewska",     "Podróż do Łodzi", "Lodz",
+        "Zażółć gęślą", "ZAŻÓŁĆ",         "Świadectwo pracy",   "świadectwo",      "ŚWIADECTWO",
+        "Ćwiczenia",    "ćwiczenia 2",    "Umowa 50% zaliczki", "Umowa 500"};
+    int n = 0;
+    for (const char *name : names)
+        db.insert("DOK_ITEMS", {{"ID", QString::number(++n)}, {"Nazwa", QString::fromUtf8(name)}});
+    TBazaDM dm;
+    ASSERT_TRUE(dm.OpenDatabase(db.path));
+    ASSERT_TRUE(dm.LoadItems(true));
+    ASSERT_EQ(Count(scope.root.Items), n);
+
+    struct Case {
+        const char *pattern;
+        QStringList ids;
+    } cases[] = {
+        {"łódź", {"1", "2", "3"}},
+        {"ŁÓDŹ", {"1", "2", "3"}},
+        {"*łodzi", {"4"}},
+        {"lodz", {"5"}},
+        {"*żółć", {"6", "7"}},
+        {"świadectwo", {"10", "8", "9"}},
+        {"_wiadectwo", {"10", "8", "9"}}, // "_" stands for one Polish letter
+        {"ćw*2", {"12"}},
+        {"umowa 50%", {"13", "14"}}, // "%" stays a wildcard, as typed
+    };
+    for (const Case &c : cases) {
+        scope.root.Items.Filtr.NamePattern = QString::fromUtf8(c.pattern);
+        ASSERT_TRUE(dm.LoadItems(false));
+        EXPECT_EQ(loadedIds(scope.root.Items), c.ids) << c.pattern;
+    }
+}

@@ -114,30 +114,70 @@ TEST(ArchiveFilterTree, EmptyListsGiveTheFixedNodes) {
 }
 
 TEST(ArchiveFilterTree, RecordsAreSortedIntoTheirBranches) {
+    // Polish letters sort after their base letters (c ć, l ł, o ó, s ś, z ź ż), not by code
+    // point and not as accents of the base letter; the case decides only between names that are
+    // otherwise equal, lower case first.
+    ScopedPolishLocale polish;
     _DA_Baza root;
-    root.Kategorie.Add(Category("{K2}", "umowy"));
-    root.Kategorie.Add(Category("{K1}", "rachunki"));
-    root.Osoby.Add(Person("{P3}", "", "", 1, "zakład"));
-    root.Osoby.Add(Person("{P1}", "nowak", "anna"));
+    root.Kategorie.Add(Category("{K1}", u("Żywność")));
+    root.Kategorie.Add(Category("{K2}", u("zdrowie")));
+    root.Kategorie.Add(Category("{K3}", u("Źródła dochodu")));
+    root.Kategorie.Add(Category("{K4}", u("ćwiczenia")));
+    root.Kategorie.Add(Category("{K5}", u("Cła")));
+    root.Kategorie.Add(Category("{K6}", u("Auto")));
+    root.Kategorie.Add(Category("{K7}", u("łowiectwo")));
+    root.Kategorie.Add(Category("{K8}", u("Leki")));
+    root.Osoby.Add(Person("{P1}", u("Żak"), u("Ewa")));
+    root.Osoby.Add(Person("{P2}", u("Lis"), u("Ola")));
+    root.Osoby.Add(Person("{P3}", "", "", 1, u("Łuczak i Syn")));
     root.Osoby.Add(Person("{P0}", "", "")); // no name at all: still a node
-    root.Osoby.Add(Person("{P2}", "kowalski", "jan"));
-    root.Obiekty.Add(Thing("{O1}", "samochód"));
+    root.Osoby.Add(Person("{P4}", u("Źdźbło"), u("Olga")));
+    root.Osoby.Add(Person("{P5}", u("lis"), u("ola")));
+    root.Osoby.Add(Person("{P6}", u("Zawada"), u("Jan")));
+    root.Osoby.Add(Person("{P7}", u("ćwik"), u("adam")));
+    root.Osoby.Add(Person("{P8}", u("Cichy"), u("Łukasz")));
+    root.Obiekty.Add(Thing("{O1}", u("Żaglówka")));
+    root.Obiekty.Add(Thing("{O2}", u("Ósemka")));
+    root.Obiekty.Add(Thing("{O3}", u("Sanki")));
+    root.Obiekty.Add(Thing("{O4}", u("Śmigłowiec")));
+    root.Obiekty.Add(Thing("{O5}", u("samochód")));
+    root.Obiekty.Add(Thing("{O6}", u("Osiedle")));
     BuildFilterTree(root);
 
-    const auto expected =
-        expectedTree({{"rachunki", "{K1}"}, {"umowy", "{K2}"}},
-                     {{"", "{P0}"}, {"kowalski jan", "{P2}"}, {"nowak anna", "{P1}"}, {u("zakład"), "{P3}"}},
-                     {{u("samochód"), "{O1}"}});
+    const auto expected = expectedTree({{u("Auto"), "{K6}"},
+                                        {u("Cła"), "{K5}"},
+                                        {u("ćwiczenia"), "{K4}"},
+                                        {u("Leki"), "{K8}"},
+                                        {u("łowiectwo"), "{K7}"},
+                                        {u("zdrowie"), "{K2}"},
+                                        {u("Źródła dochodu"), "{K3}"},
+                                        {u("Żywność"), "{K1}"}},
+                                       {{"", "{P0}"},
+                                        {u("Cichy Łukasz"), "{P8}"},
+                                        {u("ćwik adam"), "{P7}"},
+                                        {u("lis ola"), "{P5}"},
+                                        {u("Lis Ola"), "{P2}"},
+                                        {u("Łuczak i Syn"), "{P3}"},
+                                        {u("Zawada Jan"), "{P6}"},
+                                        {u("Źdźbło Olga"), "{P4}"},
+                                        {u("Żak Ewa"), "{P1}"}},
+                                       {{u("Osiedle"), "{O6}"},
+                                        {u("Ósemka"), "{O2}"},
+                                        {u("samochód"), "{O5}"},
+                                        {u("Sanki"), "{O3}"},
+                                        {u("Śmigłowiec"), "{O4}"},
+                                        {u("Żaglówka"), "{O1}"}});
     EXPECT_EQ(view(root.FilterTree), expected);
-    EXPECT_EQ(root.FilterTree.Nodes.size(), 24 + 2 + 4 + 1);
+    EXPECT_EQ(root.FilterTree.Nodes.size(), 24 + 8 + 9 + 6);
     // The lists themselves are left sorted.
     EXPECT_EQ(root.Osoby.Get(0).ID, "{P0}");
-    EXPECT_EQ(root.Kategorie.Get(0).ID, "{K1}");
+    EXPECT_EQ(root.Kategorie.Get(0).ID, "{K6}");
+    EXPECT_EQ(root.Obiekty.Get(0).ID, "{O6}");
 
     // A second build gives the same IDs; the counter stays above them.
     BuildFilterTree(root);
     EXPECT_EQ(view(root.FilterTree), expected);
-    EXPECT_EQ(root.FilterTree.NextID, 32);
+    EXPECT_EQ(root.FilterTree.NextID, 48);
 }
 
 TEST(ArchiveFilterTree, FixedLabelsGoThroughTheLanguageTable) {

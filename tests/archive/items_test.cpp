@@ -182,9 +182,12 @@ TEST(ArchiveItems, AddItemAndLookups) {
 }
 
 TEST(ArchiveItems, SortItems) {
+    // Keys compare by the Polish collation ignoring case: Polish letters after their base
+    // letters, "Źrebię" equal to "źrebię" (the later document first), blanks before letters.
+    ScopedPolishLocale polish;
     ScopedArchiveRoot scope;
-    scope.root.Kategorie.Add(Category("{K1}", "Zdrowie"));
-    scope.root.Kategorie.Add(Category("{K2}", "auto"));
+    scope.root.Kategorie.Add(Category("{K1}", QStringLiteral("Żywność")));
+    scope.root.Kategorie.Add(Category("{K2}", QStringLiteral("łowiectwo")));
     _DA_Items list;
     const auto add = [&](const QString &name, int validity, double date, const QString &kat,
                          const QString &persons) {
@@ -193,23 +196,28 @@ TEST(ArchiveItems, SortItems) {
         d.PersonsText = persons;
         AddItem(list, d);
     };
-    add("beta", 2, Day(2026, 5, 1), "{K1}", "Nowak"); // 0
-    add("Alfa", 1, 0, "", "");                        // 1
-    add("beta", 0, 0, "{K2}", "adam");                // 2
-    add("gamma", 2, Day(2025, 12, 31), "{K2}", "");   // 3
-    add("delta", 9, 0, "", "Nowak");                  // 4
+    add(QStringLiteral("źrebię"), 2, Day(2026, 5, 1), "{K1}", QStringLiteral("Łuczak")); // 0
+    add(QStringLiteral("Ala"), 1, 0, "", "");                                            // 1
+    add(QStringLiteral("Źrebię"), 0, 0, "{K2}", QStringLiteral("lis"));                  // 2
+    add(QStringLiteral("Zebra"), 2, Day(2025, 12, 31), "{K2}", "");                      // 3
+    add(QStringLiteral("ćma"), 9, 0, "", QStringLiteral("Łuczak"));                      // 4
+    add(QStringLiteral("Cytryna"), 0, 0, "{K1}", QStringLiteral("Lis"));                 // 5
 
     struct Case {
         int column;
         bool ascending;
         QList<qint32> order;
     } cases[] = {
-        {1, true, {1, 2, 0, 4, 3}},  // equal names: the later document first
-        {1, false, {3, 4, 0, 2, 1}}, // the exact reverse
-        {2, true, {1, 4, 2, 3, 0}},  // " Alfa", " delta", "auto beta", "auto gamma", "Zdrowie beta"
-        {3, true, {1, 3, 2, 0, 4}},  // " Alfa", " gamma", "adam beta", "Nowak beta", "Nowak delta"
-        {5, true, {2, 3, 0, 1}},     // "-", "2025-12-31", "2026-05-01", "ZZ"; type 9 has no key
-        {5, false, {1, 0, 3, 2}},    {0, true, {}}, {6, true, {}},
+        {1, true, {1, 5, 4, 3, 2, 0}},  // Ala, Cytryna, ćma, Zebra, Źrebię = źrebię (later first)
+        {1, false, {0, 2, 3, 4, 5, 1}}, // the exact reverse
+        // " Ala", " ćma", "łowiectwo Zebra", "łowiectwo Źrebię", "Żywność Cytryna", "Żywność źrebię"
+        {2, true, {1, 4, 3, 2, 5, 0}},
+        // " Ala", " Zebra", "Lis Cytryna", "lis Źrebię", "Łuczak ćma", "Łuczak źrebię"
+        {3, true, {1, 3, 5, 2, 4, 0}},
+        {5, true, {5, 2, 3, 0, 1}}, // "-" twice (later first), "2025-12-31", "2026-05-01", "ZZ"; 9 has no key
+        {5, false, {1, 0, 3, 2, 5}},
+        {0, true, {}},
+        {6, true, {}},
     };
     for (const Case &c : cases) {
         list.Filtr.SortColumn = c.column;

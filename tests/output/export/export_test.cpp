@@ -103,20 +103,24 @@ TEST_F(ExportTest, ThreePhotoAlbumWithTitlePage) {
 }
 
 TEST_F(ExportTest, ProtectedAlbumsOpenWithTheirPasswords) {
+    // The edges of printable ASCII (a blank, "~") and punctuation, as users type them.
+    const QString owner = QStringLiteral(" Wlasciciel!{}");
+    const QString user = QStringLiteral("uzytkownik 1~");
     for (const bool use128 : {false, true}) {
+        SCOPED_TRACE(use128 ? "128-bit" : "40-bit");
         auto r = ThreePhotoAlbum(dir);
         r.FileName = use128 ? "chronione128" : "chronione40";
         r.Pdf.showStartPage = false;
         r.Protection = true;
         r.Use128Bit = use128;
-        r.OwnerPassword = "wlasciciel";
-        r.UserPassword = "uzytkownik";
+        r.OwnerPassword = owner;
+        r.UserPassword = user;
         ui->AnswerQuestion(platform::Answer::No);
         const auto outcome = run(r);
         ASSERT_EQ(outcome.createdFiles.size(), 1);
         const QString pdf = outcome.createdFiles[0];
 
-        const auto shown = testsupport::RunTool("qpdf", {"--show-encryption", "--password=uzytkownik", pdf});
+        const auto shown = testsupport::RunTool("qpdf", {"--show-encryption", "--password=" + user, pdf});
         const QString enc = QString::fromUtf8(shown.out);
         EXPECT_TRUE(enc.contains(use128 ? "R = 3" : "R = 2")) << enc.toStdString();
         EXPECT_TRUE(enc.contains("print low resolution: allowed")) << enc.toStdString();
@@ -125,15 +129,87 @@ TEST_F(ExportTest, ProtectedAlbumsOpenWithTheirPasswords) {
             EXPECT_TRUE(enc.contains("extract for accessibility: allowed")) << enc.toStdString();
         EXPECT_TRUE(enc.contains("modify anything: not allowed")) << enc.toStdString();
 
-        const QString plain = dir + r.FileName + "-plain.pdf";
-        EXPECT_EQ(testsupport::RunTool("qpdf", {"--password=wlasciciel", "--decrypt", pdf, plain}).exitCode,
-                  0);
-        ASSERT_TRUE(testsupport::QpdfClean(plain));
-        const QString text = testsupport::PdfText(plain);
-        for (int i = 0; i < 3; ++i)
-            EXPECT_TRUE(text.contains(exporttest::kTitles[i]));
+        // Each reader opens the album with either password, and with no other.
+        const auto holdsTheTitles = [](const QString &text) {
+            for (const QString &title : exporttest::kTitles)
+                if (!text.contains(title))
+                    return false;
+            return true;
+        };
+        for (const QString &password : {owner, user}) {
+            SCOPED_TRACE(password.toStdString());
+            const QString plain = dir + r.FileName + "-plain.pdf";
+            EXPECT_EQ(
+                testsupport::RunTool("qpdf", {"--password=" + password, "--decrypt", pdf, plain}).exitCode,
+                0);
+            ASSERT_TRUE(testsupport::QpdfClean(plain));
+            EXPECT_TRUE(holdsTheTitles(testsupport::PdfText(plain)));
+            const auto popplerText = testsupport::RunTool(
+                "pdftotext", {password == owner ? "-opw" : "-upw", password, "-enc", "UTF-8", pdf, "-"});
+            EXPECT_EQ(popplerText.exitCode, 0) << popplerText.err.constData();
+            EXPECT_TRUE(holdsTheTitles(QString::fromUtf8(popplerText.out)));
+            const auto mupdfText = testsupport::RunTool(
+                "mutool", {"draw", "-q", "-p", password, "-F", "txt", "-o", "-", pdf, "1-3"});
+            EXPECT_EQ(mupdfText.exitCode, 0) << mupdfText.err.constData();
+            EXPECT_TRUE(holdsTheTitles(QString::fromUtf8(mupdfText.out)));
+        }
         EXPECT_NE(testsupport::RunTool("qpdf", {"--password=zle", "--decrypt", pdf, dir + "x.pdf"}).exitCode,
                   0);
+        EXPECT_NE(testsupport::RunTool("pdftotext", {"-upw", "zle", pdf, "-"}).exitCode, 0);
+        EXPECT_NE(
+            testsupport::RunTool("mutool", {"draw", "-q", "-p", "zle", "-F", "txt", "-o", "-", pdf, "1"})
+                .exitCode,
+            0);
+    }
+}
+
+TEST_F(ExportTest, PasswordsOutsidePrintableAsciiAreRefusedBeforeWriting) {
+    const auto message = [](const char *field) {
+        return QStringLiteral(
+                   "Pole [%1] może zawierać tylko drukowalne znaki ASCII: litery bez polskich znaków, "
+                   "cyfry, spację i znaki interpunkcyjne. Czytniki PDF nie otworzyłyby albumu hasłem "
+                   "z polskimi literami ani innymi znakami spoza ASCII.")
+            .arg(QString::fromUtf8(field));
+    };
+    struct Case {
+        const char *owner, *user;
+        bool protection;
+        QString message; // empty: accepted
+    } cases[] = {
+        {"właściciel", "abc", true, message("Hasło właściciela")},
+        {"", "ąęść", true, message("Hasło użytkownika")},
+        {"ok", "cena 5€", true, message("Hasło użytkownika")},    // in windows-1250, still refused
+        {"✓ gotowe", "ok", true, message("Hasło właściciela")},   // outside windows-1250
+        {"tab	here", "ok", true, message("Hasło właściciela")}, // control characters
+        {"ok", "del", true, message("Hasło użytkownika")},
+        {"właściciel", "ąęść", false, ""}, // no protection: the passwords are not used
+        {"", "", true, ""},                // empty passwords are valid
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.owner) + " / " + c.user);
+        QDir(G().PathAlbumyPDF).removeRecursively();
+        QDir().mkpath(G().PathAlbumyPDF);
+        auto r = ThreePhotoAlbum(dir);
+        r.PhotoFiles = {r.PhotoFiles[1]};
+        r.Pdf.showStartPage = false;
+        r.Protection = c.protection;
+        r.OwnerPassword = QString::fromUtf8(c.owner);
+        r.UserPassword = QString::fromUtf8(c.user);
+        ui->ClearHistory();
+        progress = RecordingProgress{};
+        if (c.message.isEmpty())
+            ui->AnswerQuestion(platform::Answer::No); // do not open the album
+        const auto outcome = run(r);
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(outcome.checksPassed);
+            EXPECT_EQ(albumFiles(), QStringList{"wakacje.pdf"});
+            continue;
+        }
+        EXPECT_FALSE(outcome.checksPassed);
+        EXPECT_EQ(ui->Messages(), QStringList{c.message});
+        EXPECT_TRUE(ui->Questions().isEmpty()) << "asked before refusing";
+        EXPECT_TRUE(albumFiles().isEmpty());
+        EXPECT_EQ(progress.shown, 0);
     }
 }
 
@@ -220,8 +296,9 @@ TEST_F(ExportTest, ReplaceQuestionComesBeforeTheSizeLimits) {
     ui->AnswerQuestion(platform::Answer::Yes);
     const auto outcome = run(r);
     EXPECT_EQ(ui->Questions().size(), 1);
-    EXPECT_EQ(ui->Messages(), QStringList{"Gdy wybrana została opcja skalowania to wartość w polu Szerokość i "
-                                          "Wysokość musi być większa niż 200px!"});
+    EXPECT_EQ(ui->Messages(),
+              QStringList{"Gdy wybrana została opcja skalowania to wartość w polu Szerokość i "
+                          "Wysokość musi być większa niż 200px!"});
     EXPECT_FALSE(outcome.checksPassed);
     EXPECT_EQ(read(pdf), "earlier album");
     EXPECT_EQ(progress.shown, 0);

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -145,4 +146,31 @@ TEST_F(FormTest, OptionsGoToAndFromTheStore) {
     EXPECT_FALSE(store.pdf.scale);
     EXPECT_EQ(store.pdf.scaleMaxH, "777");
     EXPECT_FALSE(store.html.frame);
+}
+
+TEST_F(FormTest, APolishPasswordIsRefusedWithTheRuleAndNothingIsWritten) {
+    const auto r = exporttest::ThreePhotoAlbum(dir);
+    form.PhotoFiles = r.PhotoFiles;
+    form.PhotoTitles = r.PhotoTitles;
+    form.PhotoDescriptions = r.PhotoDescriptions;
+    form.AdvEditNazwaAlbumu->setText("Album");
+    form.AdvEditPDFFileName->setText("album");
+    form.AdvDirectoryEditPDFFolder->setText(G().PathAlbumyPDF);
+    form.Mode = exporting::ModePdfAlbum;
+    form.show();
+    form.AdvOfficeCheckBoxProtection->setChecked(true);
+    form.AdvEditHaslo->setText(QStringLiteral("Wlasciciel"));
+    form.AdvEditUserPass->setText(QStringLiteral("ąęść"));
+    form.AdvGlowButtonAction->click();
+
+    ASSERT_EQ(ui->Messages().size(), 1);
+    EXPECT_TRUE(ui->Messages()[0].startsWith(QStringLiteral("Pole [Hasło użytkownika] może zawierać tylko "
+                                                            "drukowalne znaki ASCII")))
+        << ui->Messages()[0].toStdString();
+    EXPECT_TRUE(ui->Questions().isEmpty());
+    EXPECT_TRUE(QDir(G().PathAlbumyPDF).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(form.CreatedFiles().isEmpty());
+    EXPECT_EQ(form.focusWidget(), form.AdvEditUserPass);
+    EXPECT_TRUE(form.AdvPanelPDF->isEnabled());
+    EXPECT_EQ(form.AdvEditUserPass->text(), QStringLiteral("ąęść")) << "what was typed stays";
 }

@@ -157,7 +157,6 @@ TEST_F(SendMailForm, FailuresAreReportedAndNothingIsClaimedSent) {
          "jan",
          "zle-haslo-123",
          "535"},
-        {"recipient with several addresses", {}, true, {}, {}, "501"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -173,10 +172,7 @@ TEST_F(SendMailForm, FailuresAreReportedAndNothingIsClaimedSent) {
         G().SMTPPass = c.password;
         form.Attachments = {album};
         form.PrepareMail(QStringLiteral("Wakacje"));
-        const QString to = QString::fromLatin1(c.what).startsWith("recipient")
-                               ? QStringLiteral("ola@example.test, ala@example.test")
-                               : QStringLiteral("ola@example.test");
-        const QStringList told = Send(to);
+        const QStringList told = Send(QStringLiteral("ola@example.test"));
         ASSERT_EQ(told.size(), 1) << told.join('\n').toStdString();
         EXPECT_EQ(ui->History().back().kind, "error") << told[0].toStdString();
         EXPECT_NE(told[0], Success());
@@ -188,6 +184,108 @@ TEST_F(SendMailForm, FailuresAreReportedAndNothingIsClaimedSent) {
         if (sink)
             EXPECT_TRUE(sink->Messages().isEmpty());
     }
+}
+
+TEST_F(SendMailForm, EveryAddressOfBothFieldsGetsTheAlbum) {
+    struct Case {
+        const char *what;
+        QString to, cc;
+        QStringList envelope;         // RCPT TO, in order
+        QStringList toNames, ccNames; // "name <address>" as the reader decodes the headers
+    } cases[] = {
+        {"two recipients, as typed in the fault report",
+         QStringLiteral("Ola <ola@example.test>, Ala <ala@example.test>"),
+         {},
+         {"ola@example.test", "ala@example.test"},
+         {"Ola <ola@example.test>", "Ala <ala@example.test>"},
+         {}},
+        {"two bare addresses",
+         QStringLiteral("ola@example.test, ala@example.test"),
+         {},
+         {"ola@example.test", "ala@example.test"},
+         {" <ola@example.test>", " <ala@example.test>"},
+         {}},
+        {"three recipients, Polish names, commas in quotes, copies",
+         QStringLiteral("\"Kowalska, Łucja\" <lucja@example.test>; Żółć Gęślą <zolc@example.test>, "
+                        "ola@example.test"),
+         QStringLiteral("\"Biuro, księgowość\" <biuro@example.test>; Ola <ola@example.test>"),
+         {"lucja@example.test", "zolc@example.test", "ola@example.test", "biuro@example.test"},
+         {QStringLiteral("Kowalska, Łucja <lucja@example.test>"),
+          QStringLiteral("Żółć Gęślą <zolc@example.test>"), " <ola@example.test>"},
+         {QStringLiteral("Biuro, księgowość <biuro@example.test>"), "Ola <ola@example.test>"}},
+    };
+    const auto addresses = [](const QJsonObject &mail, const char *field) {
+        QStringList out;
+        for (const QJsonValue &v : mail[QLatin1String(field) + QLatin1String("_addresses")].toArray())
+            out << v.toObject()["name"].toString() + " <" + v.toObject()["address"].toString() + ">";
+        return out;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SmtpSink sink;
+        ASSERT_GT(sink.Port(), 0);
+        G().SMTPPort = sink.Port();
+        G().SMTPKopiaDo = c.cc;
+        form.Attachments = {album};
+        form.PrepareMail(QStringLiteral("Wakacje"));
+        EXPECT_EQ(Send(c.to), QStringList{Success()});
+        ASSERT_EQ(sink.Messages().size(), 1) << "one message for all recipients";
+        EXPECT_EQ(sink.Envelope(1), QStringList{"jan@example.test"} + c.envelope);
+        const QJsonObject mail = ParseMail(ReadFile(sink.Messages()[0]));
+        EXPECT_EQ(addresses(mail, "to"), c.toNames);
+        EXPECT_EQ(addresses(mail, "cc"), c.ccNames);
+        EXPECT_TRUE(mail["to_defects"].toArray().isEmpty());
+        EXPECT_TRUE(mail["cc_defects"].toArray().isEmpty());
+    }
+}
+
+TEST_F(SendMailForm, ABadAddressAmongGoodOnesSendsNothing) {
+    SmtpSink sink;
+    ASSERT_GT(sink.Port(), 0);
+    G().SMTPPort = sink.Port();
+    struct Case {
+        const char *what;
+        QString to, cc;
+        QString told; // the start of what the user is told
+        QLineEdit *TFormSendMail::*focus;
+    } cases[] = {
+        {"Polish letters before the @",
+         QStringLiteral("ola@example.test, Łucja <łucja@example.test>, ala@example.test"),
+         {},
+         QStringLiteral("Adresu „Łucja <łucja@example.test>” z pola [Wyślij do] nie można użyć: część adresu "
+                        "przed znakiem @ może zawierać tylko znaki ASCII, bez polskich liter."),
+         &TFormSendMail::AdvEditSendto},
+        {"a name with a comma, not quoted",
+         QStringLiteral("Kowalska, Łucja <lucja@example.test>"),
+         {},
+         QStringLiteral("„Kowalska” z pola [Wyślij do] nie jest poprawnym adresem e-mail."),
+         &TFormSendMail::AdvEditSendto},
+        {"a bad copy address", QStringLiteral("ola@example.test"),
+         QStringLiteral("biuro@example.test; ala(at)example.test"),
+         QStringLiteral("„ala(at)example.test” z pola [Kopia do] nie jest poprawnym adresem e-mail."),
+         &TFormSendMail::AdvEditKopia},
+        {"separators only",
+         QStringLiteral(" , ; "),
+         {},
+         QStringLiteral("Wypełnij pole: [Wyślij do]"),
+         &TFormSendMail::AdvEditSendto},
+    };
+    form.show();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        G().SMTPKopiaDo = c.cc;
+        form.Attachments = {album};
+        form.PrepareMail(QStringLiteral("Wakacje"));
+        form.ProgressBar1->hide();
+        const QStringList told = Send(c.to);
+        ASSERT_EQ(told.size(), 1);
+        EXPECT_TRUE(told[0].startsWith(c.told)) << told[0].toStdString();
+        EXPECT_NE(ui->History().back().kind, "error");
+        EXPECT_TRUE(form.ProgressBar1->isHidden()) << "nothing was started";
+        EXPECT_EQ(form.focusWidget(), form.*c.focus);
+        EXPECT_EQ(form.AdvEditSendto->text(), c.to) << "what was typed stays";
+    }
+    EXPECT_TRUE(sink.Messages().isEmpty());
 }
 
 TEST_F(SendMailForm, LogsInWithThePassword) {

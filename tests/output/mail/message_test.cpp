@@ -1,6 +1,8 @@
 // The album e-mail as mail readers see it: headers, RFC 2047 texts, the attachment's bytes.
 #include "output/mail/MailMessage.h"
 
+#include "output/mail/AddressField.h"
+
 #include "MailTestSupport.h"
 #include "platform/Clock.h"
 #include "platform/Exception.h"
@@ -164,4 +166,131 @@ TEST(MailMessage, BareAddresses) {
     // Several addresses typed together stay one address text.
     EXPECT_EQ(mail::BareAddress(QStringLiteral("a@example.test, b@example.test")),
               "a@example.test, b@example.test");
+}
+
+namespace {
+
+// "name <address>" of every address a reader finds in a To or Cc header.
+QStringList ReadAddresses(const QJsonObject &mail, const char *field) {
+    QStringList out;
+    for (const QJsonValue &v : mail[QLatin1String(field) + QLatin1String("_addresses")].toArray())
+        out << v.toObject()["name"].toString() + " <" + v.toObject()["address"].toString() + ">";
+    return out;
+}
+
+} // namespace
+
+TEST(MailRecipients, FieldsSplitOutsideQuotesAndBrackets) {
+    struct Case {
+        const char *text;
+        QStringList entries;
+    } cases[] = {
+        {"ola@example.test, ala@example.test", {"ola@example.test", "ala@example.test"}},
+        {"Ola <ola@example.test>; Ala <ala@example.test>,",
+         {"Ola <ola@example.test>", "Ala <ala@example.test>"}},
+        {"\"Nowak, Jan; syn\" <jan@example.test>, ala@example.test",
+         {"\"Nowak, Jan; syn\" <jan@example.test>", "ala@example.test"}},
+        {"\"a \\\" , b\" <x@example.test>", {"\"a \\\" , b\" <x@example.test>"}}, // an escaped quote
+        {"<\"a,b\"@example.test>, c@example.test", {"<\"a,b\"@example.test>", "c@example.test"}},
+        {" , ;; ", {}},
+        {"", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(mail::SplitAddressField(QString::fromUtf8(c.text)), c.entries) << c.text;
+}
+
+TEST(MailRecipients, EachEntryIsCheckedAndMadeBare) {
+    using mail::AddressProblem;
+    struct Case {
+        const char *entry;
+        AddressProblem problem;
+        const char *name, *address;
+    } cases[] = {
+        {"ola@example.test", AddressProblem::None, "", "ola@example.test"},
+        {"  <ola@example.test> ", AddressProblem::None, "", "ola@example.test"},
+        {"Łucja Kowalska <lucja@example.test>", AddressProblem::None, "Łucja Kowalska", "lucja@example.test"},
+        {"\"Nowak, Jan \\\"Junior\\\"\" <jan@example.test>", AddressProblem::None, "Nowak, Jan \"Junior\"",
+         "jan@example.test"},
+        {"o.k+tag_1@sub.example-1.test", AddressProblem::None, "", "o.k+tag_1@sub.example-1.test"},
+        {"\"two words\"@example.test", AddressProblem::None, "", "\"two words\"@example.test"},
+        {"ola@łódź.example", AddressProblem::None, "",
+         "ola@xn--d-uga0v4h.example"}, // the domain in ASCII form
+        {"łucja@example.test", AddressProblem::LocalPartNotAscii, "", ""},
+        {"Łucja <łucja@example.test>", AddressProblem::LocalPartNotAscii, "", ""},
+        {"ola", AddressProblem::Malformed, "", ""},
+        {"ola@", AddressProblem::Malformed, "", ""},
+        {"@example.test", AddressProblem::Malformed, "", ""},
+        {"ola@@example.test", AddressProblem::Malformed, "", ""},
+        {"o la@example.test", AddressProblem::Malformed, "", ""},
+        {"ola..x@example.test", AddressProblem::Malformed, "", ""},
+        {"ola@exa_mple.test", AddressProblem::Malformed, "", ""},
+        {"ola@-example.test", AddressProblem::Malformed, "", ""},
+        {"ola@example..test", AddressProblem::Malformed, "", ""},
+        {"Ola <ola@example.test", AddressProblem::Malformed, "", ""},
+        {"Ola <ola@example.test> x", AddressProblem::Malformed, "", ""},
+        {"Ola <a@example.test> <b@example.test>", AddressProblem::Malformed, "", ""},
+        {"\"Ola <ola@example.test>", AddressProblem::Malformed, "", ""}, // unclosed quote
+        {"Ola \"K\" <ola@example.test>", AddressProblem::Malformed, "", ""},
+        {"Ola", AddressProblem::Malformed, "", ""}, // a name cut off by an unquoted comma
+    };
+    for (const Case &c : cases) {
+        mail::MailAddress a;
+        EXPECT_EQ(mail::ParseAddress(QString::fromUtf8(c.entry), a), c.problem) << c.entry;
+        if (c.problem == AddressProblem::None) {
+            EXPECT_EQ(a.Name, QString::fromUtf8(c.name)) << c.entry;
+            EXPECT_EQ(a.Address, QString::fromUtf8(c.address)) << c.entry;
+        }
+    }
+}
+
+TEST(MailRecipients, BadEntryIsNamedWithItsField) {
+    try {
+        mail::ParseAddressField(QStringLiteral("ola@example.test, źle@example.test"), mail::CopyToCaption());
+        FAIL() << "no exception";
+    } catch (const platform::Exception &e) {
+        EXPECT_EQ(e.Message(),
+                  QStringLiteral("Adresu „źle@example.test” z pola [Kopia do] nie można użyć: część "
+                                 "adresu przed znakiem @ może zawierać tylko znaki ASCII, bez "
+                                 "polskich liter. Nic nie zostało wysłane."));
+    }
+    try {
+        mail::ParseAddressField(QStringLiteral("Nowak, Jan <jan@example.test>"), mail::SendToCaption());
+        FAIL() << "no exception";
+    } catch (const platform::Exception &e) {
+        EXPECT_TRUE(e.Message().startsWith(
+            QStringLiteral("„Nowak” z pola [Wyślij do] nie jest poprawnym adresem e-mail.")))
+            << e.Message().toStdString();
+    }
+}
+
+TEST(MailRecipients, HeadersListEveryAddressWithItsDecodedName) {
+    mail::MailContent c = SampleContent();
+    c.To = QStringLiteral("Ola <ola@example.test>, \"Kowalska, Łucja\" <lucja@example.test>; "
+                          "ala@example.test");
+    c.Cc = QStringLiteral("\"Biuro; \\\"Zażółć\\\"\" <biuro@example.test>, Żaneta Gęślą-Jaźń "
+                          "<zaneta@example.test>");
+    const QByteArray m = mail::BuildMailMessage(c);
+    const QByteArray head = m.left(m.indexOf("\r\n\r\n"));
+    for (const char b : head)
+        EXPECT_LT(static_cast<unsigned char>(b), 0x80) << "headers are ASCII";
+    for (const QByteArray &line : head.split('\n'))
+        EXPECT_LE(line.size(), 78) << line.constData();
+
+    const QJsonObject mail = ParseMail(m);
+    EXPECT_EQ(ReadAddresses(mail, "to"),
+              QStringList({"Ola <ola@example.test>", QStringLiteral("Kowalska, Łucja <lucja@example.test>"),
+                           " <ala@example.test>"}));
+    EXPECT_EQ(ReadAddresses(mail, "cc"),
+              QStringList({QStringLiteral("Biuro; \"Zażółć\" <biuro@example.test>"),
+                           QStringLiteral("Żaneta Gęślą-Jaźń <zaneta@example.test>")}));
+    EXPECT_TRUE(mail["to_defects"].toArray().isEmpty());
+    EXPECT_TRUE(mail["cc_defects"].toArray().isEmpty());
+    EXPECT_TRUE(mail["defects"].toArray().isEmpty());
+
+    // A field that names nobody, or holds a bad address, stops the message.
+    c.To = QStringLiteral(" ; ");
+    EXPECT_THROW(mail::BuildMailMessage(c), platform::Exception);
+    c.To = QStringLiteral("ola@example.test");
+    c.Cc = QStringLiteral("ola@example.test, nie-adres");
+    EXPECT_THROW(mail::BuildMailMessage(c), platform::Exception);
 }

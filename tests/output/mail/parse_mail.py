@@ -19,6 +19,12 @@ out = {
     "defects": [type(d).__name__ for d in msg.defects],
     "parts": [],
 }
+# Each address of To and Cc as the parser reads it: the decoded display name and the address.
+for field in ("to", "cc"):
+    header = msg[field]
+    out[field + "_addresses"] = [] if header is None else [
+        {"name": a.display_name, "address": a.addr_spec} for a in header.addresses]
+    out[field + "_defects"] = [] if header is None else [type(d).__name__ for d in header.defects]
 body = msg.get_body(preferencelist=("plain",))
 out["body"] = body.get_content() if body is not None else None
 for part in msg.walk():
