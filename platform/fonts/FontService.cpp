@@ -16,6 +16,7 @@ struct Candidate {
     int index = 0;
     QString family;
     int score = 0;
+    int version = 0; // the face's head.fontRevision as 16.16, 0 when unknown
 };
 
 QString fcString(FcPattern *p, const char *object, int n = 0) {
@@ -91,7 +92,7 @@ bool FontService::searchInstalled(const QString &family, bool bold, bool italic,
     FcPattern *pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(name.constData()));
     FcObjectSet *objects =
-        FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_FONTFORMAT, nullptr);
+        FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_FONTFORMAT, FC_FONTVERSION, nullptr);
     FcFontSet *set = FcFontList(nullptr, pattern, objects);
     std::vector<Candidate> candidates;
     if (set) {
@@ -105,6 +106,7 @@ bool FontService::searchInstalled(const QString &family, bool bold, bool italic,
             c.index = fcInt(p, FC_INDEX, 0);
             c.family = fcString(p, FC_FAMILY);
             c.score = styleScore(p, family, bold, italic);
+            c.version = fcInt(p, FC_FONTVERSION, 0);
             if (!c.path.isEmpty())
                 candidates.push_back(c);
         }
@@ -112,9 +114,13 @@ bool FontService::searchInstalled(const QString &family, bool bold, bool italic,
     }
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
+    // Two installed releases of one family (fonts-liberation beside fonts-liberation2): the newer wins.
     std::sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
-        return a.score != b.score ? a.score < b.score
-                                  : (a.path != b.path ? a.path < b.path : a.index < b.index);
+        if (a.score != b.score)
+            return a.score < b.score;
+        if (a.version != b.version)
+            return a.version > b.version;
+        return a.path != b.path ? a.path < b.path : a.index < b.index;
     });
     for (const Candidate &c : candidates) {
         try {

@@ -65,6 +65,16 @@ TEST(FontService, ResolvesFamiliesAndAliases) {
     }
 }
 
+// fonts-liberation (1.x) installed beside fonts-liberation2, as a browser package brings it: the
+// newer release answers, whatever the order of the folders.
+TEST(FontService, TheNewerOfTwoInstalledReleasesAnswers) {
+    const QString older = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+    if (!QFileInfo::exists(older) || !QFileInfo::exists(kLiberationSans))
+        GTEST_SKIP() << "needs both releases of Liberation installed";
+    for (const char *family : {"Liberation Sans", "Arial"})
+        EXPECT_EQ(FontService::Get().Locate(family, false, false).FilePath, QString(kLiberationSans)) << family;
+}
+
 TEST(FontService, EnumerationKnowsInstalledAndAliasedFamiliesOnly) {
     FontService &s = FontService::Get();
     EXPECT_TRUE(s.HasTrueTypeFamily("Liberation Sans"));
