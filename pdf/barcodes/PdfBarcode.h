@@ -145,12 +145,8 @@ public:
 private:
     void colours(TColor pen, TColor brush);
     TPdfPage &m_page;
-    TColor m_savedFill = 0;
-    TColor m_savedStroke = 0;
     bool m_fontChanged = false;
     TPdfFontRequest m_savedFont;
-    bool m_known = false;
-    TColor m_pen = 0, m_brush = 0;
 };
 
 } // namespace pdf

@@ -86,8 +86,8 @@ private:
     void setBrushColor(bool onlyIfChanged);
     void setFontColor();
     void mfSetBKColor();
-    void closeClipForNew(bool lineWidthFirst);
-    void rewriteState(bool lineWidthFirst);
+    void closeClip();
+    void usePenAndBrush();
     void intersectClipRect(const platform::EmrBox &r);
     void extSelectClipRgn(const platform::EmrRegion &r);
     void selectClipPath();
@@ -124,6 +124,7 @@ private:
 
     // Text and bitmaps.
     void activateCurrentFont();
+    void selectCurrentFont();
     void extTextOut(const platform::EmrText &r, bool wide);
     void smallTextOut(const platform::EmrText &r);
     void reopenClipAfterText();
@@ -165,7 +166,7 @@ private:
     uint32_t m_penColor = 0;
     uint32_t m_brushColor = 0;
     platform::LogFontW m_font;
-    int64_t m_lastFill = 0; // -1: unknown after a restore of the page state
+    float m_textScaling = 100; // Tz of the current font
     float m_savedClip[4] = {0, 0, 0, 0};
     float m_worldOffsetX = 0, m_worldOffsetY = 0;
     float m_worldScaleX = 1, m_worldScaleY = 1;

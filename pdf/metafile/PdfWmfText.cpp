@@ -85,8 +85,13 @@ std::pair<double, double> TPdfWmf::fontAscentHeight() const {
 }
 
 void TPdfWmf::activateCurrentFont() {
-    if (!m_fontChanged)
-        return;
+    if (m_fontChanged)
+        selectCurrentFont();
+    // The page writes the scaling again only when the content lost it (a "Q" since the last text).
+    m_page.SetHorizontalScaling(m_textScaling);
+}
+
+void TPdfWmf::selectCurrentFont() {
     m_fontChanged = false;
     TFontStyles styles;
     if (bold(m_font))
@@ -120,7 +125,7 @@ void TPdfWmf::activateCurrentFont() {
     m_page.SetFont(face, styles, static_cast<float>(size), 0, false);
 
     if (m_font.Width == 0) {
-        m_page.SetHorizontalScaling(100);
+        m_textScaling = 100;
     } else {
         // GDI stretches a font so that its average character width is the LOGFONT's width.
         double natural = 0;
@@ -131,7 +136,7 @@ void TPdfWmf::activateCurrentFont() {
             natural = 0;
         }
         if (natural > 0)
-            m_page.SetHorizontalScaling(static_cast<float>(m_font.Width / natural * 100));
+            m_textScaling = static_cast<float>(m_font.Width / natural * 100);
     }
 }
 
@@ -141,10 +146,8 @@ void TPdfWmf::reopenClipAfterText() {
         m_page.MFRectangle(m_savedClip[0], m_savedClip[1], m_savedClip[2], m_savedClip[3]);
         m_page.Clip();
         m_page.NewPath();
-        rewriteState(false);
     } else {
         m_clipActive = false;
-        rewriteState(false);
     }
 }
 
@@ -152,7 +155,6 @@ void TPdfWmf::extTextOut(const EmrText &r, bool wide) {
     m_page.Text().Baseline = true;
     const int count = static_cast<int>(wide ? r.Wide.size() : r.Ansi.size());
     bool openedClip = false, closedClip = false;
-    int64_t fillBeforeClip = m_lastFill;
     if (!m_pathBracket && ((r.Options & (ETO_CLIPPED | ETO_OPAQUE)) || m_bkOpaque)) {
         const bool paint = ((r.Options & ETO_OPAQUE) || m_bkOpaque) && r.Rect.right > r.Rect.left &&
                            r.Rect.bottom > r.Rect.top;
@@ -165,7 +167,6 @@ void TPdfWmf::extTextOut(const EmrText &r, bool wide) {
                 m_page.GStateRestore();
                 closedClip = true;
             }
-            fillBeforeClip = m_lastFill;
             m_page.GStateSave();
             openedClip = true;
             m_page.NewPath();
@@ -245,11 +246,8 @@ void TPdfWmf::extTextOut(const EmrText &r, bool wide) {
             m_page.PrintText(px, py, angle, r.Ansi);
     }
 
-    if (openedClip) {
+    if (openedClip)
         m_page.GStateRestore();
-        m_lastFill = fillBeforeClip;
-        m_fontChanged = true;
-    }
     if (closedClip)
         reopenClipAfterText();
 }
@@ -276,7 +274,6 @@ void TPdfWmf::smallTextOut(const EmrText &r) {
     const bool closedClip = m_clipActive;
     if (closedClip)
         m_page.GStateRestore();
-    const int64_t fillBefore = m_lastFill;
     m_page.GStateSave();
     m_page.NewPath();
     m_page.MFRectangle(ScaleX(f(r.Rect.left), true), ScaleY(f(r.Rect.top), true),
@@ -285,8 +282,6 @@ void TPdfWmf::smallTextOut(const EmrText &r) {
     m_page.NewPath();
     output();
     m_page.GStateRestore();
-    m_lastFill = fillBefore;
-    m_fontChanged = true;
     if (closedClip)
         reopenClipAfterText();
 }

@@ -138,6 +138,10 @@ void TPdfPageText::ProcessFont(bool unicode) {
         if (unicode)
             m_current.Described = false;
     } else if (m_current.Used) {
+        // A "Q" may have taken the font's "Tf" back.
+        const TPdfPageState &state = m_page.State();
+        if (state.FontName != m_current.ResourceName || state.FontSize != m_current.Size)
+            SetFontAndSize(m_current.ResourceName, m_current.Size);
         return;
     }
     assignResourceName();
@@ -168,34 +172,34 @@ void TPdfPageText::EndText() {
 
 void TPdfPageText::SetFontAndSize(const QByteArray &name, float size) {
     m_page.SaveToPageStream("/" + name + " " + _FloatToStrR(size) + " Tf");
+    m_page.State().FontName = name;
+    m_page.State().FontSize = size;
 }
 
-void TPdfPageText::SetCharacterSpacing(float value) {
-    if (value == CharacterSpacing)
+namespace {
+// Writes a text-state value unless the content has it in effect already.
+void setTextStateValue(TPdfPage &page, float &current, float value, const char *op) {
+    if (value == current)
         return;
-    CharacterSpacing = value;
-    m_page.SaveToPageStream(_FloatToStrR(value) + " Tc");
+    current = value;
+    page.SaveToPageStream(_FloatToStrR(value) + " " + op);
+}
+} // namespace
+
+void TPdfPageText::SetCharacterSpacing(float value) {
+    setTextStateValue(m_page, m_page.State().CharacterSpacing, value, "Tc");
 }
 
 void TPdfPageText::SetWordSpacing(float value) {
-    if (value == WordSpacing)
-        return;
-    WordSpacing = value;
-    m_page.SaveToPageStream(_FloatToStrR(value) + " Tw");
+    setTextStateValue(m_page, m_page.State().WordSpacing, value, "Tw");
 }
 
 void TPdfPageText::SetLeading(float value) {
-    if (value == Leading)
-        return;
-    Leading = value;
-    m_page.SaveToPageStream(_FloatToStrR(value) + " TL");
+    setTextStateValue(m_page, m_page.State().Leading, value, "TL");
 }
 
 void TPdfPageText::SetHorizontalScaling(float value) {
-    if (value == HorizontalScaling)
-        return;
-    HorizontalScaling = value;
-    m_page.SaveToPageStream(_FloatToStrR(value) + " Tz");
+    setTextStateValue(m_page, m_page.State().HorizontalScaling, value, "Tz");
 }
 
 void TPdfPageText::MoveTextPoint(float x, float y) {
@@ -233,17 +237,19 @@ void TPdfPageText::ShowUnicodeText(const QByteArray &glyphs) {
 
 template <class Char> long double TPdfPageText::measure(const Char *chars, int length, bool bytes) {
     describe();
+    const TPdfPageState &state = m_page.State();
     long double sum = 0;
     for (int i = 0; i < length; ++i) {
-        // 8-bit text is in the system code page; each byte is measured as the character it stands for.
-        const char16_t ch = bytes ? platform::CodePageByteToChar(static_cast<unsigned char>(chars[i]))
-                                  : static_cast<char16_t>(chars[i]);
-        float q = single(static_cast<long double>(m_current.CharWidth(ch)) * m_current.Size / 1000.0L);
-        if (HorizontalScaling != 100)
-            q = single(static_cast<long double>(HorizontalScaling) * q / 100.0L);
-        q = q > 0 ? q + CharacterSpacing : 0.0f;
-        if (ch == u' ' && WordSpacing > 0 && i != length - 1)
-            q += WordSpacing;
+        // A byte is measured as its /Widths entry: the glyph of the font's own code page. Codes below
+        // 32 lie outside /Widths and draw with no width.
+        const char16_t ch = static_cast<char16_t>(bytes ? static_cast<unsigned char>(chars[i]) : chars[i]);
+        const int width = !bytes ? m_current.CharWidth(ch) : ch < 32 ? 0 : m_current.ByteWidth(uint8_t(ch));
+        float q = single(static_cast<long double>(width) * m_current.Size / 1000.0L);
+        if (state.HorizontalScaling != 100)
+            q = single(static_cast<long double>(state.HorizontalScaling) * q / 100.0L);
+        q = q > 0 ? q + state.CharacterSpacing : 0.0f;
+        if (ch == u' ' && state.WordSpacing > 0 && i != length - 1)
+            q += state.WordSpacing;
         sum += q;
     }
     return sum;

@@ -28,12 +28,8 @@ public:
     // The document's faces, shared by all its pages.
     TFontFaceCache &Faces();
 
-    // Text state, as last written with Tc, Tw, TL and Tz.
+    // A "BT" is open. The values of Tc, Tw, TL, Tz and Tf in effect are the page's State().
     bool InText = false;
-    float CharacterSpacing = 0;
-    float WordSpacing = 0;
-    float Leading = 0;
-    float HorizontalScaling = 100;
     // Set by the metafile converter around its text: bands start at Y, not one ascent below it.
     bool Baseline = false;
 
