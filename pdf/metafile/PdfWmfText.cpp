@@ -152,7 +152,8 @@ void TPdfWmf::reopenClipAfterText() {
 }
 
 void TPdfWmf::extTextOut(const EmrText &r, bool wide) {
-    m_page.Text().Baseline = true;
+    // The text is placed by the top of its line for every alignment, as the page draws it.
+    m_page.Text().Baseline = false;
     const int count = static_cast<int>(wide ? r.Wide.size() : r.Ansi.size());
     bool openedClip = false, closedClip = false;
     if (!m_pathBracket && ((r.Options & (ETO_CLIPPED | ETO_OPAQUE)) || m_bkOpaque)) {
@@ -229,13 +230,12 @@ void TPdfWmf::extTextOut(const EmrText &r, bool wide) {
             px = ScaleX(static_cast<float>(x), true);
             py = ScaleY(static_cast<float>(y), true);
         } else {
+            // Baseline: one ascent above the line's top; bottom: the descent lower still.
             py = ScaleY(static_cast<float>(y), true);
-            if (m_vertJust == 1) {
+            if (m_vertJust == 1)
                 py = static_cast<float>(py - m_page.TextHeight("Xg"));
-                m_page.Text().Baseline = false;
-            } else if (m_vertJust == 2) {
-                py = static_cast<float>(py - m_page.TextHeight("Xg"));
-            }
+            else if (m_vertJust == 2)
+                py = static_cast<float>(py - m_page.TextHeight("Xg") - m_page.Text().TextDescent());
             const double shift = m_horizJust == 1 ? advance / 2 : m_horizJust == 2 ? advance : 0;
             px = ScaleX(static_cast<float>(x - shift), true);
         }
@@ -257,6 +257,7 @@ void TPdfWmf::smallTextOut(const EmrText &r) {
     const int count = static_cast<int>(smallChars ? r.Ansi.size() : r.Wide.size());
     if (count == 0)
         return;
+    m_page.Text().Baseline = false; // the reference point is the text's top-left corner
     auto output = [&] {
         const float x = ScaleX(f(r.Reference.x), true), y = ScaleY(f(r.Reference.y), true);
         setFontColor();

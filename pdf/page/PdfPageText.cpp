@@ -267,6 +267,10 @@ long double TPdfPageText::TextHeight() const {
     return static_cast<long double>(m_current.Ascent) * m_current.Size / 1000.0L;
 }
 
+long double TPdfPageText::TextDescent() const {
+    return static_cast<long double>(m_current.Otm.Text.Descent) * m_current.Size / 1000.0L;
+}
+
 long double TPdfPageText::QORVIXUnicodeTextWIDTH(const char16_t *chars, int length) {
     ProcessFont(true);
     describe();
@@ -304,7 +308,6 @@ void TPdfPageText::InternUnicodeTextOut(float x, float y, long double angle, con
         glyphs += m_current.ProcChar(chars[i]);
     BeginText();
     const float h = single(TextHeight());
-    const float t = Baseline ? 0.0f : h;
     const float a = single(angle * std::numbers::pi_v<long double> / 180.0L);
     const float s = single(std::sin(static_cast<long double>(a)));
     const float c = single(std::cos(static_cast<long double>(a)));
@@ -312,6 +315,9 @@ void TPdfPageText::InternUnicodeTextOut(float x, float y, long double angle, con
                   single(m_page.YProjection(y) - static_cast<long double>(c) * h));
     ShowUnicodeText(glyphs);
     EndText();
+    // The bands follow the glyphs, whose baseline lies one ascent below Y with or without the
+    // baseline flag.
+    const float t = h;
     if (m_current.Styles.Has(fsUnderline) || m_current.Styles.Has(fsStrikeOut)) {
         // The bands are as long as the text drawn, measured as Unicode (a code page copy loses letters).
         const long double width = UnicodeTextWidth(chars, length);

@@ -58,6 +58,8 @@ public:
     long double UnicodeTextWidth(const char16_t *chars, int length);
     // Ascent x size / 1000.
     long double TextHeight() const;
+    // Descent x size / 1000: how far the font reaches below its baseline.
+    long double TextDescent() const;
 
     void OutText(float x, float y, long double angle, const QByteArray &text);
     void UnicodeTextOut(float x, float y, long double angle, const char16_t *chars, int length);

@@ -331,3 +331,70 @@ TEST_F(MetafileFixture, StretchedDeviceAndBlendedBitmapsTakeTheirBoxes) {
     const QString list = QString::fromUtf8(testsupport::RunTool("pdfimages", {"-list", path}).out);
     EXPECT_TRUE(list.contains(QRegularExpression("image\\s+10\\s+5\\s+rgb"))) << list.toStdString();
 }
+
+// Underline and strike-out stand where the letters are, whatever the vertical alignment: the
+// underline just below the baseline, the strike-out across the capitals.
+TEST_F(MetafileFixture, UnderlineAndStrikeOutFollowTheLettersForEveryAlignment) {
+    add(Emr::SetBkMode, EmrValue{TRANSPARENT});
+    LogFontW lined = font("Arial", -40);
+    lined.Underline = 1;
+    lined.StrikeOut = 1;
+    add(Emr::ExtCreateFontIndirectW, EmrCreateFont{1, lined});
+    add(Emr::SelectObject, EmrValue{1});
+    const uint32_t aligns[] = {0, TA_BASELINE, TA_BOTTOM};
+    for (int i = 0; i < 3; ++i) {
+        add(Emr::SetTextAlign, EmrValue{aligns[i]});
+        add(Emr::ExtTextOutW, word(u"Zażółć gęślą jaźń", {40, 120 + 200 * i}));
+    }
+    play();
+    const QString path = finish("lined.pdf");
+    EXPECT_TRUE(testsupport::PdfText(path).contains(QString::fromUtf8("Zażółć gęślą jaźń")));
+    const QString stem = testsupport::TestDir() + "lined";
+    ASSERT_EQ(testsupport::RunTool("pdftoppm", {"-r", "144", "-gray", "-png", "-singlefile", "-aa", "no",
+                                                "-aaVector", "no", path, stem})
+                  .exitCode,
+              0);
+    const QImage img = QImage(stem + ".png").convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_FALSE(img.isNull());
+    const auto dark = [&](int x, int y) { return qGray(img.pixel(x, y)) < 128; };
+    // 96 pixels are 144 here: x 40 is pixel 60, the reference lines lie at 180, 480 and 780.
+    for (int i = 0; i < 3; ++i) {
+        const int ref = (120 + 200 * i) * 3 / 2;
+        const int top = ref - 120, bottom = ref + 120;
+        // Bars: rows dark over most of the text's run.
+        std::vector<int> bars;
+        for (int y = top; y < bottom; ++y) {
+            int n = 0;
+            for (int x = 60; x < 560; ++x)
+                n += dark(x, y);
+            if (n > 450)
+                bars.push_back(y);
+        }
+        ASSERT_FALSE(bars.empty()) << "alignment " << i;
+        // The capital Z: the first letter's ink outside the bars.
+        int zTop = -1, zBottom = -1;
+        for (int y = top; y < bottom; ++y) {
+            if (std::find(bars.begin(), bars.end(), y) != bars.end())
+                continue;
+            for (int x = 58; x < 80; ++x)
+                if (dark(x, y)) {
+                    zTop = zTop < 0 ? y : zTop;
+                    zBottom = y;
+                    break;
+                }
+        }
+        ASSERT_GT(zBottom, zTop) << "alignment " << i;
+        const int underline = bars.back(), strike = bars.front();
+        EXPECT_GT(underline, zBottom) << "underline below the baseline, alignment " << i;
+        EXPECT_LT(underline, zBottom + 12) << "alignment " << i;
+        EXPECT_GT(strike, zTop) << "strike-out across the letters, alignment " << i;
+        EXPECT_LT(strike, zBottom) << "alignment " << i;
+        // The letters stand where the alignment puts them against the reference line.
+        if (aligns[i] == 0)
+            EXPECT_NEAR(zTop, ref + 10, 8) << "top: below the line by the internal leading";
+        else if (aligns[i] == TA_BASELINE)
+            EXPECT_NEAR(zBottom, ref, 2) << "baseline: Z stands on the line";
+        else
+            EXPECT_NEAR(zBottom, ref - 13, 4) << "bottom: the descent above the line";
+    }
+}
