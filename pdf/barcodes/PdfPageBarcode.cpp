@@ -63,9 +63,9 @@ void TPdfPageBarcodeCanvas::SetFont(const platform::CanvasFont &font) {
     m_page.SetFont(font.Name, styles, static_cast<float>(font.Size), 0, false);
 }
 
-void TPdfPageBarcodeCanvas::TextOut(int x, int y, const QByteArray &text, TColor color) {
+void TPdfPageBarcodeCanvas::TextOut(int x, int y, const QByteArray &text, TColor color, double angle) {
     colours(m_page.StrokeColor(), color);
-    m_page.OutText(static_cast<float>(x), static_cast<float>(y), 0, text);
+    m_page.OutText(static_cast<float>(x), static_cast<float>(y), angle, text);
 }
 
 int TPdfPageBarcodeCanvas::TextWidth(const QByteArray &text) {
