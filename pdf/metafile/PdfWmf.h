@@ -127,6 +127,7 @@ private:
     void selectCurrentFont();
     void extTextOut(const platform::EmrText &r, bool wide);
     void smallTextOut(const platform::EmrText &r);
+    void textWithMarks(float x, float y, long double angle, const std::u16string &text);
     void reopenClipAfterText();
     void bitBlt(const platform::EmrBitmap &r);
     void stretchBlt(const platform::EmrBitmap &r);

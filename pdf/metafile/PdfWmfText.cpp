@@ -2,6 +2,7 @@
 #include "pdf/metafile/PdfWmf.h"
 
 #include "pdf/document/PdfDoc.h"
+#include "pdf/page/CombiningMarks.h"
 #include "pdf/page/PdfPage.h"
 #include "pdf/page/PdfPageText.h"
 #include "platform/fonts/FontService.h"
@@ -240,7 +241,9 @@ void TPdfWmf::extTextOut(const EmrText &r, bool wide) {
             px = ScaleX(static_cast<float>(x - shift), true);
         }
         const long double angle = m_font.Escapement / 10.0L;
-        if (wide)
+        if (wide && !(r.Options & ETO_GLYPH_INDEX) && HasCombiningMarks(r.Wide.data(), count))
+            textWithMarks(px, py, angle, r.Wide);
+        else if (wide)
             m_page.UnicodeTextOut(px, py, angle, r.Wide.data(), count);
         else
             m_page.PrintText(px, py, angle, r.Ansi);
@@ -250,6 +253,27 @@ void TPdfWmf::extTextOut(const EmrText &r, bool wide) {
         m_page.GStateRestore();
     if (closedClip)
         reopenClipAfterText();
+}
+
+// Combining marks become precomposed letters where the font has them; the others are drawn on
+// their own where the font's shaping puts them over their letter.
+void TPdfWmf::textWithMarks(float x, float y, long double angle, const std::u16string &text) {
+    TPdfPageText &page = m_page.Text();
+    const TComposedText composed = ComposeCombiningMarks(
+        text, [&](char16_t ch) { return page.GlyphOf(ch); }, page.FontFile());
+    m_page.UnicodeTextOut(x, y, angle, composed.Text.data(), static_cast<int>(composed.Text.size()));
+    const long double a = angle * std::numbers::pi_v<long double> / 180;
+    const long double em = page.CurrentFont().Size / 1000.0L;
+    const long double stretch = m_page.State().HorizontalScaling / 100.0L;
+    for (const TPlacedMark &mark : composed.Marks) {
+        const long double along =
+            mark.Placed ? page.UnicodeTextWidth(composed.Text.data(), mark.Base) + mark.Dx * em * stretch
+                        : page.UnicodeTextWidth(composed.Text.data(), mark.Base + 1);
+        const long double down = mark.Dy * em;
+        const auto mx = static_cast<float>(x + along * std::cos(a) + down * std::sin(a));
+        const auto my = static_cast<float>(y - along * std::sin(a) + down * std::cos(a));
+        m_page.UnicodeTextOut(mx, my, angle, &mark.Mark, 1);
+    }
 }
 
 void TPdfWmf::smallTextOut(const EmrText &r) {

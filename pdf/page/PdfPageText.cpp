@@ -6,6 +6,7 @@
 #include "pdf/page/PdfPage.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "platform/fonts/FontFace.h"
 #include "platform/fonts/FontService.h"
 
 #include <cmath>
@@ -265,6 +266,15 @@ long double TPdfPageText::UnicodeTextWidth(const char16_t *chars, int length) {
 
 long double TPdfPageText::TextHeight() const {
     return static_cast<long double>(m_current.Ascent) * m_current.Size / 1000.0L;
+}
+
+int TPdfPageText::GlyphOf(char16_t ch) {
+    describe();
+    return m_current.Face && ch < kCharDescriptionSize ? m_current.Face->Description()[ch].GlyphId : 0;
+}
+
+QString TPdfPageText::FontFile() const {
+    return m_current.PlatformFace ? m_current.PlatformFace->FilePath() : QString();
 }
 
 long double TPdfPageText::TextDescent() const {

@@ -60,6 +60,9 @@ public:
     long double TextHeight() const;
     // Descent x size / 1000: how far the font reaches below its baseline.
     long double TextDescent() const;
+    // The current font's glyph of a character (0: the font lacks it) and the file of its face.
+    int GlyphOf(char16_t ch);
+    QString FontFile() const;
 
     void OutText(float x, float y, long double angle, const QByteArray &text);
     void UnicodeTextOut(float x, float y, long double angle, const char16_t *chars, int length);

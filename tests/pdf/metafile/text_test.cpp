@@ -398,3 +398,57 @@ TEST_F(MetafileFixture, UnderlineAndStrikeOutFollowTheLettersForEveryAlignment) 
             EXPECT_NEAR(zBottom, ref - 13, 4) << "bottom: the descent above the line";
     }
 }
+
+// Combining marks become the precomposed letter where the font has it, drawn and read back as one
+// letter; a mark without one sits over its letter where the font's shaping puts it.
+TEST_F(MetafileFixture, CombiningMarksJoinTheirLetters) {
+    add(Emr::SetBkMode, EmrValue{TRANSPARENT});
+    add(Emr::ExtCreateFontIndirectW, EmrCreateFont{1, font("Arial", -40)});
+    add(Emr::SelectObject, EmrValue{1});
+    add(Emr::ExtTextOutW, word(u"Ze\u0301z\u0307", {40, 40}));
+    add(Emr::ExtTextOutW, word(u"Zéż", {40, 140}));
+    // Liberation Sans has no combining marks; DejaVu Sans has them.
+    add(Emr::ExtCreateFontIndirectW, EmrCreateFont{2, font("DejaVu Sans", -40)});
+    add(Emr::SelectObject, EmrValue{2});
+    add(Emr::ExtTextOutW, word(u"q\u0301", {40, 240}));
+    add(Emr::ExtTextOutW, word(u"q", {40, 340}));
+    add(Emr::ExtTextOutW, word(u"Q\u0301", {40, 440}));
+    add(Emr::ExtTextOutW, word(u"Q", {40, 540}));
+    play();
+    const QString path = finish("marks.pdf");
+    const QStringList lines = testsupport::PdfText(path).split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[0].trimmed(), QString::fromUtf8("Zéż")) << "read back as precomposed letters";
+    EXPECT_EQ(lines[1].trimmed(), QString::fromUtf8("Zéż"));
+
+    const QString stem = testsupport::TestDir() + "marks";
+    ASSERT_EQ(testsupport::RunTool("pdftoppm", {"-r", "72", "-gray", "-png", "-singlefile", "-aa", "no",
+                                                "-aaVector", "no", path, stem})
+                  .exitCode,
+              0);
+    const QImage img = QImage(stem + ".png").convertToFormat(QImage::Format_Grayscale8);
+    ASSERT_FALSE(img.isNull());
+    // 100 pixels between the lines are 75 points; each line's band is 40 points high.
+    const auto band = [&](int line) { return img.copy(0, 30 + 75 * line - 5, 300, 45); };
+    EXPECT_EQ(band(0), band(1)) << "the composed letters look like the precomposed ones";
+
+    // A letter with an acute that has no precomposed form: the mark's ink is what its band has beyond
+    // the bare letter's, and it stands above the letter.
+    for (const int line : {2, 4}) {
+        const QImage marked = band(line), bare = band(line + 1);
+        QRect mark, letter;
+        for (int y = 0; y < bare.height(); ++y)
+            for (int x = 0; x < bare.width(); ++x) {
+                const bool m = qGray(marked.pixel(x, y)) < 128, b = qGray(bare.pixel(x, y)) < 128;
+                if (b)
+                    letter |= QRect(x, y, 1, 1);
+                if (m && !b)
+                    mark |= QRect(x, y, 1, 1);
+            }
+        ASSERT_FALSE(mark.isEmpty()) << "line " << line;
+        EXPECT_LT(mark.bottom(), letter.top()) << "above the letter, line " << line;
+        EXPECT_GT(mark.bottom(), letter.top() - 8) << "close above it, line " << line;
+        EXPECT_GE(mark.left(), letter.left() - 2) << "over the letter, line " << line;
+        EXPECT_LE(mark.right(), letter.right() + 2) << "over the letter, line " << line;
+    }
+}
