@@ -8,15 +8,6 @@ using namespace metafiletest;
 
 namespace {
 
-// The page rendered in grey at 72 dpi without smoothing: one pixel per point.
-QImage rendered(const QString &pdf) {
-    const QString stem = pdf.left(pdf.size() - 4);
-    const auto r = testsupport::RunTool(
-        "pdftoppm", {"-r", "72", "-gray", "-png", "-singlefile", "-aa", "no", "-aaVector", "no", pdf, stem});
-    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
-    return QImage(stem + ".png").convertToFormat(QImage::Format_Grayscale8);
-}
-
 // Dark pixels of row y between x0 and x1.
 int darkInRow(const QImage &img, int y, int x0, int x1) {
     int n = 0;
@@ -56,7 +47,7 @@ TEST_F(MetafileFixture, SolidPenChosenInsideAClipStaysSolidAfterIt) {
     add(Emr::MoveToEx, EmrPoint{{40, 200}});
     add(Emr::LineTo, EmrPoint{{520, 200}});
     play();
-    const QImage img = rendered(finish("solid-after-clip.pdf"));
+    const QImage img = RenderGrey(finish("solid-after-clip.pdf"), 72);
     ASSERT_FALSE(img.isNull());
     // 96 pixels are 72 points: the lines run from x 30 to 390 at y 75 and 150.
     EXPECT_LT(darkInRow(img, 75, 35, 385), 300) << "the first line is dashed";
@@ -89,7 +80,7 @@ TEST_F(MetafileFixture, NarrowedTextKeepsItsWidthAfterAClipAndARestore) {
     add(Emr::RestoreDC, EmrValue{static_cast<uint32_t>(-1)});
     add(Emr::ExtTextOutW, wide(u"WWWWWW", {40, 440}));
     play();
-    const QImage img = rendered(finish("narrow-after-clip.pdf"));
+    const QImage img = RenderGrey(finish("narrow-after-clip.pdf"), 72);
     ASSERT_FALSE(img.isNull());
     const auto first = inkSpan(img, 30, 60);
     ASSERT_GT(first.second, first.first);

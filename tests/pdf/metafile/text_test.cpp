@@ -349,12 +349,7 @@ TEST_F(MetafileFixture, UnderlineAndStrikeOutFollowTheLettersForEveryAlignment) 
     play();
     const QString path = finish("lined.pdf");
     EXPECT_TRUE(testsupport::PdfText(path).contains(QString::fromUtf8("Zażółć gęślą jaźń")));
-    const QString stem = testsupport::TestDir() + "lined";
-    ASSERT_EQ(testsupport::RunTool("pdftoppm", {"-r", "144", "-gray", "-png", "-singlefile", "-aa", "no",
-                                                "-aaVector", "no", path, stem})
-                  .exitCode,
-              0);
-    const QImage img = QImage(stem + ".png").convertToFormat(QImage::Format_Grayscale8);
+    const QImage img = RenderGrey(path, 144);
     ASSERT_FALSE(img.isNull());
     const auto dark = [&](int x, int y) { return qGray(img.pixel(x, y)) < 128; };
     // 96 pixels are 144 here: x 40 is pixel 60, the reference lines lie at 180, 480 and 780.
@@ -421,12 +416,7 @@ TEST_F(MetafileFixture, CombiningMarksJoinTheirLetters) {
     EXPECT_EQ(lines[0].trimmed(), QString::fromUtf8("Zéż")) << "read back as precomposed letters";
     EXPECT_EQ(lines[1].trimmed(), QString::fromUtf8("Zéż"));
 
-    const QString stem = testsupport::TestDir() + "marks";
-    ASSERT_EQ(testsupport::RunTool("pdftoppm", {"-r", "72", "-gray", "-png", "-singlefile", "-aa", "no",
-                                                "-aaVector", "no", path, stem})
-                  .exitCode,
-              0);
-    const QImage img = QImage(stem + ".png").convertToFormat(QImage::Format_Grayscale8);
+    const QImage img = RenderGrey(path, 72);
     ASSERT_FALSE(img.isNull());
     // 100 pixels between the lines are 75 points; each line's band is 40 points high.
     const auto band = [&](int line) { return img.copy(0, 30 + 75 * line - 5, 300, 45); };
