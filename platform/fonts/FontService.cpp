@@ -84,6 +84,27 @@ bool FontService::findInstalled(const QString &family, bool bold, bool italic, F
     return it->second.first;
 }
 
+namespace {
+// The file fontconfig picks for a family and style.
+QString matchedFile(const QByteArray &family, bool bold, bool italic) {
+    FcPattern *pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family.constData()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern *match = FcFontMatch(nullptr, pattern, &result);
+    QString file;
+    if (match) {
+        file = fcString(match, FC_FILE);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return file;
+}
+} // namespace
+
 bool FontService::searchInstalled(const QString &family, bool bold, bool italic, FontLocation &out) {
     if (family.trimmed().isEmpty())
         return false;
@@ -112,9 +133,15 @@ bool FontService::searchInstalled(const QString &family, bool bold, bool italic,
     }
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
-    std::sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
-        return a.score != b.score ? a.score < b.score
-                                  : (a.path != b.path ? a.path < b.path : a.index < b.index);
+    // Among faces of the same style, fontconfig's own choice goes first: a second copy of a family
+    // installed in another folder does not change the face that is measured and embedded.
+    const QString preferred = matchedFile(name, bold, italic);
+    std::sort(candidates.begin(), candidates.end(), [&](const Candidate &a, const Candidate &b) {
+        if (a.score != b.score)
+            return a.score < b.score;
+        if ((a.path == preferred) != (b.path == preferred))
+            return a.path == preferred;
+        return a.path != b.path ? a.path < b.path : a.index < b.index;
     });
     for (const Candidate &c : candidates) {
         try {
