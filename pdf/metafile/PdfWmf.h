@@ -1,8 +1,8 @@
 #pragma once
 // Plays a recorded drawing (platform::Metafile) record by record into the content of one page as
 // PDF operators. A model of the GDI device context (mapping, world transform, selected objects,
-// text state) shadows the drawing state; beside it the converter keeps what it has already written
-// to the page, so that it writes an operator only when the state changes.
+// text state) shadows the drawing state; the page keeps what its content has in effect (given back
+// by every "Q"), so that the converter writes an operator only when the state in effect differs.
 #include "platform/metafile/Metafile.h"
 
 #include <QString>

@@ -30,7 +30,8 @@ public:
 
     // A "BT" is open. The values of Tc, Tw, TL, Tz and Tf in effect are the page's State().
     bool InText = false;
-    // Set by the metafile converter around its text: bands start at Y, not one ascent below it.
+    // 8-bit text takes Y as the baseline of its glyphs and bands instead of the top of the line
+    // (Unicode text always takes Y as the top). The metafile conversion leaves it set at its end.
     bool Baseline = false;
 
     void BeginText();
