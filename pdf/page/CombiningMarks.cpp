@@ -6,8 +6,6 @@
 #include <QTextLayout>
 
 #include <algorithm>
-#include <map>
-#include <mutex>
 #include <optional>
 
 namespace pdf {
@@ -16,19 +14,13 @@ namespace {
 // Shaping at an em of 1000 pixels gives positions in thousandths of an em.
 constexpr int kShapingEm = 1000;
 
+// Made for each text that needs it: a raw font must not outlive the application's font database.
 QRawFont rawFontOf(const QString &fontFile) {
-    static std::mutex lock;
-    static std::map<QString, QRawFont> fonts;
-    const std::lock_guard guard(lock);
-    auto it = fonts.find(fontFile);
-    if (it == fonts.end()) {
-        QFile file(fontFile);
-        QRawFont raw;
-        if (file.open(QIODevice::ReadOnly))
-            raw.loadFromData(file.readAll(), kShapingEm, QFont::PreferDefaultHinting);
-        it = fonts.emplace(fontFile, raw).first;
-    }
-    return it->second;
+    QRawFont raw;
+    QFile file(fontFile);
+    if (!fontFile.isEmpty() && file.open(QIODevice::ReadOnly))
+        raw.loadFromData(file.readAll(), kShapingEm, QFont::PreferDefaultHinting);
+    return raw;
 }
 
 // The glyphs of one cluster (base and marks) as the font's shaping lays them out.
@@ -99,6 +91,7 @@ TComposedText ComposeCombiningMarks(const std::u16string &text, const std::funct
                                     const QString &fontFile) {
     const QString composed = QString::fromStdU16String(text).normalized(QString::NormalizationForm_C);
     TComposedText out;
+    std::optional<QRawFont> raw;
     qsizetype i = 0;
     while (i < composed.size()) {
         // One cluster: a character and the marks that follow it.
@@ -118,9 +111,10 @@ TComposedText ComposeCombiningMarks(const std::u16string &text, const std::funct
         } else {
             out.Text += cluster.at(0).unicode();
             const int base = static_cast<int>(out.Text.size()) - 1;
-            const QRawFont raw = fontFile.isEmpty() ? QRawFont() : rawFontOf(fontFile);
-            if (raw.isValid()) {
-                placeMarks(cluster, base, glyphOf, raw, out);
+            if (!raw)
+                raw = rawFontOf(fontFile);
+            if (raw->isValid()) {
+                placeMarks(cluster, base, glyphOf, *raw, out);
             } else {
                 for (qsizetype k = 1; k < cluster.size(); ++k)
                     out.Marks.push_back({cluster.at(k).unicode(), base, 0, 0, false});
