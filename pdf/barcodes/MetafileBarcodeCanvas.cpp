@@ -3,6 +3,8 @@
 
 #include "platform/CodePage.h"
 
+#include <cmath>
+
 namespace pdf {
 
 void TPdfMetafileBarcodeCanvas::Save() {
@@ -39,7 +41,8 @@ void TPdfMetafileBarcodeCanvas::SetFont(const platform::CanvasFont &font) {
     m_canvas.Brush = {0xFFFFFF, platform::BrushStyle::Solid};
 }
 
-void TPdfMetafileBarcodeCanvas::TextOut(int x, int y, const QByteArray &text, TColor color) {
+void TPdfMetafileBarcodeCanvas::TextOut(int x, int y, const QByteArray &text, TColor color, double angle) {
+    m_canvas.Font.Orientation = static_cast<int>(std::lround(angle * 10));
     m_canvas.Font.Color = static_cast<std::uint32_t>(color);
     m_canvas.Pen.Color = static_cast<std::uint32_t>(color);
     m_canvas.Brush.Color = static_cast<std::uint32_t>(color);

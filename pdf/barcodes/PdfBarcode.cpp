@@ -672,25 +672,33 @@ int TPdfBarcode::GetCanvasHeight() {
     return roundInt(std::fabs(std::sin(a)) * GetWidth() + std::fabs(std::cos(a)) * m_height + 0.5L);
 }
 
-void TPdfBarcode::doLines(const QByteArray &data, TPdfBarcodeCanvas &canvas) {
+QPoint TPdfBarcode::Turn::operator()(int x, int y) const {
+    return QPoint(roundInt(x * c + y * s), roundInt(-x * s + y * c)) + origin;
+}
+
+TPdfBarcode::Turn TPdfBarcode::turnFor(int width) const {
     const long double a = m_angle / 180.0L * std::numbers::pi_v<long double>;
+    Turn turn;
+    turn.s = std::sin(a);
+    turn.c = std::cos(a);
+    const long double s = turn.s, c = turn.c;
+    if (s >= 0 && c >= 0)
+        turn.origin = {0, roundInt(width * s)};
+    else if (s >= 0)
+        turn.origin = {-roundInt(width * c), roundInt(width * s - m_height * c)};
+    else if (c >= 0)
+        turn.origin = {-roundInt(m_height * s), 0};
+    else
+        turn.origin = {-roundInt(width * c) - roundInt(m_height * s), -roundInt(m_height * c)};
+    turn.origin += QPoint(m_left, m_top);
+    return turn;
+}
+
+void TPdfBarcode::doLines(const QByteArray &data, TPdfBarcodeCanvas &canvas) {
     int width = 0;
     for (char c : data)
         width += OneBarProps(c).first;
-    const long double s = std::sin(a), c = std::cos(a);
-    QPoint origin;
-    if (s >= 0 && c >= 0)
-        origin = {0, roundInt(width * s)};
-    else if (s >= 0)
-        origin = {-roundInt(width * c), roundInt(width * s - m_height * c)};
-    else if (c >= 0)
-        origin = {-roundInt(m_height * s), 0};
-    else
-        origin = {-roundInt(width * c) - roundInt(m_height * s), -roundInt(m_height * c)};
-    origin += QPoint(m_left, m_top);
-    const auto turn = [&](int x, int y) {
-        return QPoint(roundInt(x * c + y * s), roundInt(-x * s + y * c)) + origin;
-    };
+    const Turn turn = turnFor(width);
     int x = 0;
     for (char code : data) {
         const auto [w, kind] = OneBarProps(code);
@@ -704,36 +712,45 @@ void TPdfBarcode::doLines(const QByteArray &data, TPdfBarcodeCanvas &canvas) {
     }
 }
 
+// The text, its background and the bands beside the bars are placed on the unturned bars and turn
+// with them, so that they cover at any angle only what they cover unturned.
 void TPdfBarcode::drawText(TPdfBarcodeCanvas &canvas) {
     canvas.SetFont(ShowTextFont);
     const int width = GetWidth();
+    const Turn turn = turnFor(width);
+    // A box of the unturned drawing; right and bottom lie outside it, as on a canvas.
+    const auto box = [&](int left, int top, int right, int bottom, TColor pen, TColor brush) {
+        canvas.Polygon(
+            {turn(left, top), turn(left, bottom - 1), turn(right - 1, bottom - 1), turn(right - 1, top)}, pen,
+            brush);
+    };
     if (m_showText == bcoCode || m_showText == bcoBoth) {
         const int tw = canvas.TextWidth(m_text);
         const int th = canvas.TextHeight(m_text);
-        int x = m_left;
+        int x = 0;
         switch (m_showTextPosition) {
         case stpTopRight:
         case stpBottomRight:
-            x = m_left + width - tw;
+            x = width - tw;
             break;
         case stpTopCenter:
         case stpBottomCenter:
-            x = m_left + (width - tw) / 2;
+            x = (width - tw) / 2;
             break;
         default:
             break;
         }
         const bool top = m_showTextPosition <= stpTopCenter;
-        const int y = top ? m_top : m_top + m_height - th;
-        canvas.Rectangle(x, y, x + tw + 2, y + th, m_color, m_color);
-        canvas.Rectangle(m_left - 1, m_top, m_left + width, m_top - 2, m_color, 0xFFFFFF);
-        canvas.Rectangle(m_left - 1, m_top + m_height, m_left + width, m_top + m_height + 2, m_color,
-                         0xFFFFFF);
-        canvas.TextOut(x, y, m_text, m_colorBar);
+        const int y = top ? 0 : m_height - th;
+        box(x, y, x + tw + 2, y + th, m_color, m_color);
+        box(-1, -2, width, 0, m_color, 0xFFFFFF);
+        box(-1, m_height, width, m_height + 2, m_color, 0xFFFFFF);
+        const QPoint at = turn(x, y);
+        canvas.TextOut(at.x(), at.y(), m_text, m_colorBar, m_angle);
     }
     if (m_showText == bcoTyp || m_showText == bcoBoth) {
-        canvas.TextOut(m_left, m_top + roundInt(canvas.FontHeight() * 2.5L), GetTypText().toLatin1(),
-                       m_colorBar);
+        const QPoint at = turn(0, roundInt(canvas.FontHeight() * 2.5L));
+        canvas.TextOut(at.x(), at.y(), GetTypText().toLatin1(), m_colorBar, m_angle);
     }
 }
 

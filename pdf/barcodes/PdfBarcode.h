@@ -27,8 +27,8 @@ public:
     // A filled rectangle outlined with the pen; right and bottom are outside it, as on a canvas.
     virtual void Rectangle(int left, int top, int right, int bottom, TColor pen, TColor brush) = 0;
     virtual void SetFont(const platform::CanvasFont &font) = 0;
-    // Text whose top-left corner is (x, y).
-    virtual void TextOut(int x, int y, const QByteArray &text, TColor color) = 0;
+    // Text whose top-left corner is (x, y), turned counter-clockwise by angle degrees about it.
+    virtual void TextOut(int x, int y, const QByteArray &text, TColor color, double angle) = 0;
     virtual int TextWidth(const QByteArray &text) = 0;
     virtual int TextHeight(const QByteArray &text) = 0;
     // The selected font's Height property (negative: minus the em size in canvas units).
@@ -90,6 +90,14 @@ public:
 private:
     void doChange();
     void makeModules();
+    // Maps a point of the unturned drawing (origin at the bars' top-left, y down) onto the canvas:
+    // turned by Angle, with the turned bars right of and below (Left, Top).
+    struct Turn {
+        long double s = 0, c = 1;
+        QPoint origin;
+        QPoint operator()(int x, int y) const;
+    };
+    Turn turnFor(int width) const;
     void doLines(const QByteArray &data, TPdfBarcodeCanvas &canvas);
     void drawText(TPdfBarcodeCanvas &canvas);
     QByteArray code25Interleaved() const;
@@ -137,7 +145,7 @@ public:
     void Polygon(const std::array<QPoint, 4> &points, TColor pen, TColor brush) override;
     void Rectangle(int left, int top, int right, int bottom, TColor pen, TColor brush) override;
     void SetFont(const platform::CanvasFont &font) override;
-    void TextOut(int x, int y, const QByteArray &text, TColor color) override;
+    void TextOut(int x, int y, const QByteArray &text, TColor color, double angle) override;
     int TextWidth(const QByteArray &text) override;
     int TextHeight(const QByteArray &text) override;
     int FontHeight() override;
@@ -145,12 +153,8 @@ public:
 private:
     void colours(TColor pen, TColor brush);
     TPdfPage &m_page;
-    TColor m_savedFill = 0;
-    TColor m_savedStroke = 0;
     bool m_fontChanged = false;
     TPdfFontRequest m_savedFont;
-    bool m_known = false;
-    TColor m_pen = 0, m_brush = 0;
 };
 
 } // namespace pdf
@@ -167,7 +171,7 @@ public:
     void Polygon(const std::array<QPoint, 4> &points, TColor pen, TColor brush) override;
     void Rectangle(int left, int top, int right, int bottom, TColor pen, TColor brush) override;
     void SetFont(const platform::CanvasFont &font) override;
-    void TextOut(int x, int y, const QByteArray &text, TColor color) override;
+    void TextOut(int x, int y, const QByteArray &text, TColor color, double angle) override;
     int TextWidth(const QByteArray &text) override;
     int TextHeight(const QByteArray &text) override;
     int FontHeight() override;

@@ -8,19 +8,14 @@
 namespace pdf {
 
 void TPdfPageBarcodeCanvas::Save() {
-    m_savedFill = m_page.FillColor();
-    m_savedStroke = m_page.StrokeColor();
     m_fontChanged = false;
-    m_known = false;
     m_page.GStateSave();
     m_page.SetLineWidth(1);
 }
 
 void TPdfPageBarcodeCanvas::Restore() {
     m_page.GStateRestore();
-    // "Q" brought the colours back in the file; the page's record of them follows.
-    m_page.SetRGBFillColor(m_savedFill);
-    m_page.SetRGBStrokeColor(m_savedStroke);
+    // The caller's font choice is the page's, not the content's: "Q" does not bring it back.
     if (m_fontChanged) {
         const TPdfFontRequest font = m_savedFont;
         m_page.SetFont(font.Name, font.Styles, font.Size, font.Charset, font.Vertical);
@@ -28,13 +23,10 @@ void TPdfPageBarcodeCanvas::Restore() {
 }
 
 void TPdfPageBarcodeCanvas::colours(TColor pen, TColor brush) {
-    if (!m_known || pen != m_pen)
+    if (pen != m_page.StrokeColor())
         m_page.SetRGBStrokeColor(pen);
-    if (!m_known || brush != m_brush)
+    if (brush != m_page.FillColor())
         m_page.SetRGBFillColor(brush);
-    m_pen = pen;
-    m_brush = brush;
-    m_known = true;
 }
 
 void TPdfPageBarcodeCanvas::Polygon(const std::array<QPoint, 4> &points, TColor pen, TColor brush) {
@@ -71,9 +63,9 @@ void TPdfPageBarcodeCanvas::SetFont(const platform::CanvasFont &font) {
     m_page.SetFont(font.Name, styles, static_cast<float>(font.Size), 0, false);
 }
 
-void TPdfPageBarcodeCanvas::TextOut(int x, int y, const QByteArray &text, TColor color) {
-    colours(m_known ? m_pen : color, color);
-    m_page.OutText(static_cast<float>(x), static_cast<float>(y), 0, text);
+void TPdfPageBarcodeCanvas::TextOut(int x, int y, const QByteArray &text, TColor color, double angle) {
+    colours(m_page.StrokeColor(), color);
+    m_page.OutText(static_cast<float>(x), static_cast<float>(y), angle, text);
 }
 
 int TPdfPageBarcodeCanvas::TextWidth(const QByteArray &text) {

@@ -15,8 +15,6 @@ using namespace platform::gdi;
 
 namespace {
 
-constexpr int64_t kUnknownFill = -1;
-
 // The 20 static colours of the default palette, as PALETTEINDEX 0 to 19 select them.
 constexpr uint32_t kDefaultPalette[20] = {
     0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xC0C0C0, 0xC0DCC0, 0xF0CAA6,
@@ -42,6 +40,43 @@ LogFontW defaultFont() {
 
 bool isTextRecord(Emr t) {
     return t == Emr::ExtTextOutA || t == Emr::ExtTextOutW || t == Emr::SmallTextOut;
+}
+
+// Records that start a figure of their own with the selected pen and brush.
+bool startsFigure(Emr t) {
+    switch (t) {
+    case Emr::PolyBezier:
+    case Emr::PolyBezier16:
+    case Emr::Polygon:
+    case Emr::Polygon16:
+    case Emr::Polyline:
+    case Emr::Polyline16:
+    case Emr::PolyBezierTo:
+    case Emr::PolyBezierTo16:
+    case Emr::PolyLineTo:
+    case Emr::PolyLineTo16:
+    case Emr::PolyPolyline:
+    case Emr::PolyPolyline16:
+    case Emr::PolyPolygon:
+    case Emr::PolyPolygon16:
+    case Emr::PolyDraw:
+    case Emr::PolyDraw16:
+    case Emr::LineTo:
+    case Emr::AngleArc:
+    case Emr::Ellipse:
+    case Emr::Rectangle:
+    case Emr::RoundRect:
+    case Emr::Arc:
+    case Emr::Chord:
+    case Emr::Pie:
+    case Emr::ArcTo:
+    case Emr::BeginPath:
+    case Emr::FillRgn:
+    case Emr::SetPixelV:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool keepsTextRun(Emr t) {
@@ -103,9 +138,10 @@ void TPdfWmf::Analyse(const Metafile &metafile) {
     m_pathBracket = false;
     m_textRun = false;
     m_arcCounterClockwise = true;
+    m_textScaling = 100;
     // What the page already uses: drawing in the default black must not inherit a caller's colour.
-    m_lastFill = m_page.FillColor() & 0xFFFFFF;
     m_penColor = static_cast<uint32_t>(m_page.StrokeColor() & 0xFFFFFF);
+    m_brushColor = static_cast<uint32_t>(m_page.FillColor() & 0xFFFFFF);
     m_current = {0, 0};
     m_bkColor = m_dc.BkColor;
     m_textColor = 0;
@@ -139,6 +175,8 @@ void TPdfWmf::ExecuteRecord(const MetafileRecord &record) {
         setTextContinue(false);
     if (isTextRecord(type) && !m_textRun)
         setTextContinue(true);
+    if (!m_pathBracket && startsFigure(type))
+        usePenAndBrush();
 
     const auto *value = record.As<EmrValue>();
     const auto *point = record.As<EmrPoint>();
@@ -501,10 +539,8 @@ void TPdfWmf::setPathContinue(bool on) {
 
 void TPdfWmf::setTextContinue(bool on) {
     m_textRun = on;
-    if (!on && static_cast<int64_t>(resolveColor(m_brushColor) & 0xFFFFFF) != m_lastFill) {
+    if (!on && asTColor(m_brushColor) != m_page.FillColor())
         m_page.SetRGBFillColor(asTColor(m_brushColor));
-        m_lastFill = resolveColor(m_brushColor) & 0xFFFFFF;
-    }
 }
 
 // Entry points

@@ -1,8 +1,8 @@
 #pragma once
 // Plays a recorded drawing (platform::Metafile) record by record into the content of one page as
 // PDF operators. A model of the GDI device context (mapping, world transform, selected objects,
-// text state) shadows the drawing state; beside it the converter keeps what it has already written
-// to the page, so that it writes an operator only when the state changes.
+// text state) shadows the drawing state; the page keeps what its content has in effect (given back
+// by every "Q"), so that the converter writes an operator only when the state in effect differs.
 #include "platform/metafile/Metafile.h"
 
 #include <QString>
@@ -86,8 +86,8 @@ private:
     void setBrushColor(bool onlyIfChanged);
     void setFontColor();
     void mfSetBKColor();
-    void closeClipForNew(bool lineWidthFirst);
-    void rewriteState(bool lineWidthFirst);
+    void closeClip();
+    void usePenAndBrush();
     void intersectClipRect(const platform::EmrBox &r);
     void extSelectClipRgn(const platform::EmrRegion &r);
     void selectClipPath();
@@ -124,8 +124,10 @@ private:
 
     // Text and bitmaps.
     void activateCurrentFont();
+    void selectCurrentFont();
     void extTextOut(const platform::EmrText &r, bool wide);
     void smallTextOut(const platform::EmrText &r);
+    void textWithMarks(float x, float y, long double angle, const std::u16string &text);
     void reopenClipAfterText();
     void bitBlt(const platform::EmrBitmap &r);
     void stretchBlt(const platform::EmrBitmap &r);
@@ -165,7 +167,7 @@ private:
     uint32_t m_penColor = 0;
     uint32_t m_brushColor = 0;
     platform::LogFontW m_font;
-    int64_t m_lastFill = 0; // -1: unknown after a restore of the page state
+    float m_textScaling = 100; // Tz of the current font
     float m_savedClip[4] = {0, 0, 0, 0};
     float m_worldOffsetX = 0, m_worldOffsetY = 0;
     float m_worldScaleX = 1, m_worldScaleY = 1;

@@ -3,6 +3,9 @@
 
 #include "pdf/page/PdfPage.h"
 
+#include <optional>
+#include <vector>
+
 namespace pdf {
 
 using namespace platform;
@@ -19,6 +22,25 @@ uint32_t resolved(uint32_t color) {
     if (color > 0xFFFFFF && color - 0xFFFFFF <= 20)
         return kDefaultPalette[color & 0xFF];
     return color;
+}
+
+// The dash a pen style draws with; none for PS_NULL and styles without a pattern of their own.
+std::optional<std::vector<uint8_t>> dashOf(uint32_t style) {
+    switch (style) {
+    case PS_SOLID:
+    case PS_INSIDEFRAME:
+        return std::vector<uint8_t>{};
+    case PS_DASH:
+        return std::vector<uint8_t>{8, 8};
+    case PS_DOT:
+        return std::vector<uint8_t>{2, 2};
+    case PS_DASHDOT:
+        return std::vector<uint8_t>{8, 2, 2, 2};
+    case PS_DASHDOTDOT:
+        return std::vector<uint8_t>{8, 2, 2, 2, 2, 2};
+    default:
+        return std::nullopt;
+    }
 }
 
 bool sameFontIgnoringAngles(const LogFontW &a, const LogFontW &b) {
@@ -150,26 +172,31 @@ void TPdfWmf::selectObject(uint32_t handle) {
 }
 
 void TPdfWmf::writeDash(uint32_t style) {
-    switch (style) {
-    case PS_SOLID:
-    case PS_INSIDEFRAME:
+    const auto dash = dashOf(style);
+    if (!dash)
+        return;
+    if (dash->empty())
         m_page.NoDash();
-        break;
-    case PS_DASH:
-        m_page.SetDash({8, 8}, 0);
-        break;
-    case PS_DOT:
-        m_page.SetDash({2, 2}, 0);
-        break;
-    case PS_DASHDOT:
-        m_page.SetDash({8, 2, 2, 2}, 0);
-        break;
-    case PS_DASHDOTDOT:
-        m_page.SetDash({8, 2, 2, 2, 2, 2}, 0);
-        break;
-    default:
-        break; // PS_NULL and the rest draw no dash
+    else
+        m_page.SetDash(*dash, 0);
+}
+
+// Before a figure: what the selected pen and brush need and the content does not have in effect
+// (a "Q" may have taken it back since they were selected).
+void TPdfWmf::usePenAndBrush() {
+    if (m_penStyle != PS_NULL) {
+        if ((resolved(m_penColor) & 0xFFFFFF) != static_cast<uint32_t>(m_page.StrokeColor()))
+            setPenColor();
+        const auto dash = dashOf(m_penStyle);
+        const TPdfPageState &state = m_page.State();
+        if (dash && (*dash != state.Dash || state.DashPhase != 0))
+            writeDash(m_penStyle);
+        const auto width = static_cast<float>(m_penWidth * m_devX);
+        if (m_penWidth != 0 && width != m_page.LineWidth())
+            m_page.SetLineWidth(width);
     }
+    if (!m_hollowBrush && !m_textRun)
+        setBrushColor(true);
 }
 
 void TPdfWmf::applyPen(const LogPen &pen) {
@@ -218,53 +245,34 @@ void TPdfWmf::setPenColor() {
 }
 
 void TPdfWmf::setBrushColor(bool onlyIfChanged) {
-    const int64_t c = resolved(m_brushColor) & 0xFFFFFF;
-    if (!onlyIfChanged || c != m_lastFill) {
-        m_page.SetRGBFillColor(static_cast<TColor>(c));
-        m_lastFill = c;
-    }
+    const auto c = static_cast<TColor>(resolved(m_brushColor) & 0xFFFFFF);
+    if (!onlyIfChanged || c != m_page.FillColor())
+        m_page.SetRGBFillColor(c);
 }
 
 void TPdfWmf::setFontColor() {
-    const int64_t c = resolved(m_textColor) & 0xFFFFFF;
-    if (c != m_lastFill || m_fontChanged) {
-        m_page.SetRGBFillColor(static_cast<TColor>(c));
-        m_lastFill = c;
-    }
+    const auto c = static_cast<TColor>(resolved(m_textColor) & 0xFFFFFF);
+    if (c != m_page.FillColor() || m_fontChanged)
+        m_page.SetRGBFillColor(c);
 }
 
 void TPdfWmf::mfSetBKColor() {
-    const int64_t c = resolved(m_bkColor) & 0xFFFFFF;
-    if (c != m_lastFill) {
-        m_page.SetRGBFillColor(static_cast<TColor>(c));
-        m_lastFill = c;
-    }
+    const auto c = static_cast<TColor>(resolved(m_bkColor) & 0xFFFFFF);
+    if (c != m_page.FillColor())
+        m_page.SetRGBFillColor(c);
 }
 
 // Clipping
 
-// "Q" throws away the colours, width and dash set since the clip's "q": write them again.
-void TPdfWmf::closeClipForNew(bool lineWidthFirst) {
+// What "Q" takes back the page forgets with it; the next figure or text writes what it needs.
+void TPdfWmf::closeClip() {
     m_page.GStateRestore();
     m_clipActive = false;
-    rewriteState(lineWidthFirst);
-}
-
-void TPdfWmf::rewriteState(bool lineWidthFirst) {
-    m_fontChanged = true;
-    if (lineWidthFirst)
-        m_page.SetLineWidth(static_cast<float>(m_penWidth * m_devX));
-    setPenColor();
-    setBrushColor(false);
-    if (!lineWidthFirst)
-        m_page.SetLineWidth(static_cast<float>(m_penWidth * m_devX));
-    if (m_penStyle != PS_SOLID && m_penStyle != PS_INSIDEFRAME && m_penStyle != PS_NULL)
-        writeDash(m_penStyle);
 }
 
 void TPdfWmf::intersectClipRect(const EmrBox &r) {
     if (m_clipActive)
-        closeClipForNew(false);
+        closeClip();
     m_page.GStateSave();
     m_clipActive = true;
     m_page.NewPath();
@@ -284,7 +292,7 @@ void TPdfWmf::intersectClipRect(const EmrBox &r) {
 
 void TPdfWmf::extSelectClipRgn(const EmrRegion &r) {
     if (m_clipActive)
-        closeClipForNew(true);
+        closeClip();
     if (!r.HasData)
         return;
     m_page.GStateSave();
@@ -300,10 +308,7 @@ void TPdfWmf::extSelectClipRgn(const EmrRegion &r) {
 }
 
 void TPdfWmf::selectClipPath() {
-    // The path built since BeginPath is still open: the state thrown away by "Q" is written
-    // again only after the path has become the clip.
-    const bool closed = m_clipActive;
-    if (closed)
+    if (m_clipActive)
         m_page.GStateRestore();
     m_page.GStateSave();
     m_clipActive = true;
@@ -311,8 +316,6 @@ void TPdfWmf::selectClipPath() {
     m_clipRectSaved = false;
     m_page.NewPath();
     m_pathBracket = false;
-    if (closed)
-        rewriteState(false);
 }
 
 // Saved states
@@ -336,7 +339,7 @@ void TPdfWmf::restoreDC(int n) {
     m_bkColor = m_dc.BkColor;
     m_alternateFill = m_dc.PolyFillMode == ALTERNATE;
     if (m_clipActive)
-        closeClipForNew(false);
+        closeClip();
     applyPen(m_dc.Pen);
     if (m_dc.Pen.Style == PS_NULL)
         m_penStyle = PS_NULL;

@@ -2,6 +2,7 @@
 #include "pdf/metafile/PdfWmf.h"
 
 #include "pdf/document/PdfDoc.h"
+#include "pdf/page/CombiningMarks.h"
 #include "pdf/page/PdfPage.h"
 #include "pdf/page/PdfPageText.h"
 #include "platform/fonts/FontService.h"
@@ -85,8 +86,13 @@ std::pair<double, double> TPdfWmf::fontAscentHeight() const {
 }
 
 void TPdfWmf::activateCurrentFont() {
-    if (!m_fontChanged)
-        return;
+    if (m_fontChanged)
+        selectCurrentFont();
+    // The page writes the scaling again only when the content lost it (a "Q" since the last text).
+    m_page.SetHorizontalScaling(m_textScaling);
+}
+
+void TPdfWmf::selectCurrentFont() {
     m_fontChanged = false;
     TFontStyles styles;
     if (bold(m_font))
@@ -120,7 +126,7 @@ void TPdfWmf::activateCurrentFont() {
     m_page.SetFont(face, styles, static_cast<float>(size), 0, false);
 
     if (m_font.Width == 0) {
-        m_page.SetHorizontalScaling(100);
+        m_textScaling = 100;
     } else {
         // GDI stretches a font so that its average character width is the LOGFONT's width.
         double natural = 0;
@@ -131,7 +137,7 @@ void TPdfWmf::activateCurrentFont() {
             natural = 0;
         }
         if (natural > 0)
-            m_page.SetHorizontalScaling(static_cast<float>(m_font.Width / natural * 100));
+            m_textScaling = static_cast<float>(m_font.Width / natural * 100);
     }
 }
 
@@ -141,18 +147,16 @@ void TPdfWmf::reopenClipAfterText() {
         m_page.MFRectangle(m_savedClip[0], m_savedClip[1], m_savedClip[2], m_savedClip[3]);
         m_page.Clip();
         m_page.NewPath();
-        rewriteState(false);
     } else {
         m_clipActive = false;
-        rewriteState(false);
     }
 }
 
 void TPdfWmf::extTextOut(const EmrText &r, bool wide) {
-    m_page.Text().Baseline = true;
+    // The text is placed by the top of its line for every alignment, as the page draws it.
+    m_page.Text().Baseline = false;
     const int count = static_cast<int>(wide ? r.Wide.size() : r.Ansi.size());
     bool openedClip = false, closedClip = false;
-    int64_t fillBeforeClip = m_lastFill;
     if (!m_pathBracket && ((r.Options & (ETO_CLIPPED | ETO_OPAQUE)) || m_bkOpaque)) {
         const bool paint = ((r.Options & ETO_OPAQUE) || m_bkOpaque) && r.Rect.right > r.Rect.left &&
                            r.Rect.bottom > r.Rect.top;
@@ -165,7 +169,6 @@ void TPdfWmf::extTextOut(const EmrText &r, bool wide) {
                 m_page.GStateRestore();
                 closedClip = true;
             }
-            fillBeforeClip = m_lastFill;
             m_page.GStateSave();
             openedClip = true;
             m_page.NewPath();
@@ -228,30 +231,49 @@ void TPdfWmf::extTextOut(const EmrText &r, bool wide) {
             px = ScaleX(static_cast<float>(x), true);
             py = ScaleY(static_cast<float>(y), true);
         } else {
+            // Baseline: one ascent above the line's top; bottom: the descent lower still.
             py = ScaleY(static_cast<float>(y), true);
-            if (m_vertJust == 1) {
+            if (m_vertJust == 1)
                 py = static_cast<float>(py - m_page.TextHeight("Xg"));
-                m_page.Text().Baseline = false;
-            } else if (m_vertJust == 2) {
-                py = static_cast<float>(py - m_page.TextHeight("Xg"));
-            }
+            else if (m_vertJust == 2)
+                py = static_cast<float>(py - m_page.TextHeight("Xg") - m_page.Text().TextDescent());
             const double shift = m_horizJust == 1 ? advance / 2 : m_horizJust == 2 ? advance : 0;
             px = ScaleX(static_cast<float>(x - shift), true);
         }
         const long double angle = m_font.Escapement / 10.0L;
-        if (wide)
+        if (wide && !(r.Options & ETO_GLYPH_INDEX) && HasCombiningMarks(r.Wide.data(), count))
+            textWithMarks(px, py, angle, r.Wide);
+        else if (wide)
             m_page.UnicodeTextOut(px, py, angle, r.Wide.data(), count);
         else
             m_page.PrintText(px, py, angle, r.Ansi);
     }
 
-    if (openedClip) {
+    if (openedClip)
         m_page.GStateRestore();
-        m_lastFill = fillBeforeClip;
-        m_fontChanged = true;
-    }
     if (closedClip)
         reopenClipAfterText();
+}
+
+// Combining marks become precomposed letters where the font has them; the others are drawn on
+// their own where the font's shaping puts them over their letter.
+void TPdfWmf::textWithMarks(float x, float y, long double angle, const std::u16string &text) {
+    TPdfPageText &page = m_page.Text();
+    const TComposedText composed = ComposeCombiningMarks(
+        text, [&](char16_t ch) { return page.GlyphOf(ch); }, page.FontFile());
+    m_page.UnicodeTextOut(x, y, angle, composed.Text.data(), static_cast<int>(composed.Text.size()));
+    const long double a = angle * std::numbers::pi_v<long double> / 180;
+    const long double em = page.CurrentFont().Size / 1000.0L;
+    const long double stretch = m_page.State().HorizontalScaling / 100.0L;
+    for (const TPlacedMark &mark : composed.Marks) {
+        const long double along =
+            mark.Placed ? page.UnicodeTextWidth(composed.Text.data(), mark.Base) + mark.Dx * em * stretch
+                        : page.UnicodeTextWidth(composed.Text.data(), mark.Base + 1);
+        const long double down = mark.Dy * em;
+        const auto mx = static_cast<float>(x + along * std::cos(a) + down * std::sin(a));
+        const auto my = static_cast<float>(y - along * std::sin(a) + down * std::cos(a));
+        m_page.UnicodeTextOut(mx, my, angle, &mark.Mark, 1);
+    }
 }
 
 void TPdfWmf::smallTextOut(const EmrText &r) {
@@ -259,6 +281,7 @@ void TPdfWmf::smallTextOut(const EmrText &r) {
     const int count = static_cast<int>(smallChars ? r.Ansi.size() : r.Wide.size());
     if (count == 0)
         return;
+    m_page.Text().Baseline = false; // the reference point is the text's top-left corner
     auto output = [&] {
         const float x = ScaleX(f(r.Reference.x), true), y = ScaleY(f(r.Reference.y), true);
         setFontColor();
@@ -276,7 +299,6 @@ void TPdfWmf::smallTextOut(const EmrText &r) {
     const bool closedClip = m_clipActive;
     if (closedClip)
         m_page.GStateRestore();
-    const int64_t fillBefore = m_lastFill;
     m_page.GStateSave();
     m_page.NewPath();
     m_page.MFRectangle(ScaleX(f(r.Rect.left), true), ScaleY(f(r.Rect.top), true),
@@ -285,8 +307,6 @@ void TPdfWmf::smallTextOut(const EmrText &r) {
     m_page.NewPath();
     output();
     m_page.GStateRestore();
-    m_lastFill = fillBefore;
-    m_fontChanged = true;
     if (closedClip)
         reopenClipAfterText();
 }

@@ -385,8 +385,8 @@ void TPdfPage::RMoveTo(float x, float y) {
 void TPdfPage::Rectangle(float x, float y, float w, float h) {
     const float hh = XLength(h);
     // The difference is written as computed, without a further rounding to single precision.
-    line(num(XProjection(x)) + ' ' + num(static_cast<double>(YProjection(y)) - hh) + ' ' +
-             num(XLength(w)) + ' ' + num(hh),
+    line(num(XProjection(x)) + ' ' + num(static_cast<double>(YProjection(y)) - hh) + ' ' + num(XLength(w)) +
+             ' ' + num(hh),
          "re");
 }
 
@@ -436,6 +436,7 @@ void TPdfPage::EoClip() {
 void TPdfPage::GStateSave() {
     line({}, "q");
     ++m_gstateDepth;
+    m_savedStates.push_back(m_state);
 }
 
 bool TPdfPage::GStateRestore() {
@@ -443,6 +444,10 @@ bool TPdfPage::GStateRestore() {
         return false;
     line({}, "Q");
     --m_gstateDepth;
+    if (!m_savedStates.empty()) {
+        m_state = std::move(m_savedStates.back());
+        m_savedStates.pop_back();
+    }
     return true;
 }
 
@@ -452,6 +457,7 @@ void TPdfPage::Concat(float a, float b, float c, float d, float e, float f) {
 
 void TPdfPage::SetLineWidth(float w) {
     line(num(XLength(w)), "w");
+    m_state.LineWidth = w;
 }
 void TPdfPage::SetLineCap(TLineCapStyle style) {
     line(IntToText(style), "J");
@@ -473,6 +479,8 @@ void TPdfPage::SetDash(const std::vector<std::uint8_t> &lengths, std::uint8_t ph
             text += IntToText(l) + ' ';
     text += "] " + IntToText(phase) + " d";
     SaveToPageStream(text);
+    m_state.Dash = !lengths.empty() && lengths.front() != 0 ? lengths : std::vector<std::uint8_t>{};
+    m_state.DashPhase = phase;
 }
 
 void TPdfPage::NoDash() {
@@ -481,12 +489,12 @@ void TPdfPage::NoDash() {
 
 void TPdfPage::SetRGBStrokeColor(TColor color) {
     line(_ColorToStrR(color), "RG");
-    m_strokeColor = color;
+    m_state.StrokeColor = color;
 }
 
 void TPdfPage::SetRGBFillColor(TColor color) {
     line(_ColorToStrR(color), "rg");
-    m_fillColor = color;
+    m_state.FillColor = color;
 }
 
 void TPdfPage::SetRGBColor(TColor color) {
@@ -504,12 +512,12 @@ TColor greyColor(long double level) {
 
 void TPdfPage::SetGrayStrokeColor(long double level) {
     line(num(static_cast<double>(level)), "G");
-    m_strokeColor = greyColor(level);
+    m_state.StrokeColor = greyColor(level);
 }
 
 void TPdfPage::SetGrayFillColor(long double level) {
     line(num(static_cast<double>(level)), "g");
-    m_fillColor = greyColor(level);
+    m_state.FillColor = greyColor(level);
 }
 
 void TPdfPage::SetGrayColor(long double level) {

@@ -5,6 +5,7 @@
 #include "pdf/barcodes/PdfBarcodeTypes.h"
 #include "pdf/objects/PdfObjects.h"
 #include "pdf/page/PdfPageFonts.h"
+#include "pdf/page/PdfPageState.h"
 #include "pdf/page/PdfPageTypes.h"
 #include "platform/metafile/Metafile.h"
 #include "platform/metafile/MetafileCanvas.h"
@@ -89,10 +90,12 @@ public:
     void Clip();
     void EoClip();
 
-    // Graphics state.
+    // Graphics state. "q" saves the state the page has written (State()), "Q" gives it back.
     void GStateSave();
     bool GStateRestore();
     int GStateDepth() const { return m_gstateDepth; }
+    const TPdfPageState &State() const { return m_state; }
+    TPdfPageState &State() { return m_state; }
     void Concat(float a, float b, float c, float d, float e, float f);
     void SetLineWidth(float w);
     void SetLineCap(TLineCapStyle style);
@@ -107,8 +110,9 @@ public:
     void SetGrayStrokeColor(long double level);
     void SetGrayFillColor(long double level);
     void SetGrayColor(long double level);
-    TColor FillColor() const { return m_fillColor; }
-    TColor StrokeColor() const { return m_strokeColor; }
+    TColor FillColor() const { return m_state.FillColor; }
+    TColor StrokeColor() const { return m_state.StrokeColor; }
+    float LineWidth() const { return m_state.LineWidth; }
     TColor HyperlinkColor = 0xFF0000;
 
     // Composite figures.
@@ -177,7 +181,8 @@ public:
     // top-left corner is (x, y), turned by angle degrees counter-clockwise about its lower-left.
     void ShowImage(int index, long double x, long double y, long double width, long double height,
                    long double angle);
-    void DrawXObjectEx(float x, float y, float width, float height, long double angle, const QByteArray &name);
+    void DrawXObjectEx(float x, float y, float width, float height, long double angle,
+                       const QByteArray &name);
     void ExecuteXObject(const QByteArray &name);
 
     // Annotations and links (pdf/annotations). Texts are 8-bit (system code page); rectangles and
@@ -189,7 +194,8 @@ public:
     void AddLineAnnotation(const QByteArray &contents, TPdfCurrPoint begin, TPdfCurrPoint end, TColor color);
     void AddCircleSquareAnnotation(const QByteArray &contents, TRect rect, TPdfCSAnnotationType type,
                                    TColor color);
-    void AddStampAnnotation(const QByteArray &contents, TRect rect, TPdfStampAnnotationType type, TColor color);
+    void AddStampAnnotation(const QByteArray &contents, TRect rect, TPdfStampAnnotationType type,
+                            TColor color);
     void AddFileAttachmentAnnotation(const QByteArray &contents, const QString &filePath, TRect rect,
                                      TColor color);
     void AddSoundAnnotation(const QByteArray &contents, const QString &filePath, TRect rect, TColor color);
@@ -233,8 +239,8 @@ private:
     float m_pageScale = 1.0f;
     bool m_sizeUpdate = false;
     int m_gstateDepth = 0;
-    TColor m_fillColor = 0;
-    TColor m_strokeColor = 0;
+    TPdfPageState m_state;
+    std::vector<TPdfPageState> m_savedStates;
     bool m_closed = false;
 
     std::unique_ptr<platform::Metafile> m_metafile;

@@ -6,6 +6,7 @@
 #include "pdf/page/PdfPage.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "platform/fonts/FontFace.h"
 #include "platform/fonts/FontService.h"
 
 #include <cmath>
@@ -138,6 +139,10 @@ void TPdfPageText::ProcessFont(bool unicode) {
         if (unicode)
             m_current.Described = false;
     } else if (m_current.Used) {
+        // A "Q" may have taken the font's "Tf" back.
+        const TPdfPageState &state = m_page.State();
+        if (state.FontName != m_current.ResourceName || state.FontSize != m_current.Size)
+            SetFontAndSize(m_current.ResourceName, m_current.Size);
         return;
     }
     assignResourceName();
@@ -168,34 +173,34 @@ void TPdfPageText::EndText() {
 
 void TPdfPageText::SetFontAndSize(const QByteArray &name, float size) {
     m_page.SaveToPageStream("/" + name + " " + _FloatToStrR(size) + " Tf");
+    m_page.State().FontName = name;
+    m_page.State().FontSize = size;
 }
 
-void TPdfPageText::SetCharacterSpacing(float value) {
-    if (value == CharacterSpacing)
+namespace {
+// Writes a text-state value unless the content has it in effect already.
+void setTextStateValue(TPdfPage &page, float &current, float value, const char *op) {
+    if (value == current)
         return;
-    CharacterSpacing = value;
-    m_page.SaveToPageStream(_FloatToStrR(value) + " Tc");
+    current = value;
+    page.SaveToPageStream(_FloatToStrR(value) + " " + op);
+}
+} // namespace
+
+void TPdfPageText::SetCharacterSpacing(float value) {
+    setTextStateValue(m_page, m_page.State().CharacterSpacing, value, "Tc");
 }
 
 void TPdfPageText::SetWordSpacing(float value) {
-    if (value == WordSpacing)
-        return;
-    WordSpacing = value;
-    m_page.SaveToPageStream(_FloatToStrR(value) + " Tw");
+    setTextStateValue(m_page, m_page.State().WordSpacing, value, "Tw");
 }
 
 void TPdfPageText::SetLeading(float value) {
-    if (value == Leading)
-        return;
-    Leading = value;
-    m_page.SaveToPageStream(_FloatToStrR(value) + " TL");
+    setTextStateValue(m_page, m_page.State().Leading, value, "TL");
 }
 
 void TPdfPageText::SetHorizontalScaling(float value) {
-    if (value == HorizontalScaling)
-        return;
-    HorizontalScaling = value;
-    m_page.SaveToPageStream(_FloatToStrR(value) + " Tz");
+    setTextStateValue(m_page, m_page.State().HorizontalScaling, value, "Tz");
 }
 
 void TPdfPageText::MoveTextPoint(float x, float y) {
@@ -233,17 +238,19 @@ void TPdfPageText::ShowUnicodeText(const QByteArray &glyphs) {
 
 template <class Char> long double TPdfPageText::measure(const Char *chars, int length, bool bytes) {
     describe();
+    const TPdfPageState &state = m_page.State();
     long double sum = 0;
     for (int i = 0; i < length; ++i) {
-        // 8-bit text is in the system code page; each byte is measured as the character it stands for.
-        const char16_t ch = bytes ? platform::CodePageByteToChar(static_cast<unsigned char>(chars[i]))
-                                  : static_cast<char16_t>(chars[i]);
-        float q = single(static_cast<long double>(m_current.CharWidth(ch)) * m_current.Size / 1000.0L);
-        if (HorizontalScaling != 100)
-            q = single(static_cast<long double>(HorizontalScaling) * q / 100.0L);
-        q = q > 0 ? q + CharacterSpacing : 0.0f;
-        if (ch == u' ' && WordSpacing > 0 && i != length - 1)
-            q += WordSpacing;
+        // A byte is measured as its /Widths entry: the glyph of the font's own code page. Codes below
+        // 32 lie outside /Widths and draw with no width.
+        const char16_t ch = static_cast<char16_t>(bytes ? static_cast<unsigned char>(chars[i]) : chars[i]);
+        const int width = !bytes ? m_current.CharWidth(ch) : ch < 32 ? 0 : m_current.ByteWidth(uint8_t(ch));
+        float q = single(static_cast<long double>(width) * m_current.Size / 1000.0L);
+        if (state.HorizontalScaling != 100)
+            q = single(static_cast<long double>(state.HorizontalScaling) * q / 100.0L);
+        q = q > 0 ? q + state.CharacterSpacing : 0.0f;
+        if (ch == u' ' && state.WordSpacing > 0 && i != length - 1)
+            q += state.WordSpacing;
         sum += q;
     }
     return sum;
@@ -259,6 +266,19 @@ long double TPdfPageText::UnicodeTextWidth(const char16_t *chars, int length) {
 
 long double TPdfPageText::TextHeight() const {
     return static_cast<long double>(m_current.Ascent) * m_current.Size / 1000.0L;
+}
+
+int TPdfPageText::GlyphOf(char16_t ch) {
+    describe();
+    return m_current.Face && ch < kCharDescriptionSize ? m_current.Face->Description()[ch].GlyphId : 0;
+}
+
+QString TPdfPageText::FontFile() const {
+    return m_current.PlatformFace ? m_current.PlatformFace->FilePath() : QString();
+}
+
+long double TPdfPageText::TextDescent() const {
+    return static_cast<long double>(m_current.Otm.Text.Descent) * m_current.Size / 1000.0L;
 }
 
 long double TPdfPageText::QORVIXUnicodeTextWIDTH(const char16_t *chars, int length) {
@@ -298,7 +318,6 @@ void TPdfPageText::InternUnicodeTextOut(float x, float y, long double angle, con
         glyphs += m_current.ProcChar(chars[i]);
     BeginText();
     const float h = single(TextHeight());
-    const float t = Baseline ? 0.0f : h;
     const float a = single(angle * std::numbers::pi_v<long double> / 180.0L);
     const float s = single(std::sin(static_cast<long double>(a)));
     const float c = single(std::cos(static_cast<long double>(a)));
@@ -306,6 +325,9 @@ void TPdfPageText::InternUnicodeTextOut(float x, float y, long double angle, con
                   single(m_page.YProjection(y) - static_cast<long double>(c) * h));
     ShowUnicodeText(glyphs);
     EndText();
+    // The bands follow the glyphs, whose baseline lies one ascent below Y with or without the
+    // baseline flag.
+    const float t = h;
     if (m_current.Styles.Has(fsUnderline) || m_current.Styles.Has(fsStrikeOut)) {
         // The bands are as long as the text drawn, measured as Unicode (a code page copy loses letters).
         const long double width = UnicodeTextWidth(chars, length);

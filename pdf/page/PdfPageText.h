@@ -28,13 +28,10 @@ public:
     // The document's faces, shared by all its pages.
     TFontFaceCache &Faces();
 
-    // Text state, as last written with Tc, Tw, TL and Tz.
+    // A "BT" is open. The values of Tc, Tw, TL, Tz and Tf in effect are the page's State().
     bool InText = false;
-    float CharacterSpacing = 0;
-    float WordSpacing = 0;
-    float Leading = 0;
-    float HorizontalScaling = 100;
-    // Set by the metafile converter around its text: bands start at Y, not one ascent below it.
+    // 8-bit text takes Y as the baseline of its glyphs and bands instead of the top of the line
+    // (Unicode text always takes Y as the top). The metafile conversion leaves it set at its end.
     bool Baseline = false;
 
     void BeginText();
@@ -62,6 +59,11 @@ public:
     long double UnicodeTextWidth(const char16_t *chars, int length);
     // Ascent x size / 1000.
     long double TextHeight() const;
+    // Descent x size / 1000: how far the font reaches below its baseline.
+    long double TextDescent() const;
+    // The current font's glyph of a character (0: the font lacks it) and the file of its face.
+    int GlyphOf(char16_t ch);
+    QString FontFile() const;
 
     void OutText(float x, float y, long double angle, const QByteArray &text);
     void UnicodeTextOut(float x, float y, long double angle, const char16_t *chars, int length);

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -276,6 +277,22 @@ TEST_F(Barcodes, DecoderReadsEverySymbologyItKnows) {
     }
 }
 
+// The text and its background turn with the bars and stay below them, so a turned code still reads.
+TEST_F(Barcodes, TurnedCodeWithItsTextStillReads) {
+    if (!haveZbar())
+        GTEST_SKIP() << "zbarimg is not installed";
+    for (const int angle : {0, 90, 180, 270}) {
+        const QString pdf = pdfWith("turned_" + QString::number(angle), [&](TPdfPage &page) {
+            page.DrawBarcode(bcCodeEAN13, 40, 40, 80, 2, float(angle), "590123412345", true, 0, 0xFFFFFF);
+        });
+        const QStringList read = decode(pdf);
+        EXPECT_TRUE(read.contains("EAN-13:5901234123457"))
+            << angle << "° read " << read.join('|').toStdString();
+        EXPECT_TRUE(testsupport::PdfText(pdf).remove(QRegularExpression("\\s")).contains("590123412345"))
+            << angle << "°";
+    }
+}
+
 TEST_F(Barcodes, EanWithAddOnIsReadAsOneSymbol) {
     if (!haveZbar())
         GTEST_SKIP() << "zbarimg is not installed";
@@ -328,7 +345,7 @@ TEST_F(Barcodes, QuarterTurnKeepsTheBoxAtLeftTop) {
     b.SetModul(modul);
     b.SetChecksum(true);
     const int width = b.GetWidth();
-    // Without the text, which is never turned and would cover a band of the turned bars.
+    // Without the text, whose background would cover the ends of the sampled bars.
     const QString pdf = pdfWith("rotated", [&](TPdfPage &page) {
         TPdfBarcode turned;
         turned.Assign(b);

@@ -10,6 +10,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QImage>
 #include <gtest/gtest.h>
 
 namespace metafiletest {
@@ -70,6 +71,16 @@ struct MetafileFixture : ::testing::Test {
         return path;
     }
 };
+
+// A written page rendered in grey by pdftoppm without smoothing, so that every pixel is ink or not.
+inline QImage RenderGrey(const QString &pdf, int dpi) {
+    const QString stem = pdf.left(pdf.size() - 4) + "-" + QString::number(dpi);
+    const auto r =
+        testsupport::RunTool("pdftoppm", {"-r", QString::number(dpi), "-gray", "-png", "-singlefile", "-aa",
+                                          "no", "-aaVector", "no", pdf, stem});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    return QImage(stem + ".png").convertToFormat(QImage::Format_Grayscale8);
+}
 
 inline QList<QByteArray> L(std::initializer_list<const char *> l) {
     QList<QByteArray> out;

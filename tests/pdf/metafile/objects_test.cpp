@@ -33,8 +33,9 @@ TEST_F(MetafileFixture, ClipRectanglesReplaceEachOther) {
     add(Emr::IntersectClipRect, EmrBox{{0, 0, 96, 96}});
     add(Emr::IntersectClipRect, EmrBox{{96, 0, 192, 96}});
     const QList<QByteArray> lines = play();
-    EXPECT_EQ(lines.mid(4), L({"q", "n", "0 770 72 72 re", "W", "n", "Q", "1 0 0 RG", "0 1 0 rg", "0.75 w",
-                               "[8 8 ] 0 d", "q", "n", "72 770 72 72 re", "W", "n", "Q"}));
+    // The pen and brush were chosen before the first "q": its "Q" takes nothing of them back.
+    EXPECT_EQ(lines.mid(4),
+              L({"q", "n", "0 770 72 72 re", "W", "n", "Q", "q", "n", "72 770 72 72 re", "W", "n", "Q"}));
     // The clip level still open at the end is closed: the content keeps its "q" and "Q" paired.
     EXPECT_EQ(lines.last(), "Q");
     EXPECT_EQ(page().GStateDepth(), 0);
@@ -50,8 +51,7 @@ TEST_F(MetafileFixture, RegionWithoutDataOnlyRemovesTheClip) {
     region.Rects = {{0, 0, 96, 96}};
     add(Emr::ExtSelectClipRgn, region);
     const QList<QByteArray> lines = play();
-    EXPECT_EQ(lines.mid(6),
-              L({"Q", "0.75 w", "0 0 0 RG", "0 0 0 rg", "q", "n", "1 770 71 71 re", "W", "n", "Q"}));
+    EXPECT_EQ(lines.mid(6), L({"Q", "q", "n", "1 770 71 71 re", "W", "n", "Q"}));
     finish("region.pdf");
 }
 
@@ -89,7 +89,10 @@ TEST_F(MetafileFixture, RestoreDCClosesTheClipAndWritesTheStateAgain) {
     pen(1, PS_SOLID, 1, 0x0000FF);
     add(Emr::SaveDC);
     add(Emr::IntersectClipRect, EmrBox{{0, 0, 96, 96}});
+    pen(2, PS_DOT, 3, 0x00FF00);
     add(Emr::RestoreDC, EmrValue{1});
+    pen(3, PS_DOT, 3, 0x00FF00);
+    add(Emr::SelectObject, EmrValue{1});
     add(Emr::LineTo, EmrPoint{{96, 0}});
     pdf::TPdfWmf converter(page());
     const qsizetype before = page().ContentLines().size();
@@ -98,9 +101,10 @@ TEST_F(MetafileFixture, RestoreDCClosesTheClipAndWritesTheStateAgain) {
     EXPECT_FALSE(converter.ClipActive());
     const qsizetype q = lines.indexOf("Q");
     ASSERT_GT(q, 0);
-    // After "Q" the red stroke is written again before the line uses it.
-    EXPECT_EQ(lines.mid(q + 1, 3), L({"1 0 0 RG", "0 0 0 rg", "0.75 w"}));
-    EXPECT_EQ(lines.mid(lines.size() - 3), L({"0 842 m", "72 842 l", "S"}));
+    // After "Q" the saved red pen and white brush are selected again; the green pen, which "Q" took
+    // back with the clip, is written anew when it is chosen once more.
+    EXPECT_EQ(lines.mid(q + 1), L({"1 0 0 RG", "[] 0 d", "0.75 w", "1 1 1 rg", "0 1 0 RG", "[2 2 ] 0 d",
+                                   "2.25 w", "1 0 0 RG", "[] 0 d", "0.75 w", "0 842 m", "72 842 l", "S"}));
 }
 
 TEST_F(MetafileFixture, ClipPathClipsWithThePathBuiltSoFar) {

@@ -331,3 +331,114 @@ TEST_F(MetafileFixture, StretchedDeviceAndBlendedBitmapsTakeTheirBoxes) {
     const QString list = QString::fromUtf8(testsupport::RunTool("pdfimages", {"-list", path}).out);
     EXPECT_TRUE(list.contains(QRegularExpression("image\\s+10\\s+5\\s+rgb"))) << list.toStdString();
 }
+
+// Underline and strike-out stand where the letters are, whatever the vertical alignment: the
+// underline just below the baseline, the strike-out across the capitals.
+TEST_F(MetafileFixture, UnderlineAndStrikeOutFollowTheLettersForEveryAlignment) {
+    add(Emr::SetBkMode, EmrValue{TRANSPARENT});
+    LogFontW lined = font("Arial", -40);
+    lined.Underline = 1;
+    lined.StrikeOut = 1;
+    add(Emr::ExtCreateFontIndirectW, EmrCreateFont{1, lined});
+    add(Emr::SelectObject, EmrValue{1});
+    const uint32_t aligns[] = {0, TA_BASELINE, TA_BOTTOM};
+    for (int i = 0; i < 3; ++i) {
+        add(Emr::SetTextAlign, EmrValue{aligns[i]});
+        add(Emr::ExtTextOutW, word(u"Zażółć gęślą jaźń", {40, 120 + 200 * i}));
+    }
+    play();
+    const QString path = finish("lined.pdf");
+    EXPECT_TRUE(testsupport::PdfText(path).contains(QString::fromUtf8("Zażółć gęślą jaźń")));
+    const QImage img = RenderGrey(path, 144);
+    ASSERT_FALSE(img.isNull());
+    const auto dark = [&](int x, int y) { return qGray(img.pixel(x, y)) < 128; };
+    // 96 pixels are 144 here: x 40 is pixel 60, the reference lines lie at 180, 480 and 780.
+    for (int i = 0; i < 3; ++i) {
+        const int ref = (120 + 200 * i) * 3 / 2;
+        const int top = ref - 120, bottom = ref + 120;
+        // Bars: rows dark over most of the text's run.
+        std::vector<int> bars;
+        for (int y = top; y < bottom; ++y) {
+            int n = 0;
+            for (int x = 60; x < 560; ++x)
+                n += dark(x, y);
+            if (n > 450)
+                bars.push_back(y);
+        }
+        ASSERT_FALSE(bars.empty()) << "alignment " << i;
+        // The capital Z: the first letter's ink outside the bars.
+        int zTop = -1, zBottom = -1;
+        for (int y = top; y < bottom; ++y) {
+            if (std::find(bars.begin(), bars.end(), y) != bars.end())
+                continue;
+            for (int x = 58; x < 80; ++x)
+                if (dark(x, y)) {
+                    zTop = zTop < 0 ? y : zTop;
+                    zBottom = y;
+                    break;
+                }
+        }
+        ASSERT_GT(zBottom, zTop) << "alignment " << i;
+        const int underline = bars.back(), strike = bars.front();
+        EXPECT_GT(underline, zBottom) << "underline below the baseline, alignment " << i;
+        EXPECT_LT(underline, zBottom + 12) << "alignment " << i;
+        EXPECT_GT(strike, zTop) << "strike-out across the letters, alignment " << i;
+        EXPECT_LT(strike, zBottom) << "alignment " << i;
+        // The letters stand where the alignment puts them against the reference line.
+        if (aligns[i] == 0)
+            EXPECT_NEAR(zTop, ref + 10, 8) << "top: below the line by the internal leading";
+        else if (aligns[i] == TA_BASELINE)
+            EXPECT_NEAR(zBottom, ref, 2) << "baseline: Z stands on the line";
+        else
+            EXPECT_NEAR(zBottom, ref - 13, 4) << "bottom: the descent above the line";
+    }
+}
+
+// Combining marks become the precomposed letter where the font has it, drawn and read back as one
+// letter; a mark without one sits over its letter where the font's shaping puts it.
+TEST_F(MetafileFixture, CombiningMarksJoinTheirLetters) {
+    add(Emr::SetBkMode, EmrValue{TRANSPARENT});
+    add(Emr::ExtCreateFontIndirectW, EmrCreateFont{1, font("Arial", -40)});
+    add(Emr::SelectObject, EmrValue{1});
+    add(Emr::ExtTextOutW, word(u"Ze\u0301z\u0307", {40, 40}));
+    add(Emr::ExtTextOutW, word(u"Zéż", {40, 140}));
+    // Liberation Sans has no combining marks; DejaVu Sans has them.
+    add(Emr::ExtCreateFontIndirectW, EmrCreateFont{2, font("DejaVu Sans", -40)});
+    add(Emr::SelectObject, EmrValue{2});
+    add(Emr::ExtTextOutW, word(u"q\u0301", {40, 240}));
+    add(Emr::ExtTextOutW, word(u"q", {40, 340}));
+    add(Emr::ExtTextOutW, word(u"Q\u0301", {40, 440}));
+    add(Emr::ExtTextOutW, word(u"Q", {40, 540}));
+    play();
+    const QString path = finish("marks.pdf");
+    const QStringList lines = testsupport::PdfText(path).split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[0].trimmed(), QString::fromUtf8("Zéż")) << "read back as precomposed letters";
+    EXPECT_EQ(lines[1].trimmed(), QString::fromUtf8("Zéż"));
+
+    const QImage img = RenderGrey(path, 72);
+    ASSERT_FALSE(img.isNull());
+    // 100 pixels between the lines are 75 points; each line's band is 40 points high.
+    const auto band = [&](int line) { return img.copy(0, 30 + 75 * line - 5, 300, 45); };
+    EXPECT_EQ(band(0), band(1)) << "the composed letters look like the precomposed ones";
+
+    // A letter with an acute that has no precomposed form: the mark's ink is what its band has beyond
+    // the bare letter's, and it stands above the letter.
+    for (const int line : {2, 4}) {
+        const QImage marked = band(line), bare = band(line + 1);
+        QRect mark, letter;
+        for (int y = 0; y < bare.height(); ++y)
+            for (int x = 0; x < bare.width(); ++x) {
+                const bool m = qGray(marked.pixel(x, y)) < 128, b = qGray(bare.pixel(x, y)) < 128;
+                if (b)
+                    letter |= QRect(x, y, 1, 1);
+                if (m && !b)
+                    mark |= QRect(x, y, 1, 1);
+            }
+        ASSERT_FALSE(mark.isEmpty()) << "line " << line;
+        EXPECT_LT(mark.bottom(), letter.top()) << "above the letter, line " << line;
+        EXPECT_GT(mark.bottom(), letter.top() - 8) << "close above it, line " << line;
+        EXPECT_GE(mark.left(), letter.left() - 2) << "over the letter, line " << line;
+        EXPECT_LE(mark.right(), letter.right() + 2) << "over the letter, line " << line;
+    }
+}

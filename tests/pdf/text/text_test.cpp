@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using namespace pdf;
@@ -143,9 +145,8 @@ TEST_F(PdfText, TextWidthMatchesTheRenderedTextEnd) {
         page->SetFont(cases[i].face, cases[i].styles, cases[i].size, 0, false);
         const float x = 10.25f;
         page->UnicodeTextOutStr(x, 15, 0, text);
-        // The block is not in windows-1250, so the measured text is the prefix plus the block's width.
-        const long double block = page->Text().UnicodeTextWidth(u"\u2588", 1);
-        ends.push_back(x + page->TextWidth(platform::ToSystemCodePage(kPolish + " " + kPolish)) + block);
+        ends.push_back(x + page->Text().UnicodeTextWidth(reinterpret_cast<const char16_t *>(text.utf16()),
+                                                         int(text.size())));
     }
     doc.EndDoc();
     ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
@@ -230,13 +231,45 @@ TEST_F(PdfText, TextStateOperatorsWriteOnlyChanges) {
     doc.EndDoc();
 }
 
+// "Q" takes back what was written since its "q": the page writes such a value again when asked.
+TEST_F(PdfText, StateWrittenInsideQIsWrittenAgainAfterIt) {
+    TPdfDocument doc;
+    StartDocument(doc, dir + "restore.pdf", 300, 400);
+    TPdfPage *page = doc.CurrentPage();
+    page->SetFont("Arial", {}, 10, 0, false);
+    page->SetRGBFillColor(0x0000FF);
+    page->GStateSave();
+    page->SetCharacterSpacing(1.5f);
+    page->SetHorizontalScaling(50);
+    page->SetRGBFillColor(0x00FF00);
+    page->SetLineWidth(3);
+    page->SetDash({4, 2}, 1);
+    page->Text().ProcessFont(true);
+    EXPECT_EQ(page->State().HorizontalScaling, 50);
+    ASSERT_TRUE(page->GStateRestore());
+    EXPECT_EQ(page->FillColor(), 0x0000FF);
+    EXPECT_EQ(page->LineWidth(), 1);
+    EXPECT_TRUE(page->State().Dash.empty());
+    EXPECT_NEAR(double(page->TextWidth("A")), 6.67, 1e-5) << "measured with the state in effect";
+    const qsizetype from = page->ContentLines().size();
+    page->SetCharacterSpacing(1.5f);
+    page->SetHorizontalScaling(50);
+    page->UnicodeTextOutStr(10, 20, 0, "A");
+    const auto lines = linesAfter(page, from);
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines.mid(0, 3), (QList<QByteArray>{"1.5 Tc", "50 Tz", "/F0 10 Tf"}))
+        << "the font's Tf went with the Q as well";
+    doc.EndDoc();
+    EXPECT_TRUE(testsupport::QpdfClean(doc.FileName));
+}
+
 TEST_F(PdfText, TextWidthAndHeightRules) {
     TPdfDocument doc;
     StartDocument(doc, dir + "measure.pdf", 300, 400);
     TPdfPage *page = doc.CurrentPage();
     page->SetFont("Arial", {}, 10, 0, false);
     EXPECT_NEAR(double(page->TextHeight("")), 9.05, 1e-6);
-    EXPECT_NEAR(double(page->TextWidth("A")), 6.66, 1e-5); // 1366 / 2048 em, truncated to 666
+    EXPECT_NEAR(double(page->TextWidth("A")), 6.67, 1e-5); // A + B + C at an em of 1000, as /Widths
     const long double ab = page->TextWidth("A B");
     page->SetWordSpacing(3);
     page->SetCharacterSpacing(0.5f);
@@ -247,12 +280,14 @@ TEST_F(PdfText, TextWidthAndHeightRules) {
     EXPECT_NEAR(double(page->TextWidth(QByteArray("\x01", 1))), 0, 1e-9) << "no spacing after a zero width";
     page->SetWordSpacing(0);
     page->SetCharacterSpacing(0);
-    // Bytes are the system code page's: 0xB3 is "ł", not the superscript three of Latin-1.
-    const char16_t l = u'ł';
-    EXPECT_NEAR(double(page->TextWidth(platform::ToSystemCodePage("ł"))),
-                double(page->Text().UnicodeTextWidth(&l, 1)), 1e-9);
-    EXPECT_NE(double(page->TextWidth(platform::ToSystemCodePage("ł"))),
-              double(page->Text().UnicodeTextWidth(u"\u00B3", 1)));
+    // Bytes are measured in the code page the font is written in: 0xB3 is the superscript three of
+    // windows-1252 in a charset-0 font and "ł" in an East European one (sizes 100: 1 unit = 0.1).
+    const auto widthOf = [&](char16_t ch) { return double(page->Text().UnicodeTextWidth(&ch, 1)); };
+    page->SetFont("Times New Roman", {}, 100, 0, false);
+    EXPECT_NEAR(double(page->TextWidth("\xB3")), widthOf(u'\u00B3'), 0.11);
+    EXPECT_GT(std::fabs(double(page->TextWidth("\xB3")) - widthOf(u'ł')), 1);
+    page->SetFont("Times New Roman", {}, 100, 238, false);
+    EXPECT_NEAR(double(page->TextWidth("\xB3")), widthOf(u'ł'), 0.11);
     doc.EndDoc();
 }
 
@@ -276,6 +311,40 @@ TEST_F(PdfText, EightBitTextLines) {
     EXPECT_EQ(fonts[0].type, "TrueType");
     EXPECT_EQ(fonts[0].encoding, "WinAnsi");
     EXPECT_EQ(fonts[0].emb, "no") << "a standard font is left to the viewer";
+}
+
+// The measured width of 8-bit text is the width a reader lays it out with, whatever the charset.
+TEST_F(PdfText, EightBitTextMeasuresAsWideAsItIsDrawn) {
+    struct Case {
+        const char *face;
+        int charset;
+    };
+    const Case cases[] = {{"Arial", 0}, {"Times New Roman", 0}, {"Liberation Serif", 238}};
+    const QByteArray text = platform::ToSystemCodePage("Zażółć");
+    TPdfDocument doc;
+    StartDocument(doc, dir + "eightbit-widths.pdf", 400, 300);
+    TPdfPage *page = doc.CurrentPage();
+    std::vector<double> measured;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        page->SetFont(cases[i].face, {}, 40, cases[i].charset, false);
+        measured.push_back(double(page->TextWidth(text)));
+        page->OutText(10, 20 + 80 * float(i), 0, text);
+    }
+    doc.EndDoc();
+    ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
+    const QString html = testsupport::TestDir() + "eightbit-widths.html";
+    ASSERT_EQ(testsupport::RunTool("pdftotext", {"-bbox", doc.FileName, html}).exitCode, 0);
+    const QString boxes = QString::fromUtf8(ReadFile(html));
+    auto words = QRegularExpression(R"re(<word xMin="([0-9.]+)" yMin="[0-9.]+" xMax="([0-9.]+)")re")
+                     .globalMatch(boxes);
+    std::vector<double> drawn;
+    while (words.hasNext()) {
+        const auto m = words.next();
+        drawn.push_back(m.captured(2).toDouble() - m.captured(1).toDouble());
+    }
+    ASSERT_EQ(drawn.size(), std::size(cases)) << boxes.toStdString();
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_NEAR(measured[i], drawn[i], 0.05) << cases[i].face << " charset " << cases[i].charset;
 }
 
 TEST_F(PdfText, EightBitFontEmbeddedWithoutEmulation) {
