@@ -4,8 +4,9 @@
 // keep its memory flat however many pages the document has, so the run is repeated at a tenth of
 // the pages for comparison. Each run is a child process, so that its peak memory is its own.
 //
-//   pdf_long_document_bench [--pages N] [--in-process]
-// --in-process writes only the N-page document, in this process (for a heap profiler).
+//   pdf_long_document_bench [--pages N] [--in-process] [--output FILE]
+// --in-process writes only the N-page document, in this process (for a heap profiler); --output
+// also keeps it as FILE.
 #include "pdf/document/PdfDoc.h"
 #include "platform/Clock.h"
 
@@ -61,9 +62,9 @@ Figures WriteDocument(const QString &path, int pages) {
     return f;
 }
 
-// Writes one document and prints its line; false when it failed.
-bool Run(const QString &dir, int pages) {
-    const QString path = dir + QStringLiteral("/long-%1.pdf").arg(pages);
+// Writes one document and prints its line; false when it failed. The file is removed unless kept.
+bool Run(const QString &dir, int pages, const QString &kept = {}) {
+    const QString path = kept.isEmpty() ? dir + QStringLiteral("/long-%1.pdf").arg(pages) : kept;
     Figures f;
     try {
         f = WriteDocument(path, pages);
@@ -76,7 +77,8 @@ bool Run(const QString &dir, int pages) {
     std::printf("%6d pages   draw %6.2f s   write %5.2f s   file %7.1f MB   peak memory %6.1f MB\n", pages,
                 f.drawSeconds, f.writeSeconds, f.fileBytes / 1048576.0, usage.ru_maxrss / 1024.0);
     std::fflush(stdout);
-    QFile::remove(path);
+    if (kept.isEmpty())
+        QFile::remove(path);
     return true;
 }
 
@@ -96,9 +98,12 @@ int main(int argc, char **argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     int pages = 10000;
     bool inProcess = false;
+    QString output;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--pages") == 0 && i + 1 < argc)
             pages = std::max(1, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--output") == 0 && i + 1 < argc)
+            output = QString::fromLocal8Bit(argv[++i]);
         else if (std::strcmp(argv[i], "--in-process") == 0)
             inProcess = true;
     }
@@ -111,8 +116,8 @@ int main(int argc, char **argv) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("process at start: %.1f MB\n", usage.ru_maxrss / 1024.0);
-    if (inProcess)
-        return Run(dir.path(), pages) ? 0 : 1;
+    if (inProcess || !output.isEmpty())
+        return Run(dir.path(), pages, output) ? 0 : 1;
     bool ok = true;
     if (pages >= 10)
         ok = RunChild(dir.path(), pages / 10) && ok;

@@ -1,6 +1,6 @@
-// Where stream data lives while a document is built (memory or the spool file) never changes the
-// written file; long data leaves memory when its page is released, and what stays in memory holds
-// no spare capacity.
+// Where stream data and finished dictionaries live while a document is built (memory or the spool
+// file) never changes the written file; long data and a released page's dictionaries leave memory
+// when the page is released, and what stays in memory holds no spare capacity.
 #include "pdf/document/PdfDoc.h"
 #include "pdf/filters/PdfFilters.h"
 #include "pdf/security/PdfEncrypt.h"
@@ -72,8 +72,10 @@ struct StreamStore : ::testing::Test {
 
     // A document with text in two embedded font subsets, photos stored three ways, long and short
     // page content and an attached file, written into `out`; the document stays for inspection.
-    void build(TPdfDocument &doc, const Variant &v, qint64 threshold, QIODevice *out) {
+    void build(TPdfDocument &doc, const Variant &v, qint64 threshold, QIODevice *out,
+               qint64 dictionaryThreshold = TPdfObjectTable::kDefaultDictionarySpoolThreshold) {
         doc.SpoolThreshold = threshold;
+        doc.DictionarySpoolThreshold = dictionaryThreshold;
         doc.FileName = dir + "album.pdf";
         doc.SetAutoLaunch(false);
         doc.SetCompressionMethod(v.compression);
@@ -125,11 +127,11 @@ struct StreamStore : ::testing::Test {
         doc.EndDoc();
     }
 
-    QByteArray write(const Variant &v, qint64 threshold) {
+    QByteArray write(const Variant &v, qint64 threshold, qint64 dictionaryThreshold) {
         QBuffer buffer;
         buffer.open(QIODevice::ReadWrite);
         TPdfDocument doc;
-        build(doc, v, threshold, &buffer);
+        build(doc, v, threshold, &buffer, dictionaryThreshold);
         return buffer.data();
     }
 };
@@ -139,9 +141,11 @@ struct StreamStore : ::testing::Test {
 TEST_F(StreamStore, WrittenBytesDoNotDependOnWhereStreamDataLived) {
     for (const Variant &v : kVariants) {
         SCOPED_TRACE(v.name);
-        const QByteArray inMemory = write(v, kKeepAll);
-        EXPECT_EQ(write(v, 0), inMemory);
-        EXPECT_EQ(write(v, TPdfObjectTable::kDefaultSpoolThreshold), inMemory);
+        const QByteArray inMemory = write(v, kKeepAll, kKeepAll);
+        EXPECT_EQ(write(v, 0, 0), inMemory);
+        EXPECT_EQ(write(v, TPdfObjectTable::kDefaultSpoolThreshold,
+                        TPdfObjectTable::kDefaultDictionarySpoolThreshold),
+                  inMemory);
 
         const QString path = dir + v.name + QStringLiteral(".pdf");
         QFile f(path);
@@ -216,8 +220,20 @@ TEST_F(StreamStore, LongDataLeavesMemoryWhenItsPageIsReleased) {
             ++fontPrograms;
         }
     EXPECT_EQ(fontPrograms, 1); // the first page's subset; the second page's comes with its release
+
+    // the released page's dictionary and its font dictionaries are parked, the current page's not
+    EXPECT_TRUE(doc.PageList[0].Page->ItemsSpooled());
+    EXPECT_FALSE(doc.PageList[1].Page->ItemsSpooled());
+    std::vector<TPdfDictionaryObject *> parked;
+    for (const auto &o : doc.ObjectList())
+        if (o->ObjectType() == otDictionary && static_cast<TPdfDictionaryObject *>(o.get())->ItemsSpooled())
+            parked.push_back(static_cast<TPdfDictionaryObject *>(o.get()));
+    EXPECT_EQ(parked.size(), 4u); // page, font, descriptor, CIDFont
     doc.EndDoc();
+    for (TPdfDictionaryObject *d : parked)
+        EXPECT_TRUE(d->ItemsSpooled()); // writing did not bring them back
     EXPECT_TRUE(testsupport::QpdfClean(doc.FileName));
+    EXPECT_TRUE(testsupport::PdfText(doc.FileName).contains(QStringLiteral("Long content")));
 }
 
 TEST_F(StreamStore, ThresholdDecidesWhereEveryStreamLivesAndMemoryHoldsNoSpareCapacity) {
