@@ -225,16 +225,14 @@ void TPdfDocument::releaseCurrentPage(bool parkObjects) {
     page->StoreFonts();
     TPdfDictionaryObject *pageDictionary = page->PageDictionary();
     page.reset(); // it points into the page dictionary's entries
+    // A loaded file's objects stay as the reader made them.
     if (!parkObjects || DocumentLoaded)
         return;
-    std::vector<TPdfDictionaryObject *> finished;
     if (pageDictionary)
-        finished.push_back(pageDictionary);
+        pageDictionary->SpoolItems(*this);
     for (int i = firstStored; i < ObjectCount(); ++i)
-        if (auto *d = DictionaryAt(i))
-            finished.push_back(d);
-    for (TPdfDictionaryObject *d : finished)
-        d->SpoolItems(*this);
+        if (TPdfDictionaryObject *stored = DictionaryAt(i))
+            stored->SpoolItems(*this);
 }
 
 void TPdfDocument::SetCurrentPageNumber(int index) {

@@ -149,7 +149,7 @@ public:
 
 private:
     // Closes the current page and stores its fonts; with parkObjects its dictionary and the
-    // objects its release made are parked in the spool file (they are final by then).
+    // objects its release made are parked in the spool file (entries come back on their next use).
     void releaseCurrentPage(bool parkObjects = false);
     void writeInfo(const QByteArray &creator);
     QByteArray makeFileID() const;
