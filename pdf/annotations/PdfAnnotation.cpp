@@ -2,6 +2,7 @@
 
 #include "pdf/annotations/AttachmentFile.h"
 #include "pdf/document/PdfDoc.h"
+#include "pdf/objects/PdfStreamStore.h"
 #include "pdf/page/PdfPage.h"
 
 namespace pdf {
@@ -40,7 +41,7 @@ void addFileName(TPdfDictionaryObject *spec, const QString &name) {
 
 TPdfDictionaryObject *TPdfAnnotation::fileSpecification(TPdfDocument &doc, const QByteArray &data) {
     TPdfStreamObject *stream = doc.CreateIndirectStream();
-    stream->SetData(data);
+    StoreStreamData(doc, *stream, data);
     TPdfDictionaryObject *spec = doc.CreateIndirectDictionary();
     spec->AddNameValue("Type", "Filespec");
     addFileName(spec, AttachmentFileName(FilePath));
@@ -136,7 +137,7 @@ void TPdfAnnotation::AddAnnotationObject() {
         sd->AddIntegerValue("B", 16);
         sd->AddIntegerValue("C", 2);
         sd->AddNameValue("E", "Signed");
-        sound->SetData(fileData);
+        StoreStreamData(doc, *sound, std::move(fileData));
         annot->AddValue("Sound", sound);
         break;
     }

@@ -1,5 +1,6 @@
 // Files attached to the document itself, in the catalog's /EmbeddedFiles name tree.
 #include "pdf/document/PdfDoc.h"
+#include "pdf/objects/PdfStreamStore.h"
 
 #include "pdf/annotations/AttachmentFile.h"
 #include "platform/Clock.h"
@@ -54,7 +55,7 @@ void TPdfDocument::AddDocumentAttachment(const QString &path, const QByteArray &
     params->AddStringValue("ModDate", now);
     params->AddIntegerValue("Size", data.size());
     sd->AddValue("Params", std::move(params));
-    stream->SetData(data);
+    StoreStreamData(*this, *stream, data);
 
     spec->AddStringValue("F", nameBytes);
     for (QChar c : fileName)

@@ -214,14 +214,25 @@ int TPdfDocument::AddPage() {
     return m_pagesCount - 1;
 }
 
-void TPdfDocument::releaseCurrentPage() {
+void TPdfDocument::releaseCurrentPage(bool parkObjects) {
     if (!m_currentPage)
         return;
     // The page goes away even when closing it fails, so a later call never meets a half-closed page.
     std::unique_ptr<TPdfPage> page = std::move(m_currentPage);
     m_currentPageIndex = -1;
+    const int firstStored = ObjectCount();
     page->ClosePage();
     page->StoreFonts();
+    TPdfDictionaryObject *pageDictionary = page->PageDictionary();
+    page.reset(); // it points into the page dictionary's entries
+    // A loaded file's objects stay as the reader made them.
+    if (!parkObjects || DocumentLoaded)
+        return;
+    if (pageDictionary)
+        pageDictionary->SpoolItems(*this);
+    for (int i = firstStored; i < ObjectCount(); ++i)
+        if (TPdfDictionaryObject *stored = DictionaryAt(i))
+            stored->SpoolItems(*this);
 }
 
 void TPdfDocument::SetCurrentPageNumber(int index) {
@@ -230,7 +241,7 @@ void TPdfDocument::SetCurrentPageNumber(int index) {
         return;
     if (index < 0 || index >= m_pagesCount || index >= static_cast<int>(PageList.size()))
         throw error("Invalid page number.");
-    releaseCurrentPage();
+    releaseCurrentPage(true);
 
     auto page = std::make_unique<TPdfPage>(this);
     page->ConvertPageObject(PageList[static_cast<std::size_t>(index)].Page);
@@ -308,8 +319,8 @@ void TPdfDocument::EndDoc() {
     }
     m_outlineRoot.reset();
 
-    // 7: the last page is closed; its fonts become objects now.
-    releaseCurrentPage();
+    // 7: the last page is closed; its fonts become objects now (and are written at once).
+    releaseCurrentPage(false);
 
     // 8: the page tree from PageList; /Count counts the kids actually written.
     TPdfDictionaryObject *pages = requirePages();

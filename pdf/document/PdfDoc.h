@@ -148,7 +148,9 @@ public:
     TPdfWriterHooks Hooks;
 
 private:
-    void releaseCurrentPage();
+    // Closes the current page and stores its fonts; with parkObjects its dictionary and the
+    // objects its release made are parked in the spool file (entries come back on their next use).
+    void releaseCurrentPage(bool parkObjects = false);
     void writeInfo(const QByteArray &creator);
     QByteArray makeFileID() const;
     TPdfDictionaryObject *requirePages() const;

@@ -4,11 +4,9 @@
 #include "pdf/fonts/FontFaceCache.h"
 #include "pdf/fonts/PdfFontObj.h"
 #include "pdf/fonts/TrueTypeTables.h"
+#include "pdf/objects/PdfStreamStore.h"
 #include "platform/CodePage.h"
-#include "platform/Exception.h"
 #include "platform/Md5.h"
-
-#include <zlib.h>
 
 namespace pdf {
 namespace {
@@ -23,22 +21,11 @@ TPdfStreamObject *compressedStream(TPdfDocument &doc, const QByteArray &data) {
     auto *filter = dict->AddValue("Filter", std::make_unique<TPdfArrayObject>(dict));
     filter->AddNameValue("FlateDecode");
     dict->AddIntegerValue("Length1", data.size());
-    stream->SetData(DeflateLevel9(data));
+    StoreDeflatedStreamData(doc, *stream, data);
     return stream;
 }
 
 } // namespace
-
-QByteArray DeflateLevel9(const QByteArray &data) {
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    QByteArray out(static_cast<qsizetype>(size), '\0');
-    if (compress2(reinterpret_cast<Bytef *>(out.data()), &size,
-                  reinterpret_cast<const Bytef *>(data.constData()), static_cast<uLong>(data.size()),
-                  9) != Z_OK)
-        throw platform::Exception(QStringLiteral("Cannot compress the font data"));
-    out.resize(static_cast<qsizetype>(size));
-    return out;
-}
 
 QByteArray SubsetTag(const QByteArray &program) {
     const QByteArray digest = platform::Md5::Digest(program);

@@ -29,7 +29,4 @@ QByteArray ToUnicodeCMap(const QByteArray &baseFontName,
 // equal tags and the output stays reproducible.
 QByteArray SubsetTag(const QByteArray &program);
 
-// zlib at level 9.
-QByteArray DeflateLevel9(const QByteArray &data);
-
 } // namespace pdf

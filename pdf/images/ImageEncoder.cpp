@@ -3,51 +3,15 @@
 #include "pdf/images/JpegHeader.h"
 #include "pdf/images/JpegWriter.h"
 #include "pdf/images/PdfCCITT.h"
+#include "pdf/objects/PdfStreamStore.h"
 #include "platform/Exception.h"
 
 #include <QFile>
-#include <zlib.h>
 
 namespace pdf {
 namespace {
 
 constexpr qint64 kCopyChunk = 1024 * 1024;
-
-// Deflates what it is given into the sink, at zlib's highest level.
-class Deflater {
-public:
-    explicit Deflater(ByteSink &out) : m_out(out), m_buffer(256 * 1024, Qt::Uninitialized) {
-        if (deflateInit(&m_z, Z_BEST_COMPRESSION) != Z_OK)
-            throw platform::Exception("zlib: cannot start compression");
-    }
-    ~Deflater() { deflateEnd(&m_z); }
-    Deflater(const Deflater &) = delete;
-    Deflater &operator=(const Deflater &) = delete;
-
-    void Add(const void *data, std::size_t size) { run(data, size, Z_NO_FLUSH); }
-    void Finish() { run(nullptr, 0, Z_FINISH); }
-
-private:
-    void run(const void *data, std::size_t size, int flush) {
-        m_z.next_in = static_cast<Bytef *>(const_cast<void *>(data));
-        m_z.avail_in = uInt(size);
-        int rc;
-        do {
-            m_z.next_out = reinterpret_cast<Bytef *>(m_buffer.data());
-            m_z.avail_out = uInt(m_buffer.size());
-            rc = deflate(&m_z, flush);
-            if (rc == Z_STREAM_ERROR)
-                throw platform::Exception("zlib: compression failed");
-            const qint64 produced = m_buffer.size() - qint64(m_z.avail_out);
-            if (produced > 0)
-                m_out.Write(m_buffer.constData(), produced);
-        } while (m_z.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
-    }
-
-    ByteSink &m_out;
-    QByteArray m_buffer;
-    z_stream m_z{};
-};
 
 char HexDigit(int v) {
     return "0123456789ABCDEF"[v & 15];
@@ -107,7 +71,7 @@ TPdfImageDescription EncodeFlate(const QImage &bitmap, ByteSink &out) {
     d.width = bitmap.width();
     d.height = bitmap.height();
     d.bitsPerComponent = 8;
-    Deflater deflater(out);
+    TPdfDeflater deflater(out);
     if (IsPaletteFormat(bitmap.format())) {
         const QImage indexed = bitmap.format() == QImage::Format_Indexed8
                                    ? bitmap

@@ -1,7 +1,7 @@
 #pragma once
 // Turns a picture into the data of an image XObject (written to a sink) and the description
 // its dictionary is built from.
-#include "pdf/images/ByteSink.h"
+#include "pdf/objects/ByteSink.h"
 #include "pdf/images/PdfImageTypes.h"
 
 #include <QImage>

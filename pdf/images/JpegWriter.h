@@ -1,6 +1,6 @@
 #pragma once
 // JPEG encoding of a picture, for a bitmap that is asked to be stored under DCTDecode.
-#include "pdf/images/ByteSink.h"
+#include "pdf/objects/ByteSink.h"
 
 #include <QImage>
 

@@ -1,7 +1,7 @@
 #pragma once
 // CCITT fax coding of 1-bit pictures: ITU-T T.4 one-dimensional (Group 3), T.4 two-dimensional
 // and T.6 (Group 4), as the CCITTFaxDecode filter reads them.
-#include "pdf/images/ByteSink.h"
+#include "pdf/objects/ByteSink.h"
 
 #include <QByteArray>
 #include <QImage>

@@ -90,7 +90,7 @@ int TPdfDocument::MapImage(const TPdfGraphic &graphic, TPdfImageCompressionType 
         name = "Im" + QByteArray::number(++ImageCounter);
 
     auto image = std::make_unique<TPdfImage>(graphic, KindForCompression(compression), isMask,
-                                             mask ? &*mask : nullptr, name, JpegQuality, Spool());
+                                             mask ? &*mask : nullptr, name, JpegQuality, *this);
     TPdfImage *added = AddIndirect(std::move(image));
     ImageTable.push_back({ImageCounter, name, added, added->Width(), added->Height()});
     return static_cast<int>(ImageTable.size()) - 1;

@@ -1,7 +1,7 @@
 #include "pdf/images/PdfImage.h"
 
 #include "pdf/images/ImageEncoder.h"
-#include "pdf/objects/PdfStreamSource.h"
+#include "pdf/objects/PdfStreamStore.h"
 #include "platform/Exception.h"
 
 #include <QImageReader>
@@ -21,30 +21,11 @@ QImage DecodeJpegFile(const QString &path) {
 
 } // namespace
 
-void TPdfSpoolSink::Write(const char *data, qint64 size) {
-    if (m_begin >= 0) {
-        m_spool.Write(data, size);
-        return;
-    }
-    m_memory.append(data, size);
-    if (m_memory.size() > m_limit) {
-        m_begin = m_spool.BeginRange();
-        m_spool.Write(m_memory);
-        m_memory = QByteArray();
-    }
-}
-
-std::unique_ptr<TPdfStreamSource> TPdfSpoolSink::TakeSource() {
-    if (m_begin >= 0)
-        return m_spool.EndRange(m_begin);
-    return std::make_unique<TPdfMemorySource>(std::move(m_memory));
-}
-
 TPdfImage::TPdfImage(const TPdfGraphic &graphic, TPdfImageKind kind, bool imageMask,
                      const TPdfObjectNumber *mask, const QByteArray &name, int jpegQuality,
-                     TPdfSpoolFile &spool)
+                     TPdfObjectTable &table)
     : TPdfStreamObject(nullptr) {
-    TPdfSpoolSink sink(spool);
+    TPdfSpoolSink sink(table);
     if (graphic.IsJpegFile() && kind == TPdfImageKind::Jpeg && !imageMask)
         m_description = EncodeJpegFile(graphic.JpegFile, sink); // the file's bytes, never re-encoded
     else

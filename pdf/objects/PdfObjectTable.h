@@ -78,6 +78,15 @@ public:
 
     // A spool file for stream data that should not stay in memory (made on first use).
     TPdfSpoolFile &Spool();
+    // Stream data the writer makes goes to the spool file when it is longer than this many bytes
+    // (pdf/objects/PdfStreamStore.h); the bytes written are the same wherever the data lives.
+    static constexpr qint64 kDefaultSpoolThreshold = 1024;
+    qint64 SpoolThreshold = kDefaultSpoolThreshold;
+    // Finished dictionaries (a released page's) have their entries parked in the spool file when
+    // the parked form is longer than this (TPdfDictionaryObject::SpoolItems); in memory the same
+    // entries take several times that.
+    static constexpr qint64 kDefaultDictionarySpoolThreshold = 64;
+    qint64 DictionarySpoolThreshold = kDefaultDictionarySpoolThreshold;
 
     // Renumbers the live objects 1..N and writes the whole file at the device's position.
     void SaveToStream(QIODevice &device);

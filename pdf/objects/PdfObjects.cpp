@@ -1,5 +1,7 @@
 #include "pdf/objects/PdfObjects.h"
 
+#include "pdf/objects/PdfObjectCodec.h"
+#include "pdf/objects/PdfObjectTable.h"
 #include "platform/Exception.h"
 
 #include <cmath>
@@ -87,6 +89,7 @@ TPdfDictionaryObject::~TPdfDictionaryObject() = default;
 void TPdfDictionaryObject::AddValue(const QByteArray &key, TPdfObject *value) {
     if (!value)
         return;
+    loadItems();
     std::unique_ptr<TPdfObject> stored;
     if (value->IsIndirect)
         stored = std::make_unique<TPdfLink>(value->ID);
@@ -116,6 +119,7 @@ TPdfNameObject *TPdfDictionaryObject::AddNameValue(const QByteArray &key, const 
 }
 
 int TPdfDictionaryObject::FindValue(const QByteArray &key) const {
+    loadItems();
     for (std::size_t i = 0; i < m_items.size(); ++i)
         if (m_items[i].Key == key)
             return static_cast<int>(i);
@@ -136,6 +140,35 @@ void TPdfDictionaryObject::DeleteValue(const QByteArray &key) {
     const int i = FindValue(key);
     if (i >= 0)
         m_items.erase(m_items.begin() + i);
+}
+
+void TPdfDictionaryObject::loadSpooledItems() const {
+    m_items = DecodeDictionaryItems(m_spooled->ReadAll(), const_cast<TPdfDictionaryObject *>(this));
+    m_spooled.reset();
+}
+
+bool TPdfDictionaryObject::SpoolItems(TPdfObjectTable &table) {
+    if (m_spooled)
+        return true;
+    if (m_items.empty())
+        return false;
+    std::optional<QByteArray> bytes = EncodeDictionaryItems(m_items);
+    if (!bytes || bytes->size() <= table.DictionarySpoolThreshold)
+        return false;
+    m_spooled = table.Spool().Append(*bytes);
+    std::vector<TPdfDictionaryItem>().swap(m_items);
+    return true;
+}
+
+std::unique_ptr<TPdfDictionaryObject> TPdfDictionaryObject::UnspooledCopy() const {
+    if (!m_spooled)
+        return nullptr;
+    auto copy = std::make_unique<TPdfDictionaryObject>(Parent);
+    copy->ID = ID;
+    copy->IsIndirect = IsIndirect;
+    copy->IsDeleted = IsDeleted;
+    copy->m_items = DecodeDictionaryItems(m_spooled->ReadAll(), copy.get());
+    return copy;
 }
 
 // Streams

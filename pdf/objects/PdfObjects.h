@@ -11,6 +11,8 @@
 
 namespace pdf {
 
+class TPdfObjectTable;
+
 enum TPdfObjectType : std::uint8_t {
     otBoolean = 0,
     otNumeric = 1,
@@ -165,15 +167,41 @@ public:
     int FindValue(const QByteArray &key) const;
     // The value under key, or null.
     TPdfObject *ValueByKey(const QByteArray &key) const;
-    TPdfObject *GetIndexedItem(int i) const { return m_items.at(static_cast<std::size_t>(i)).Value.get(); }
-    const QByteArray &GetIndexedKey(int i) const { return m_items.at(static_cast<std::size_t>(i)).Key; }
-    int ItemCount() const { return static_cast<int>(m_items.size()); }
+    TPdfObject *GetIndexedItem(int i) const {
+        loadItems();
+        return m_items.at(static_cast<std::size_t>(i)).Value.get();
+    }
+    const QByteArray &GetIndexedKey(int i) const {
+        loadItems();
+        return m_items.at(static_cast<std::size_t>(i)).Key;
+    }
+    int ItemCount() const {
+        loadItems();
+        return static_cast<int>(m_items.size());
+    }
     // Removes the entry (if any), then adds the value at the end.
     void ReplaceValue(const QByteArray &key, TPdfObject *value);
     void DeleteValue(const QByteArray &key);
 
+    // Parks the entries in the spool file until they are next used: every call above brings them
+    // back first, so pointers to entries taken before parking must not be kept. False, and nothing
+    // changes, when an entry cannot be parked (a stream or an indirect object held directly).
+    // Only entries whose parked form is longer than the table's DictionarySpoolThreshold are parked.
+    bool SpoolItems(TPdfObjectTable &table);
+    bool ItemsSpooled() const { return m_spooled != nullptr; }
+    // A parked dictionary as a separate object with its entries (same ID and flags), leaving this
+    // one parked: how the serializer writes it. Null when the entries are in memory.
+    std::unique_ptr<TPdfDictionaryObject> UnspooledCopy() const;
+
 private:
-    std::vector<TPdfDictionaryItem> m_items;
+    void loadItems() const {
+        if (m_spooled)
+            loadSpooledItems();
+    }
+    void loadSpooledItems() const;
+
+    mutable std::vector<TPdfDictionaryItem> m_items;
+    mutable std::unique_ptr<TPdfStreamSource> m_spooled;
 };
 
 // A stream: its dictionary and its data source (memory by default).

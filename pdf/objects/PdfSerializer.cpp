@@ -73,8 +73,13 @@ void TPdfSerializer::SaveToStream() {
                 QStringLiteral("The PDF file is too large for its cross-reference table"));
         offsets.push_back(at);
         written.push_back(o.get());
-        m_holder = o.get();
-        SaveTypeObject(o.get(), false);
+        // A parked dictionary is written from a passing copy, so that writing the file does not
+        // bring every parked dictionary back into memory.
+        std::unique_ptr<TPdfDictionaryObject> unparked;
+        if (o->ObjectType() == otDictionary)
+            unparked = static_cast<TPdfDictionaryObject *>(o.get())->UnspooledCopy();
+        m_holder = unparked ? unparked.get() : o.get();
+        SaveTypeObject(m_holder, false);
     }
     m_holder = nullptr;
 

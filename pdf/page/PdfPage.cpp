@@ -3,37 +3,18 @@
 #include "pdf/filters/PdfFilters.h"
 
 #include "pdf/document/PdfDoc.h"
+#include "pdf/objects/PdfStreamStore.h"
 #include "platform/Exception.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <zlib.h>
 
 namespace pdf {
 namespace {
 
 float single(long double v) {
     return static_cast<float>(v);
-}
-
-QByteArray deflateLevel9(const QByteArray &input) {
-    z_stream zs{};
-    if (deflateInit(&zs, 9) != Z_OK)
-        throw platform::Exception(QStringLiteral("Cannot compress the page content"));
-    QByteArray out;
-    out.resize(static_cast<qsizetype>(deflateBound(&zs, static_cast<uLong>(input.size()))));
-    zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input.constData()));
-    zs.avail_in = static_cast<uInt>(input.size());
-    zs.next_out = reinterpret_cast<Bytef *>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-    const int rc = deflate(&zs, Z_FINISH);
-    const auto produced = static_cast<qsizetype>(zs.total_out);
-    deflateEnd(&zs);
-    if (rc != Z_STREAM_END)
-        throw platform::Exception(QStringLiteral("Cannot compress the page content"));
-    out.resize(produced);
-    return out;
 }
 
 bool sameNameNoCase(const QByteArray &a, const QByteArray &b) {
@@ -212,9 +193,10 @@ void TPdfPage::ClosePage() {
     }
     m_lines.clear();
     if (compress)
-        work = deflateLevel9(work);
-    const qint64 size = work.size();
-    m_contents->SetData(std::move(work));
+        StoreDeflatedStreamData(*m_document, *m_contents, work);
+    else
+        StoreStreamData(*m_document, *m_contents, std::move(work));
+    const qint64 size = m_contents->DataSize();
     if (dict->FindValue("Length") < 0)
         dict->AddIntegerValue("Length", size);
     else

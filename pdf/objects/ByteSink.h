@@ -1,5 +1,5 @@
 #pragma once
-// Where encoded image bytes go: the spool file, or memory in tests.
+// Where encoded stream bytes go: memory, the spool file, or a test buffer.
 #include <QByteArray>
 #include <QtGlobal>
 
