@@ -16,6 +16,7 @@ enum class AcquireResult {
     Cancelled, // the user stopped: no message
     Failed,    // device error, no device, nothing written
     NoService, // the scanner service cannot be started
+    SearchTimedOut, // the device search took too long and found nothing
 };
 using AcquireImage = std::function<AcquireResult(const QString &targetFile)>;
 

@@ -14,7 +14,8 @@ namespace {
 
 // Runs work on a worker while the calling thread goes on handling events: the scanner service
 // can take seconds (network scanners answer slowly) to minutes (a scan), and meanwhile the
-// window keeps painting and its stop button can be pressed.
+// window keeps painting and its stop button can be pressed. The scanner ends every call within
+// its time limits, so the worker never outlives the dialog's patience.
 template <class Work> auto RunWhileHandlingEvents(Work work) {
     using Result = decltype(work());
     QFutureWatcher<Result> watcher;
@@ -26,11 +27,6 @@ template <class Work> auto RunWhileHandlingEvents(Work work) {
     return watcher.result();
 }
 
-struct DeviceList {
-    bool Available = false;
-    QList<platform::ScannerDevice> Devices;
-};
-
 } // namespace
 
 AcquireResult AcquireFromScanner(ScanDeviceDialog &choice, const QString &targetFile,
@@ -41,19 +37,17 @@ AcquireResult AcquireFromScanner(ScanDeviceDialog &choice, const QString &target
     };
     cancel = false;
     setBusy(true);
-    const DeviceList list = RunWhileHandlingEvents([] {
-        DeviceList l;
-        l.Available = platform::Scanner::Get().ListDevices(l.Devices);
-        return l;
-    });
+    const platform::DeviceSearch search =
+        RunWhileHandlingEvents([&cancel] { return platform::Scanner::Get().ListDevices(&cancel); });
     setBusy(false);
-    if (cancel)
+    if (cancel || search.Status == platform::ScanStatus::Cancelled)
         return AcquireResult::Cancelled;
-    if (!list.Available)
+    if (search.Status == platform::ScanStatus::Unavailable)
         return AcquireResult::NoService;
-    if (list.Devices.isEmpty())
-        return AcquireResult::Failed;
-    choice.SetDevices(list.Devices);
+    // A search cut short offers what it found.
+    if (search.Devices.isEmpty())
+        return search.TimedOut ? AcquireResult::SearchTimedOut : AcquireResult::Failed;
+    choice.SetDevices(search.Devices);
     if (platform::Ui::Get().ShowModal(&choice) != QDialog::Accepted)
         return AcquireResult::Cancelled;
     const platform::ScanParameters parameters = choice.Parameters();

@@ -9,7 +9,8 @@ namespace scan {
 
 class ScanDeviceDialog;
 
-// No device: Failed. The choice cancelled: Cancelled. The device search and the scan run on a
+// No device: Failed (SearchTimedOut when the search was ended by its time limit). The choice
+// cancelled: Cancelled. The device search and the scan run on a
 // worker; busy(true/false) brackets each of them, and cancel may be set meanwhile (by the
 // dialog's stop button).
 AcquireResult AcquireFromScanner(ScanDeviceDialog &choice, const QString &targetFile,
