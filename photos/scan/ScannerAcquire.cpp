@@ -30,7 +30,8 @@ template <class Work> auto RunWhileHandlingEvents(Work work) {
 } // namespace
 
 AcquireResult AcquireFromScanner(ScanDeviceDialog &choice, const QString &targetFile,
-                                 std::atomic_bool &cancel, const std::function<void(bool)> &busy) {
+                                 std::atomic_bool &cancel, const std::function<void(bool)> &busy,
+                                 const std::function<void(int)> &progress) {
     auto setBusy = [&busy](bool on) {
         if (busy)
             busy(on);
@@ -54,8 +55,13 @@ AcquireResult AcquireFromScanner(ScanDeviceDialog &choice, const QString &target
 
     cancel = false;
     setBusy(true);
-    const platform::ScanOutcome outcome = RunWhileHandlingEvents([parameters, targetFile, &cancel] {
-        return platform::Scanner::Get().Acquire(parameters, targetFile, &cancel);
+    // Reported on the worker, shown on this thread.
+    auto report = [&choice, progress](int percent) {
+        if (progress)
+            QMetaObject::invokeMethod(&choice, [progress, percent] { progress(percent); }, Qt::QueuedConnection);
+    };
+    const platform::ScanOutcome outcome = RunWhileHandlingEvents([parameters, targetFile, &cancel, report] {
+        return platform::Scanner::Get().Acquire(parameters, targetFile, &cancel, report);
     });
     setBusy(false);
     switch (outcome.Status) {

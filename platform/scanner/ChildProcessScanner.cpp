@@ -168,7 +168,7 @@ DeviceSearch ChildProcessScanner::ListDevices(const std::atomic_bool *stop) {
 }
 
 ScanOutcome ChildProcessScanner::Acquire(const ScanParameters &parameters, const QString &targetFile,
-                                         const std::atomic_bool *stop) {
+                                         const std::atomic_bool *stop, const ScanProgress &progress) {
     const QFileInfo target(targetFile);
     // Beside the target, so the finished picture moves there by a rename.
     QTemporaryDir work(target.absolutePath() + QStringLiteral("/.vellumo-scan-XXXXXX"));
@@ -180,8 +180,12 @@ ScanOutcome ChildProcessScanner::Acquire(const ScanParameters &parameters, const
         QString::fromLatin1(parameters.Mode == ScanColorMode::Color ? protocol::kColor : protocol::kGray),
         QString::number(parameters.Resolution), part};
     HelperRun run(m_program, arguments, m_limits);
-    const HelperEnd end = run.Run(stop, 0, [](const QByteArrayList &fields) {
-        return fields.size() == 2 && fields[0] == protocol::kProgress && IsPercent(fields[1]);
+    const HelperEnd end = run.Run(stop, 0, [&progress](const QByteArrayList &fields) {
+        if (fields.size() != 2 || fields[0] != protocol::kProgress || !IsPercent(fields[1]))
+            return false;
+        if (progress)
+            progress(fields[1].toInt());
+        return true;
     });
     const ScanStatus status = StatusOf(end);
     if (status != ScanStatus::Done)

@@ -25,7 +25,7 @@ public:
     // The helper writes into a private folder beside targetFile; only a finished picture is moved
     // to targetFile, and the folder goes whatever happened.
     ScanOutcome Acquire(const ScanParameters &parameters, const QString &targetFile,
-                        const std::atomic_bool *stop) override;
+                        const std::atomic_bool *stop, const ScanProgress &progress = {}) override;
 
 private:
     QString m_program;

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -46,6 +47,9 @@ struct DeviceSearch {
     QString Detail;
 };
 
+// How far a scan is: 0 to 100, or -1 while its size is unknown. Called on the scanning thread.
+using ScanProgress = std::function<void(int percent)>;
+
 class Scanner {
 public:
     virtual ~Scanner() = default;
@@ -55,7 +59,7 @@ public:
     // Scans one image into targetFile as PNG, whatever its extension; nothing is left there
     // unless the scan is Done. Safe to call from a worker thread; stop (may be null) is polled.
     virtual ScanOutcome Acquire(const ScanParameters &parameters, const QString &targetFile,
-                                const std::atomic_bool *stop) = 0;
+                                const std::atomic_bool *stop, const ScanProgress &progress = {}) = 0;
 
     // The installed scanner (a ChildProcessScanner until another is installed).
     static Scanner &Get();

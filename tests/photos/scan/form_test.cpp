@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QThread>
@@ -108,7 +109,7 @@ public:
         return {platform::ScanStatus::Done, false, {{"test:0", "Bitmap", "Scanner", "flatbed"}}, {}};
     }
     platform::ScanOutcome Acquire(const platform::ScanParameters &, const QString &target,
-                                  const std::atomic_bool *) override {
+                                  const std::atomic_bool *, const platform::ScanProgress &) override {
         const bool saved = testsupport::MakeTestImage(120, 80).save(target, "BMP");
         return {saved ? platform::ScanStatus::Done : platform::ScanStatus::Failed, {}};
     }
@@ -193,7 +194,7 @@ public:
         return {platform::ScanStatus::Done, false, {{"test:0", "Slow", "Scanner", "flatbed"}}, {}};
     }
     platform::ScanOutcome Acquire(const platform::ScanParameters &, const QString &,
-                                  const std::atomic_bool *cancel) override {
+                                  const std::atomic_bool *cancel, const platform::ScanProgress &) override {
         while (!cancel->load())
             QThread::msleep(5);
         return {platform::ScanStatus::Cancelled, {}};
@@ -296,6 +297,32 @@ TEST_F(ScanFormWithHelper, PrzerwijEndsAHelperThatIgnoresItWithinTheStopTime) {
     EXPECT_LT(clock.elapsed(), 200 + scantest::TestLimits().StopMs + 1500);
     EXPECT_TRUE(ui->Messages().isEmpty());
     EXPECT_EQ(form.ResultFile, scan::ResultMarker());
+    EXPECT_EQ(scantest::Leftovers(G().TempFolder), QStringList());
+    ExpectIdleAndClosable();
+}
+
+TEST_F(ScanFormWithHelper, StatusFollowsTheRealScanUntilPrzerwijEndsIt) {
+    // About 1.6 s: 200 mm square, the backend waiting 0.2 s after each 64 KB.
+    scantest::UseSaneTestBackend(
+        {"enable-test-options true", "read-delay true", "read-delay-duration 200000", "br_x 200.0", "br_y 200.0"});
+    ui->AnswerModal(ChooseTestDevice());
+    QString shown;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &form, [&] {
+        const QRegularExpression percent(QString::fromUtf8("^Skanowanie… [0-9]+%$"));
+        if (form.Scanning() && percent.match(form.LabelInfo->text()).hasMatch() && shown.isEmpty()) {
+            shown = form.LabelInfo->text();
+            form.ButtonPrzerwij->click();
+        }
+    });
+    watch.start(10);
+    QElapsedTimer clock;
+    clock.start();
+    form.Button3Click();
+    watch.stop();
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_LT(clock.elapsed(), 1500); // stopped halfway, not run to its end
+    EXPECT_TRUE(ui->Messages().isEmpty());
     EXPECT_EQ(scantest::Leftovers(G().TempFolder), QStringList());
     ExpectIdleAndClosable();
 }
