@@ -103,8 +103,9 @@ TFormSkanuj::TFormSkanuj(QWidget *parent)
 
     DeviceChoice = new scan::ScanDeviceDialog(this);
     Acquire = [this](const QString &target) {
-        return scan::AcquireFromScanner(*DeviceChoice, target, m_cancel, [this](bool busy) { setBusy(busy); },
-                                        [this](int percent) { showProgress(percent); });
+        return scan::AcquireFromScanner(
+            *DeviceChoice, target, m_cancel, [this](bool busy) { setBusy(busy); },
+            [this](int percent) { showProgress(percent); });
     };
 
     connect(Button3, &QPushButton::clicked, this, &TFormSkanuj::Button3Click);

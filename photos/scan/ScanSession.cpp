@@ -58,7 +58,8 @@ bool ScanSession::StartScan(const AcquireImage &acquire) {
         return false;
     case AcquireResult::SearchTimedOut:
         QFile::remove(ScanTargetFile);
-        Tell(Translate("KOM", QString::fromUtf8("Nie znaleziono skanera: szukanie urządzeń trwało zbyt długo.")));
+        Tell(Translate("KOM",
+                       QString::fromUtf8("Nie znaleziono skanera: szukanie urządzeń trwało zbyt długo.")));
         return false;
     case AcquireResult::Done:
         break;

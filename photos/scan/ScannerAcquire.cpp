@@ -58,7 +58,8 @@ AcquireResult AcquireFromScanner(ScanDeviceDialog &choice, const QString &target
     // Reported on the worker, shown on this thread.
     auto report = [&choice, progress](int percent) {
         if (progress)
-            QMetaObject::invokeMethod(&choice, [progress, percent] { progress(percent); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &choice, [progress, percent] { progress(percent); }, Qt::QueuedConnection);
     };
     const platform::ScanOutcome outcome = RunWhileHandlingEvents([parameters, targetFile, &cancel, report] {
         return platform::Scanner::Get().Acquire(parameters, targetFile, &cancel, report);

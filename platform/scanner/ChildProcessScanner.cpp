@@ -21,10 +21,18 @@ constexpr int kStartMs = 5000;
 constexpr int kPollMs = 50;
 constexpr int kReapMs = 1000; // after SIGKILL
 
+enum class Ending {
+    Outcome,    // the helper said how it went
+    Stopped,    // on request
+    TimedOut,   // a time limit ran out
+    NotStarted, // the helper could not be started
+    Broken,     // it crashed, ended without an outcome, or wrote what it never writes
+};
+
 // How a run of the helper ended.
 struct HelperEnd {
-    enum class Kind { Outcome, Stopped, TimedOut, NotStarted, Broken } Kind = Kind::Broken;
-    QByteArray Outcome; // the outcome word, for Kind::Outcome
+    Ending How = Ending::Broken;
+    QByteArray Outcome; // the outcome word, for Ending::Outcome
     QString Detail;
 };
 
@@ -58,7 +66,7 @@ public:
         process.start(m_program, m_arguments);
         if (!process.waitForStarted(kStartMs)) {
             EndChild(process, false, 0);
-            return {HelperEnd::Kind::NotStarted, {}, QStringLiteral("cannot start ") + m_program};
+            return {Ending::NotStarted, {}, QStringLiteral("cannot start ") + m_program};
         }
         QElapsedTimer sinceStart, sinceLine;
         sinceStart.start();
@@ -67,12 +75,12 @@ public:
         for (;;) {
             if (stop && stop->load()) {
                 EndChild(process, true, m_limits.StopMs);
-                return {HelperEnd::Kind::Stopped, {}, {}};
+                return {Ending::Stopped, {}, {}};
             }
             if ((wholeLimitMs > 0 && sinceStart.elapsed() > wholeLimitMs) ||
                 sinceLine.elapsed() > m_limits.SilenceMs) {
                 EndChild(process, true, m_limits.StopMs);
-                return {HelperEnd::Kind::TimedOut, {}, QStringLiteral("time limit")};
+                return {Ending::TimedOut, {}, QStringLiteral("time limit")};
             }
             process.waitForReadyRead(kPollMs);
             const bool ended = process.state() == QProcess::NotRunning;
@@ -85,20 +93,20 @@ public:
                 if (fields.size() >= 2 && fields[0] == protocol::kOutcome) {
                     // Its last word is said: give it the time to let go of the device.
                     EndChild(process, false, m_limits.StopMs);
-                    return {HelperEnd::Kind::Outcome, fields[1],
+                    return {Ending::Outcome, fields[1],
                             fields.size() > 2 ? QString::fromUtf8(fields[2]) : QString()};
                 }
                 if (!onEvent(fields)) {
                     EndChild(process, false, 0);
-                    return {HelperEnd::Kind::Broken, {}, QStringLiteral("unexpected output")};
+                    return {Ending::Broken, {}, QStringLiteral("unexpected output")};
                 }
             }
             if (pending.size() > protocol::kMaxLine) {
                 EndChild(process, false, 0);
-                return {HelperEnd::Kind::Broken, {}, QStringLiteral("unexpected output")};
+                return {Ending::Broken, {}, QStringLiteral("unexpected output")};
             }
             if (ended)
-                return {HelperEnd::Kind::Broken, {}, EndedText(process)};
+                return {Ending::Broken, {}, EndedText(process)};
         }
     }
 
@@ -116,8 +124,8 @@ private:
 };
 
 ScanStatus StatusOf(const HelperEnd &end) {
-    switch (end.Kind) {
-    case HelperEnd::Kind::Outcome:
+    switch (end.How) {
+    case Ending::Outcome:
         if (end.Outcome == protocol::kDone)
             return ScanStatus::Done;
         if (end.Outcome == protocol::kCancelled)
@@ -125,12 +133,12 @@ ScanStatus StatusOf(const HelperEnd &end) {
         if (end.Outcome == protocol::kUnavailable)
             return ScanStatus::Unavailable;
         return ScanStatus::Failed;
-    case HelperEnd::Kind::Stopped:
+    case Ending::Stopped:
         return ScanStatus::Cancelled;
-    case HelperEnd::Kind::NotStarted:
+    case Ending::NotStarted:
         return ScanStatus::Unavailable;
-    case HelperEnd::Kind::TimedOut:
-    case HelperEnd::Kind::Broken:
+    case Ending::TimedOut:
+    case Ending::Broken:
         break;
     }
     return ScanStatus::Failed;
@@ -162,7 +170,7 @@ DeviceSearch ChildProcessScanner::ListDevices(const std::atomic_bool *stop) {
         return true;
     });
     search.Status = StatusOf(end);
-    search.TimedOut = end.Kind == HelperEnd::Kind::TimedOut;
+    search.TimedOut = end.How == Ending::TimedOut;
     search.Detail = end.Detail;
     return search;
 }

@@ -42,8 +42,8 @@ struct ScanOutcome {
 
 struct DeviceSearch {
     ScanStatus Status = ScanStatus::Failed;
-    bool TimedOut = false;          // the search took too long and was ended (Status Failed)
-    QList<ScannerDevice> Devices;   // what was found, also when the search ended early
+    bool TimedOut = false;        // the search took too long and was ended (Status Failed)
+    QList<ScannerDevice> Devices; // what was found, also when the search ended early
     QString Detail;
 };
 

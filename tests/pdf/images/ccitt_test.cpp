@@ -201,9 +201,9 @@ struct RoundTrip {
 
 // "Width9_Group4" and the like.
 std::string RoundTripName(const RoundTrip &r) {
-    const char *group = r.type == pdf::icCCITT31 ? "Group3OneDimensional"
+    const char *group = r.type == pdf::icCCITT31   ? "Group3OneDimensional"
                         : r.type == pdf::icCCITT32 ? "Group3TwoDimensional"
-                                                    : "Group4";
+                                                   : "Group4";
     return "Width" + std::to_string(r.width) + "_" + group;
 }
 void PrintTo(const RoundTrip &r, std::ostream *os) {
@@ -235,7 +235,9 @@ INSTANTIATE_TEST_SUITE_P(Widths, CcittRoundTrip, ::testing::ValuesIn([] {
                                      v.push_back({w, type});
                              return v;
                          }()),
-                         [](const ::testing::TestParamInfo<RoundTrip> &info) { return RoundTripName(info.param); });
+                         [](const ::testing::TestParamInfo<RoundTrip> &info) {
+                             return RoundTripName(info.param);
+                         });
 
 TEST(Ccitt, PaletteWithWhiteAtIndexZeroIsNotInverted) {
     const QImage img = Pattern(33, 12, true);

@@ -282,10 +282,10 @@ protected:
 };
 
 // A helper that finds a device, then scans forever, deaf to the request to stop.
-const QByteArray kScanThatHangs =
-    "if [ \"$1\" = list ]; then printf 'device\\ttest:0\\tNoname\\tdeaf\\tvirtual device\\noutcome\\tdone\\n'; "
-    "exit 0; fi\n"
-    "printf 'progress\\t5\\n'; trap '' TERM; exec sleep 30";
+const QByteArray kScanThatHangs = "if [ \"$1\" = list ]; then printf "
+                                  "'device\\ttest:0\\tNoname\\tdeaf\\tvirtual device\\noutcome\\tdone\\n'; "
+                                  "exit 0; fi\n"
+                                  "printf 'progress\\t5\\n'; trap '' TERM; exec sleep 30";
 
 TEST_F(ScanFormWithHelper, PrzerwijEndsAHelperThatIgnoresItWithinTheStopTime) {
     platform::Scanner::Install(scantest::HelperScanner(scantest::FakeHelper(dir, "deaf", kScanThatHangs)));
@@ -303,8 +303,8 @@ TEST_F(ScanFormWithHelper, PrzerwijEndsAHelperThatIgnoresItWithinTheStopTime) {
 
 TEST_F(ScanFormWithHelper, StatusFollowsTheRealScanUntilPrzerwijEndsIt) {
     // About 1.6 s: 200 mm square, the backend waiting 0.2 s after each 64 KB.
-    scantest::UseSaneTestBackend(
-        {"enable-test-options true", "read-delay true", "read-delay-duration 200000", "br_x 200.0", "br_y 200.0"});
+    scantest::UseSaneTestBackend({"enable-test-options true", "read-delay true", "read-delay-duration 200000",
+                                  "br_x 200.0", "br_y 200.0"});
     ui->AnswerModal(ChooseTestDevice());
     QString shown;
     QTimer watch;
@@ -359,9 +359,11 @@ TEST_F(ScanFormWithHelper, HundredsOfFailedAndStoppedScansAllEnd) {
         ui->ClearHistory();
         const int kind = i % 3;
         if (kind == 0)
-            scantest::UseSaneTestBackend({"enable-test-options true", "read-status-code \"SANE_STATUS_IO_ERROR\""});
+            scantest::UseSaneTestBackend(
+                {"enable-test-options true", "read-status-code \"SANE_STATUS_IO_ERROR\""});
         else if (kind == 1)
-            scantest::UseSaneTestBackend({"enable-test-options true", "read-status-code \"SANE_STATUS_JAMMED\""});
+            scantest::UseSaneTestBackend(
+                {"enable-test-options true", "read-status-code \"SANE_STATUS_JAMMED\""});
         else
             scantest::UseSaneTestBackend(slow);
         ui->AnswerModal(ChooseTestDevice());

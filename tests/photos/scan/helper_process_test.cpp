@@ -203,6 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
         MisbehaviourCase{"DoneWithoutAPicture", "printf 'outcome\\tdone\\n'"},
         MisbehaviourCase{"UnknownOutcome", "printf 'half a picture' > \"$5\"; printf 'outcome\\tmaybe\\n'"},
         MisbehaviourCase{"EndlessLine", "head -c 100000 /dev/zero | tr '\\000' x"},
-        MisbehaviourCase{"SilentAndDeafToStop", "printf 'half a picture' > \"$5\"; trap '' TERM; exec sleep 30"},
+        MisbehaviourCase{"SilentAndDeafToStop",
+                         "printf 'half a picture' > \"$5\"; trap '' TERM; exec sleep 30"},
         MisbehaviourCase{"DeviceLineInAScan", "printf 'device\\ttest:0\\ta\\tb\\tc\\n'; exec sleep 30"}),
     [](const auto &info) { return std::string(info.param.name); });

@@ -63,8 +63,9 @@ TEST(SaneDevices, ListsTheConfiguredDevicesAndNoneWhenThereAreNone) {
 TEST(SaneDevices, MissingHelperMeansNoScannerService) {
     const auto scanner = scantest::HelperScanner(testsupport::TestDir() + "no-such-helper");
     EXPECT_EQ(scanner->ListDevices(nullptr).Status, ScanStatus::Unavailable);
-    EXPECT_EQ(scanner->Acquire(At50(ScanColorMode::Gray), testsupport::TestDir() + "scan.png", nullptr).Status,
-              ScanStatus::Unavailable);
+    EXPECT_EQ(
+        scanner->Acquire(At50(ScanColorMode::Gray), testsupport::TestDir() + "scan.png", nullptr).Status,
+        ScanStatus::Unavailable);
 }
 
 struct LayoutCase {
