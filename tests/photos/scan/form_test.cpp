@@ -321,8 +321,9 @@ TEST_F(ScanFormWithHelper, StatusFollowsTheRealScanUntilPrzerwijEndsIt) {
     form.Button3Click();
     watch.stop();
     EXPECT_FALSE(shown.isEmpty());
-    EXPECT_LT(clock.elapsed(), 1500); // stopped halfway, not run to its end
+    EXPECT_LT(clock.elapsed(), scantest::TestLimits().StopMs + 1500);
     EXPECT_TRUE(ui->Messages().isEmpty());
+    EXPECT_EQ(form.ResultFile, scan::ResultMarker()); // stopped, not run to its end
     EXPECT_EQ(scantest::Leftovers(G().TempFolder), QStringList());
     ExpectIdleAndClosable();
 }
