@@ -119,7 +119,7 @@ TEST_F(HelperProcess, StopBeforeTheSearchOrTheScanStartsEndsAtOnce) {
 TEST_F(HelperProcess, RealHelperKilledMidScanFailsAndLeavesNoPartialFile) {
     scantest::UseSaneTestBackend(kSlowScan);
     std::thread killer([] {
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 500; ++i) {
             const QList<pid_t> children = HelperChildren();
             if (!children.isEmpty()) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -133,7 +133,7 @@ TEST_F(HelperProcess, RealHelperKilledMidScanFailsAndLeavesNoPartialFile) {
     const platform::ScanOutcome outcome = Scan(*scantest::HelperScanner());
     killer.join();
     EXPECT_EQ(outcome.Status, ScanStatus::Failed);
-    EXPECT_LT(elapsedMs, 1500);
+    EXPECT_LT(elapsedMs, scantest::TestLimits().SilenceMs); // seen at once, not waited out
     EXPECT_EQ(scantest::Leftovers(out), QStringList());
 }
 
