@@ -328,6 +328,20 @@ TEST_F(ScanFormWithHelper, StatusFollowsTheRealScanUntilPrzerwijEndsIt) {
     ExpectIdleAndClosable();
 }
 
+TEST_F(ScanFormWithHelper, HelperThatCrashesMidScanShowsTheScanErrorAndLeavesNothing) {
+    const QByteArray crashes =
+        "if [ \"$1\" = list ]; then printf 'device\\ttest:0\\tNoname\\tcrash\\tvirtual device\\n"
+        "outcome\\tdone\\n'; exit 0; fi\n"
+        "printf 'progress\\t50\\n'; printf 'half a picture' > \"$5\"; kill -SEGV $$";
+    platform::Scanner::Install(scantest::HelperScanner(scantest::FakeHelper(dir, "crashes", crashes)));
+    ui->AnswerModal(ChooseTestDevice());
+    form.Button3Click();
+    EXPECT_EQ(ui->Messages(), QStringList{kScanError});
+    EXPECT_EQ(form.ResultFile, scan::ResultMarker());
+    EXPECT_EQ(scantest::Leftovers(G().TempFolder), QStringList());
+    ExpectIdleAndClosable();
+}
+
 TEST_F(ScanFormWithHelper, SearchThatFindsNothingInTimeSaysSo) {
     platform::ScanTimeLimits limits = scantest::TestLimits();
     limits.SearchMs = 300;
