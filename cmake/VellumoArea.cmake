@@ -1,10 +1,11 @@
 # vellumo_area(<folder> DEPS <targets...>)
-# Builds every .cpp below <folder> (except app/main.cpp) into the static library vellumo_<folder>.
+# Builds every .cpp below <folder> (except app/main.cpp and the scanner helper, a program of its own)
+# into the static library vellumo_<folder>.
 function(vellumo_area name)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/${name}/*.cpp ${CMAKE_SOURCE_DIR}/${name}/*.h)
-  list(FILTER srcs EXCLUDE REGEX "/app/main\\.cpp$")
+  list(FILTER srcs EXCLUDE REGEX "/app/main\\.cpp$|/platform/scanner/helper/")
   if(NOT srcs)
     set(srcs ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   endif()

@@ -103,8 +103,9 @@ TFormSkanuj::TFormSkanuj(QWidget *parent)
 
     DeviceChoice = new scan::ScanDeviceDialog(this);
     Acquire = [this](const QString &target) {
-        return scan::AcquireFromScanner(*DeviceChoice, target, m_cancel,
-                                        [this](bool busy) { setBusy(busy); });
+        return scan::AcquireFromScanner(
+            *DeviceChoice, target, m_cancel, [this](bool busy) { setBusy(busy); },
+            [this](int percent) { showProgress(percent); });
     };
 
     connect(Button3, &QPushButton::clicked, this, &TFormSkanuj::Button3Click);
@@ -158,6 +159,11 @@ void TFormSkanuj::closeEvent(QCloseEvent *event) {
 void TFormSkanuj::showResultControls() {
     AdvGroupBoxObrot->setVisible(true);
     SpeedButtonZatwierdz->setVisible(true);
+}
+
+void TFormSkanuj::showProgress(int percent) {
+    if (m_scanning && percent >= 0)
+        LabelInfo->setText(QString::fromUtf8("Skanowanie… %1%").arg(percent));
 }
 
 void TFormSkanuj::setBusy(bool busy) {

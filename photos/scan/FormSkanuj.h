@@ -80,6 +80,7 @@ protected:
 private:
     void showResultControls();
     void setBusy(bool busy);
+    void showProgress(int percent);
 
     std::atomic_bool m_cancel{false};
     bool m_scanning = false;

@@ -56,6 +56,11 @@ bool ScanSession::StartScan(const AcquireImage &acquire) {
         QFile::remove(ScanTargetFile);
         Tell(ScanErrorText());
         return false;
+    case AcquireResult::SearchTimedOut:
+        QFile::remove(ScanTargetFile);
+        Tell(Translate("KOM",
+                       QString::fromUtf8("Nie znaleziono skanera: szukanie urządzeń trwało zbyt długo.")));
+        return false;
     case AcquireResult::Done:
         break;
     }
@@ -63,6 +68,8 @@ bool ScanSession::StartScan(const AcquireImage &acquire) {
     // RotateFlipPhotoFile reports success only when the JPEG reads back at the scan's size, so
     // the raw scan is never deleted before its copy is safe.
     if (!QFileInfo::exists(ScanTargetFile) || !RotateFlipPhotoFile(ScanTargetFile, 0, jpeg)) {
+        QFile::remove(ScanTargetFile); // a scan that cannot be read is of no use
+        QFile::remove(jpeg);
         Tell(ScanErrorText());
         return false;
     }

@@ -12,10 +12,11 @@ QString ResultMarker();
 
 // The outcome of letting the user scan one image into a file.
 enum class AcquireResult {
-    Done,      // the file holds the scan (any picture format)
-    Cancelled, // the user stopped: no message
-    Failed,    // device error, no device, nothing written
-    NoService, // the scanner service cannot be started
+    Done,           // the file holds the scan (any picture format)
+    Cancelled,      // the user stopped: no message
+    Failed,         // device error, no device, nothing written
+    NoService,      // the scanner service cannot be started
+    SearchTimedOut, // the device search took too long and found nothing
 };
 using AcquireImage = std::function<AcquireResult(const QString &targetFile)>;
 

@@ -14,7 +14,8 @@ namespace {
 
 // Runs work on a worker while the calling thread goes on handling events: the scanner service
 // can take seconds (network scanners answer slowly) to minutes (a scan), and meanwhile the
-// window keeps painting and its stop button can be pressed.
+// window keeps painting and its stop button can be pressed. The scanner ends every call within
+// its time limits, so the worker never outlives the dialog's patience.
 template <class Work> auto RunWhileHandlingEvents(Work work) {
     using Result = decltype(work());
     QFutureWatcher<Result> watcher;
@@ -26,42 +27,42 @@ template <class Work> auto RunWhileHandlingEvents(Work work) {
     return watcher.result();
 }
 
-struct DeviceList {
-    bool Available = false;
-    QList<platform::ScannerDevice> Devices;
-};
-
 } // namespace
 
 AcquireResult AcquireFromScanner(ScanDeviceDialog &choice, const QString &targetFile,
-                                 std::atomic_bool &cancel, const std::function<void(bool)> &busy) {
+                                 std::atomic_bool &cancel, const std::function<void(bool)> &busy,
+                                 const std::function<void(int)> &progress) {
     auto setBusy = [&busy](bool on) {
         if (busy)
             busy(on);
     };
     cancel = false;
     setBusy(true);
-    const DeviceList list = RunWhileHandlingEvents([] {
-        DeviceList l;
-        l.Available = platform::Scanner::Get().ListDevices(l.Devices);
-        return l;
-    });
+    const platform::DeviceSearch search =
+        RunWhileHandlingEvents([&cancel] { return platform::Scanner::Get().ListDevices(&cancel); });
     setBusy(false);
-    if (cancel)
+    if (cancel || search.Status == platform::ScanStatus::Cancelled)
         return AcquireResult::Cancelled;
-    if (!list.Available)
+    if (search.Status == platform::ScanStatus::Unavailable)
         return AcquireResult::NoService;
-    if (list.Devices.isEmpty())
-        return AcquireResult::Failed;
-    choice.SetDevices(list.Devices);
+    // A search cut short offers what it found.
+    if (search.Devices.isEmpty())
+        return search.TimedOut ? AcquireResult::SearchTimedOut : AcquireResult::Failed;
+    choice.SetDevices(search.Devices);
     if (platform::Ui::Get().ShowModal(&choice) != QDialog::Accepted)
         return AcquireResult::Cancelled;
     const platform::ScanParameters parameters = choice.Parameters();
 
     cancel = false;
     setBusy(true);
-    const platform::ScanOutcome outcome = RunWhileHandlingEvents([parameters, targetFile, &cancel] {
-        return platform::Scanner::Get().Acquire(parameters, targetFile, &cancel);
+    // Reported on the worker, shown on this thread.
+    auto report = [&choice, progress](int percent) {
+        if (progress)
+            QMetaObject::invokeMethod(
+                &choice, [progress, percent] { progress(percent); }, Qt::QueuedConnection);
+    };
+    const platform::ScanOutcome outcome = RunWhileHandlingEvents([parameters, targetFile, &cancel, report] {
+        return platform::Scanner::Get().Acquire(parameters, targetFile, &cancel, report);
     });
     setBusy(false);
     switch (outcome.Status) {

@@ -9,10 +9,12 @@ namespace scan {
 
 class ScanDeviceDialog;
 
-// No device: Failed. The choice cancelled: Cancelled. The device search and the scan run on a
-// worker; busy(true/false) brackets each of them, and cancel may be set meanwhile (by the
-// dialog's stop button).
+// No device: Failed (SearchTimedOut when the search was ended by its time limit). The choice
+// cancelled: Cancelled. The device search and the scan run on a worker; busy(true/false)
+// brackets each of them, and cancel may be set meanwhile (by the dialog's stop button).
+// progress(percent) follows the scan on the calling thread (-1: its size is not known).
 AcquireResult AcquireFromScanner(ScanDeviceDialog &choice, const QString &targetFile,
-                                 std::atomic_bool &cancel, const std::function<void(bool)> &busy = {});
+                                 std::atomic_bool &cancel, const std::function<void(bool)> &busy = {},
+                                 const std::function<void(int)> &progress = {});
 
 } // namespace scan

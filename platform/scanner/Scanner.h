@@ -1,10 +1,12 @@
 #pragma once
-// Scanning one image into a file. The program scans through SANE (SaneScanner); tests may install
+// Scanning one image into a file. The program scans through its helper program `vellumo-scan`
+// (ChildProcessScanner), so libsane never runs in the program's own process; tests may install
 // another Scanner, or point SANE at its "test" backend with a private SANE_CONFIG_DIR.
 #include <QList>
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 namespace platform {
@@ -27,9 +29,9 @@ struct ScanParameters {
 };
 
 enum class ScanStatus {
-    Done,        // the image is in the target file
+    Done,        // the image is in the target file; a search: the list is complete
     Cancelled,   // stopped by the user (here or on the device); nothing written
-    Failed,      // the device or the file failed; nothing written
+    Failed,      // the device, the file or the helper failed, or time ran out; nothing written
     Unavailable, // the scanner service could not be started
 };
 
@@ -38,31 +40,31 @@ struct ScanOutcome {
     QString Detail; // the service's own words on a failure, for diagnostics
 };
 
+struct DeviceSearch {
+    ScanStatus Status = ScanStatus::Failed;
+    bool TimedOut = false;        // the search took too long and was ended (Status Failed)
+    QList<ScannerDevice> Devices; // what was found, also when the search ended early
+    QString Detail;
+};
+
+// How far a scan is: 0 to 100, or -1 while its size is unknown. Called on the scanning thread.
+using ScanProgress = std::function<void(int percent)>;
+
 class Scanner {
 public:
     virtual ~Scanner() = default;
 
-    // The devices present. Unavailable (false) when the scanner service cannot start.
-    virtual bool ListDevices(QList<ScannerDevice> &devices, QString *error = nullptr) = 0;
-    // Scans one image into targetFile as PNG, whatever its extension, through a temporary file and
-    // a rename. Safe to call from a worker thread; cancel (may be null) is polled between reads.
+    // The devices present. stop (may be null) ends the search early (Cancelled).
+    virtual DeviceSearch ListDevices(const std::atomic_bool *stop) = 0;
+    // Scans one image into targetFile as PNG, whatever its extension; nothing is left there
+    // unless the scan is Done. Safe to call from a worker thread; stop (may be null) is polled.
     virtual ScanOutcome Acquire(const ScanParameters &parameters, const QString &targetFile,
-                                const std::atomic_bool *cancel) = 0;
+                                const std::atomic_bool *stop, const ScanProgress &progress = {}) = 0;
 
-    // The installed scanner (a SaneScanner until another is installed).
+    // The installed scanner (a ChildProcessScanner until another is installed).
     static Scanner &Get();
     // Installs a scanner and returns the previous one.
     static std::unique_ptr<Scanner> Install(std::unique_ptr<Scanner> scanner);
-};
-
-// SANE through libsane. Every call opens its own SANE session (sane_init ... sane_exit), so a
-// scanner plugged in meanwhile is found at the next call (configuration files are re-read too,
-// though libsane keeps the configuration folder it found first); sessions never overlap.
-class SaneScanner : public Scanner {
-public:
-    bool ListDevices(QList<ScannerDevice> &devices, QString *error = nullptr) override;
-    ScanOutcome Acquire(const ScanParameters &parameters, const QString &targetFile,
-                        const std::atomic_bool *cancel) override;
 };
 
 } // namespace platform

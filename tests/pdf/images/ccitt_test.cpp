@@ -199,6 +199,17 @@ struct RoundTrip {
     pdf::TPdfImageCompressionType type;
 };
 
+// "Width9_Group4" and the like.
+std::string RoundTripName(const RoundTrip &r) {
+    const char *group = r.type == pdf::icCCITT31   ? "Group3OneDimensional"
+                        : r.type == pdf::icCCITT32 ? "Group3TwoDimensional"
+                                                   : "Group4";
+    return "Width" + std::to_string(r.width) + "_" + group;
+}
+void PrintTo(const RoundTrip &r, std::ostream *os) {
+    *os << RoundTripName(r);
+}
+
 class CcittRoundTrip : public ::testing::TestWithParam<RoundTrip> {};
 
 TEST_P(CcittRoundTrip, DecodesPixelExactInPdfimagesAndMutool) {
@@ -223,7 +234,10 @@ INSTANTIATE_TEST_SUITE_P(Widths, CcittRoundTrip, ::testing::ValuesIn([] {
                                  for (auto type : {pdf::icCCITT31, pdf::icCCITT32, pdf::icCCITT42})
                                      v.push_back({w, type});
                              return v;
-                         }()));
+                         }()),
+                         [](const ::testing::TestParamInfo<RoundTrip> &info) {
+                             return RoundTripName(info.param);
+                         });
 
 TEST(Ccitt, PaletteWithWhiteAtIndexZeroIsNotInverted) {
     const QImage img = Pattern(33, 12, true);

@@ -62,6 +62,10 @@ struct JpegCase {
     const char *listedColor;
 };
 
+void PrintTo(const JpegCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
 class JpegPassThrough : public ::testing::TestWithParam<JpegCase> {};
 
 TEST_P(JpegPassThrough, KeepsTheFileBytesAndDeclaresTheColourOfItsFrameHeader) {

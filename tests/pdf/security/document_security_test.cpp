@@ -97,6 +97,10 @@ struct KeyCase {
     const char *extractLine; // prExtractContent is a revision 3 bit
 };
 
+void PrintTo(const KeyCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
 class ProtectedDocument : public SecurityFixture, public ::testing::WithParamInterface<KeyCase> {};
 
 TEST_P(ProtectedDocument, WritesTheHandlersEntriesAndDecryptsToTheUnprotectedDocument) {

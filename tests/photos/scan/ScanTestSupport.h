@@ -1,7 +1,8 @@
 #pragma once
-// SANE pointed at its "test" backend through a private configuration folder, and the program's
-// folders pointed at the test's own.
+// SANE pointed at its "test" backend through a private configuration folder, the program's
+// folders pointed at the test's own, and the scanner helper with time limits fit for tests.
 #include "platform/ProgramGlobals.h"
+#include "platform/scanner/ChildProcessScanner.h"
 
 #include "TestSupport.h"
 
@@ -12,11 +13,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+#include <ostream>
+
+// Texts in failure messages as text.
+inline void PrintTo(const QString &text, std::ostream *os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace scantest {
 
-// Writes dll.conf (only "test") and test.conf and points SANE_CONFIG_DIR at their folder. libsane
-// remembers the configuration folder for the whole process, so every call rewrites the same one.
-// Each extra line replaces the default line of the same option (the backend takes the first).
+// Writes dll.conf (only "test") and test.conf and points SANE_CONFIG_DIR at their folder; the
+// scanner helper started next reads them. Each extra line replaces the default line of the same
+// option (the backend takes the first).
 inline QString UseSaneTestBackend(const QStringList &extraLines = {}, bool withBackend = true) {
     const QString dir = testsupport::TestHome() + "/sane/";
     QDir().mkpath(dir);
@@ -56,6 +66,41 @@ inline QString UseSaneWithoutScanners() {
 constexpr int kWidth50 = 157;
 constexpr int kHeight50 = 196;
 
+// Limits that end a hanging helper long before the test's own time limit.
+inline platform::ScanTimeLimits TestLimits() {
+    platform::ScanTimeLimits limits;
+    limits.SearchMs = 5000;
+    limits.SilenceMs = 5000;
+    limits.StopMs = 2000;
+    return limits;
+}
+// The longest any one search or scan may take under TestLimits(): a limit, the stop, the kill.
+constexpr qint64 kPerScanMs = 5000 + 2000 + 1500;
+
+// The real helper (beside the test program) or another program, under TestLimits().
+inline std::unique_ptr<platform::ChildProcessScanner>
+HelperScanner(const QString &program = platform::ChildProcessScanner::DefaultProgram(),
+              const platform::ScanTimeLimits &limits = TestLimits()) {
+    return std::make_unique<platform::ChildProcessScanner>(program, limits);
+}
+
+// A stand-in for the helper: a shell script with this body ($1 is "list" or "scan", $5 the file
+// of a scan).
+inline QString FakeHelper(const QString &folder, const QString &name, const QByteArray &body) {
+    const QString path = folder + name;
+    QFile script(path);
+    script.open(QIODevice::WriteOnly);
+    script.write("#!/bin/sh\n" + body + "\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+// Everything in the folder, hidden entries too.
+inline QStringList Leftovers(const QString &folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
 class ScanFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -66,6 +111,9 @@ protected:
         QDir().mkpath(G().DocumentsFolder);
     }
     QStringList TempFiles() const { return QDir(G().TempFolder).entryList(QDir::Files, QDir::Name); }
+    // The installed scanner is the real helper under TestLimits() during each test.
+    void TearDown() override { platform::Scanner::Install(std::move(m_previous)); }
+    std::unique_ptr<platform::Scanner> m_previous = platform::Scanner::Install(HelperScanner());
     QString dir;
 };
 

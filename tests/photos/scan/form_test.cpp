@@ -10,13 +10,17 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+
+#include <random>
 
 using platform::ScanColorMode;
 using scantest::ScanFixture;
@@ -101,12 +105,11 @@ TEST_F(ScanForm, LineArtScanStillGivesAJpeg) {
 // A scanner that delivers a fixed picture as a bitmap file.
 class BitmapScanner : public platform::Scanner {
 public:
-    bool ListDevices(QList<platform::ScannerDevice> &devices, QString *) override {
-        devices = {platform::ScannerDevice{"test:0", "Bitmap", "Scanner", "flatbed"}};
-        return true;
+    platform::DeviceSearch ListDevices(const std::atomic_bool *) override {
+        return {platform::ScanStatus::Done, false, {{"test:0", "Bitmap", "Scanner", "flatbed"}}, {}};
     }
     platform::ScanOutcome Acquire(const platform::ScanParameters &, const QString &target,
-                                  const std::atomic_bool *) override {
+                                  const std::atomic_bool *, const platform::ScanProgress &) override {
         const bool saved = testsupport::MakeTestImage(120, 80).save(target, "BMP");
         return {saved ? platform::ScanStatus::Done : platform::ScanStatus::Failed, {}};
     }
@@ -187,12 +190,11 @@ TEST_F(ScanForm, CancelOnTheDeviceShowsNothing) {
 // A scanner that runs until it is told to stop.
 class EndlessScanner : public platform::Scanner {
 public:
-    bool ListDevices(QList<platform::ScannerDevice> &devices, QString *) override {
-        devices = {platform::ScannerDevice{"test:0", "Slow", "Scanner", "flatbed"}};
-        return true;
+    platform::DeviceSearch ListDevices(const std::atomic_bool *) override {
+        return {platform::ScanStatus::Done, false, {{"test:0", "Slow", "Scanner", "flatbed"}}, {}};
     }
     platform::ScanOutcome Acquire(const platform::ScanParameters &, const QString &,
-                                  const std::atomic_bool *cancel) override {
+                                  const std::atomic_bool *cancel, const platform::ScanProgress &) override {
         while (!cancel->load())
             QThread::msleep(5);
         return {platform::ScanStatus::Cancelled, {}};
@@ -250,4 +252,154 @@ TEST_F(ScanForm, PreviewPaintsTheScan) {
     // The background colour around and the black scan at the top, inside the margin and the mat.
     EXPECT_EQ(QColor(shot.pixel(2, 2)), QColor(242, 240, 227));
     EXPECT_LE(qGray(shot.pixel(160, 40)), 8);
+}
+
+// Whatever the helper does, the dialog comes back within its limits and can then be closed.
+class ScanFormWithHelper : public ScanForm {
+protected:
+    // After a scan: nothing runs any more, the stop button is gone and the dialog can be closed.
+    void ExpectIdleAndClosable() {
+        EXPECT_FALSE(form.Scanning());
+        EXPECT_TRUE(form.Button1->isEnabled());
+        EXPECT_TRUE(form.Button3->isEnabled());
+        EXPECT_TRUE(form.ButtonPrzerwij->isHidden());
+        form.setResult(-1);
+        form.reject();
+        EXPECT_EQ(form.result(), QDialog::Rejected);
+    }
+    // Presses "Przerwij" after the delay, unless the scan is over by then.
+    void PressPrzerwijAfter(int ms) {
+        stopTimer.setSingleShot(true);
+        stopTimer.setInterval(ms);
+        QObject::disconnect(&stopTimer, nullptr, nullptr, nullptr);
+        QObject::connect(&stopTimer, &QTimer::timeout, &form, [this] {
+            if (form.Scanning())
+                form.ButtonPrzerwij->click();
+        });
+        stopTimer.start();
+    }
+    QTimer stopTimer;
+};
+
+// A helper that finds a device, then scans forever, deaf to the request to stop.
+const QByteArray kScanThatHangs = "if [ \"$1\" = list ]; then printf "
+                                  "'device\\ttest:0\\tNoname\\tdeaf\\tvirtual device\\noutcome\\tdone\\n'; "
+                                  "exit 0; fi\n"
+                                  "printf 'progress\\t5\\n'; trap '' TERM; exec sleep 30";
+
+TEST_F(ScanFormWithHelper, PrzerwijEndsAHelperThatIgnoresItWithinTheStopTime) {
+    platform::Scanner::Install(scantest::HelperScanner(scantest::FakeHelper(dir, "deaf", kScanThatHangs)));
+    ui->AnswerModal(ChooseTestDevice());
+    PressPrzerwijAfter(200);
+    QElapsedTimer clock;
+    clock.start();
+    form.Button3Click();
+    EXPECT_LT(clock.elapsed(), 200 + scantest::TestLimits().StopMs + 1500);
+    EXPECT_TRUE(ui->Messages().isEmpty());
+    EXPECT_EQ(form.ResultFile, scan::ResultMarker());
+    EXPECT_EQ(scantest::Leftovers(G().TempFolder), QStringList());
+    ExpectIdleAndClosable();
+}
+
+TEST_F(ScanFormWithHelper, StatusFollowsTheRealScanUntilPrzerwijEndsIt) {
+    // About 1.6 s: 200 mm square, the backend waiting 0.2 s after each 64 KB.
+    scantest::UseSaneTestBackend({"enable-test-options true", "read-delay true", "read-delay-duration 200000",
+                                  "br_x 200.0", "br_y 200.0"});
+    ui->AnswerModal(ChooseTestDevice());
+    QString shown;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &form, [&] {
+        const QRegularExpression percent(QString::fromUtf8("^Skanowanie… [0-9]+%$"));
+        if (form.Scanning() && percent.match(form.LabelInfo->text()).hasMatch() && shown.isEmpty()) {
+            shown = form.LabelInfo->text();
+            form.ButtonPrzerwij->click();
+        }
+    });
+    watch.start(10);
+    QElapsedTimer clock;
+    clock.start();
+    form.Button3Click();
+    watch.stop();
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_LT(clock.elapsed(), scantest::TestLimits().StopMs + 1500);
+    EXPECT_TRUE(ui->Messages().isEmpty());
+    EXPECT_EQ(form.ResultFile, scan::ResultMarker()); // stopped, not run to its end
+    EXPECT_EQ(scantest::Leftovers(G().TempFolder), QStringList());
+    ExpectIdleAndClosable();
+}
+
+TEST_F(ScanFormWithHelper, HelperThatCrashesMidScanShowsTheScanErrorAndLeavesNothing) {
+    const QByteArray crashes =
+        "if [ \"$1\" = list ]; then printf 'device\\ttest:0\\tNoname\\tcrash\\tvirtual device\\n"
+        "outcome\\tdone\\n'; exit 0; fi\n"
+        "printf 'progress\\t50\\n'; printf 'half a picture' > \"$5\"; kill -SEGV $$";
+    platform::Scanner::Install(scantest::HelperScanner(scantest::FakeHelper(dir, "crashes", crashes)));
+    ui->AnswerModal(ChooseTestDevice());
+    form.Button3Click();
+    EXPECT_EQ(ui->Messages(), QStringList{kScanError});
+    EXPECT_EQ(form.ResultFile, scan::ResultMarker());
+    EXPECT_EQ(scantest::Leftovers(G().TempFolder), QStringList());
+    ExpectIdleAndClosable();
+}
+
+TEST_F(ScanFormWithHelper, SearchThatFindsNothingInTimeSaysSo) {
+    platform::ScanTimeLimits limits = scantest::TestLimits();
+    limits.SearchMs = 300;
+    platform::Scanner::Install(
+        scantest::HelperScanner(scantest::FakeHelper(dir, "mute", "trap '' TERM; exec sleep 30"), limits));
+    form.Button3Click();
+    EXPECT_EQ(ui->Messages(),
+              QStringList{QString::fromUtf8("Nie znaleziono skanera: szukanie urządzeń trwało zbyt długo.")});
+    ExpectIdleAndClosable();
+}
+
+TEST_F(ScanFormWithHelper, PrzerwijDuringTheSearchShowsNothing) {
+    platform::Scanner::Install(
+        scantest::HelperScanner(scantest::FakeHelper(dir, "mute", "trap '' TERM; exec sleep 30")));
+    PressPrzerwijAfter(100);
+    form.Button3Click();
+    EXPECT_TRUE(ui->Messages().isEmpty());
+    EXPECT_TRUE(ui->AllAnswersUsed());
+    ExpectIdleAndClosable();
+}
+
+// Hundreds of failed or stopped scans through the real helper in a row: each ends in time, shows
+// the error message only for a failure, leaves no raw scan, and the dialog can be closed after it.
+TEST_F(ScanFormWithHelper, HundredsOfFailedAndStoppedScansAllEnd) {
+    // About 0.1 s: the backend waits 40 ms after each 64 KB it delivers.
+    const QStringList slow{"enable-test-options true", "read-delay true", "read-delay-duration 40000"};
+    std::mt19937 random(20261212);
+    for (int i = 0; i < 240; ++i) {
+        SCOPED_TRACE(i);
+        ui->ClearHistory();
+        const int kind = i % 3;
+        if (kind == 0)
+            scantest::UseSaneTestBackend(
+                {"enable-test-options true", "read-status-code \"SANE_STATUS_IO_ERROR\""});
+        else if (kind == 1)
+            scantest::UseSaneTestBackend(
+                {"enable-test-options true", "read-status-code \"SANE_STATUS_JAMMED\""});
+        else
+            scantest::UseSaneTestBackend(slow);
+        ui->AnswerModal(ChooseTestDevice());
+        if (kind == 2)
+            PressPrzerwijAfter(std::uniform_int_distribution<int>(0, 120)(random));
+        QElapsedTimer clock;
+        clock.start();
+        form.Button3Click();
+        stopTimer.stop();
+        ASSERT_LT(clock.elapsed(), 2 * scantest::kPerScanMs);
+        if (kind != 2)
+            EXPECT_EQ(ui->Messages(), QStringList{kScanError});
+        else
+            EXPECT_TRUE(ui->Messages().isEmpty()) << ui->Messages().join('|').toStdString();
+        // Only finished scans (a stop that came too late) leave their JPEG.
+        for (const QString &name : scantest::Leftovers(G().TempFolder)) {
+            EXPECT_TRUE(name.endsWith(".jpeg")) << name.toStdString();
+            QFile::remove(G().TempFolder + name);
+        }
+        ExpectIdleAndClosable();
+        if (HasFailure())
+            break;
+    }
 }

@@ -1,14 +1,16 @@
-// The SANE scanner against SANE's own "test" backend: devices, the frame layouts a scanner can
-// deliver, and the failures it can report.
-#include "platform/scanner/ScanFrames.h"
-#include "platform/scanner/Scanner.h"
+// Scanning through the real helper program against SANE's own "test" backend: devices, the frame
+// layouts a scanner can deliver, and the failures it can report.
+#include "platform/scanner/ChildProcessScanner.h"
+#include "platform/scanner/helper/ScanFrames.h"
 
 #include "ScanTestSupport.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 
-using platform::SaneScanner;
+#include <ostream>
+
 using platform::ScanColorMode;
 using platform::ScannerDevice;
 using platform::ScanParameters;
@@ -41,18 +43,29 @@ bool Uniform(const QImage &image, int value) {
 
 TEST(SaneDevices, ListsTheConfiguredDevicesAndNoneWhenThereAreNone) {
     scantest::UseSaneTestBackend({"number_of_devices 2"});
-    SaneScanner scanner;
-    QList<ScannerDevice> devices;
-    ASSERT_TRUE(scanner.ListDevices(devices));
+    const auto scanner = scantest::HelperScanner();
+    platform::DeviceSearch search = scanner->ListDevices(nullptr);
+    ASSERT_EQ(search.Status, ScanStatus::Done) << search.Detail.toStdString();
+    const QList<ScannerDevice> &devices = search.Devices;
     ASSERT_EQ(devices.size(), 2);
     EXPECT_EQ(devices[0].Id, "test:0");
     EXPECT_EQ(devices[1].Id, "test:1");
+    EXPECT_EQ(devices[0].Vendor, "Noname");
     EXPECT_EQ(devices[0].DisplayName(), devices[0].Vendor + ' ' + devices[0].Model + " (test:0)");
 
-    // A new configuration takes effect at the next call: every call is its own SANE session.
+    // A new configuration takes effect at the next search: every search is a new helper.
     scantest::UseSaneWithoutScanners();
-    ASSERT_TRUE(scanner.ListDevices(devices));
-    EXPECT_TRUE(devices.isEmpty());
+    search = scanner->ListDevices(nullptr);
+    EXPECT_EQ(search.Status, ScanStatus::Done);
+    EXPECT_TRUE(search.Devices.isEmpty());
+}
+
+TEST(SaneDevices, MissingHelperMeansNoScannerService) {
+    const auto scanner = scantest::HelperScanner(testsupport::TestDir() + "no-such-helper");
+    EXPECT_EQ(scanner->ListDevices(nullptr).Status, ScanStatus::Unavailable);
+    EXPECT_EQ(
+        scanner->Acquire(At50(ScanColorMode::Gray), testsupport::TestDir() + "scan.png", nullptr).Status,
+        ScanStatus::Unavailable);
 }
 
 struct LayoutCase {
@@ -63,6 +76,10 @@ struct LayoutCase {
     int value; // the uniform value of the solid picture
 };
 
+void PrintTo(const LayoutCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
 class SaneLayouts : public ScanFixture, public ::testing::WithParamInterface<LayoutCase> {};
 
 // Solid pictures show whether samples land in the right place at the right brightness: line art
@@ -71,10 +88,12 @@ class SaneLayouts : public ScanFixture, public ::testing::WithParamInterface<Lay
 TEST_P(SaneLayouts, SolidPictureReadsBackAsPngOfTheScannedSize) {
     const LayoutCase &c = GetParam();
     scantest::UseSaneTestBackend(c.conf);
-    const QString target = dir + "scan.jpeg"; // the format follows the content, not the name
-    const auto outcome = SaneScanner().Acquire(At50(c.mode), target, nullptr);
+    QDir().mkpath(dir + "out");
+    const QString target = dir + "out/scan.jpeg"; // the format follows the content, not the name
+    const auto outcome = scantest::HelperScanner()->Acquire(At50(c.mode), target, nullptr);
     ASSERT_EQ(outcome.Status, ScanStatus::Done) << outcome.Detail.toStdString();
     EXPECT_EQ(scantest::FormatOf(target), "png");
+    EXPECT_EQ(scantest::Leftovers(dir + "out"), QStringList{"scan.jpeg"}); // the helper's folder is gone
     QImage image(target);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.width(), c.width);
@@ -127,7 +146,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ScanFixture, ColourPatternGivesAColourPicture) {
     scantest::UseSaneTestBackend();
     const QString target = dir + "scan.png";
-    ASSERT_EQ(SaneScanner().Acquire(At50(ScanColorMode::Color), target, nullptr).Status, ScanStatus::Done);
+    ASSERT_EQ(scantest::HelperScanner()->Acquire(At50(ScanColorMode::Color), target, nullptr).Status,
+              ScanStatus::Done);
     const QImage image(target);
     ASSERT_EQ(image.size(), QSize(scantest::kWidth50, scantest::kHeight50));
     EXPECT_FALSE(image.isGrayscale());
@@ -136,7 +156,7 @@ TEST_F(ScanFixture, ColourPatternGivesAColourPicture) {
 TEST_F(ScanFixture, HandScannerWithoutKnownHeightStillGivesThePicture) {
     scantest::UseSaneTestBackend({"hand-scanner true"});
     const QString target = dir + "scan.png";
-    const auto outcome = SaneScanner().Acquire(At50(ScanColorMode::Gray), target, nullptr);
+    const auto outcome = scantest::HelperScanner()->Acquire(At50(ScanColorMode::Gray), target, nullptr);
     ASSERT_EQ(outcome.Status, ScanStatus::Done) << outcome.Detail.toStdString();
     const QImage image(target);
     EXPECT_EQ(image.width(), 216); // the backend's fixed 11 cm
@@ -150,17 +170,26 @@ struct FailureCase {
     ScanStatus status;
 };
 
+void PrintTo(const FailureCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
 class SaneFailures : public ScanFixture, public ::testing::WithParamInterface<FailureCase> {};
 
-// Nothing is written on any failure: not the target, not a temporary beside it.
+// Nothing is written on any failure: not the target, not a temporary beside it. Each scan ends
+// within its time limit.
 TEST_P(SaneFailures, ReportsTheOutcomeAndWritesNothing) {
     const FailureCase &c = GetParam();
     scantest::UseSaneTestBackend(c.conf);
     const QString target = dir + "out/scan.png";
     QDir().mkpath(dir + "out");
-    const auto outcome = SaneScanner().Acquire(At50(ScanColorMode::Color, c.device), target, nullptr);
-    EXPECT_EQ(outcome.Status, c.status);
-    EXPECT_TRUE(QDir(dir + "out").isEmpty());
+    QElapsedTimer clock;
+    clock.start();
+    const auto outcome =
+        scantest::HelperScanner()->Acquire(At50(ScanColorMode::Color, c.device), target, nullptr);
+    EXPECT_EQ(outcome.Status, c.status) << outcome.Detail.toStdString();
+    EXPECT_LT(clock.elapsed(), scantest::kPerScanMs);
+    EXPECT_EQ(scantest::Leftovers(dir + "out"), QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -180,19 +209,12 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"UnknownDevice", {}, "test:9", ScanStatus::Failed}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(ScanFixture, CancelFlagStopsTheScanBeforeAnythingIsWritten) {
-    scantest::UseSaneTestBackend();
-    std::atomic_bool cancel{true};
-    const QString target = dir + "scan.png";
-    EXPECT_EQ(SaneScanner().Acquire(At50(ScanColorMode::Color), target, &cancel).Status,
-              ScanStatus::Cancelled);
-    EXPECT_FALSE(QFileInfo::exists(target));
-}
-
-TEST_F(ScanFixture, UnwritableTargetFailsAndKeepsTheOldFile) {
+TEST_F(ScanFixture, UnwritableTargetFailsAndWritesNothing) {
     scantest::UseSaneTestBackend();
     const QString target = dir + "missing-folder/scan.png";
-    EXPECT_EQ(SaneScanner().Acquire(At50(ScanColorMode::Color), target, nullptr).Status, ScanStatus::Failed);
+    EXPECT_EQ(scantest::HelperScanner()->Acquire(At50(ScanColorMode::Color), target, nullptr).Status,
+              ScanStatus::Failed);
+    EXPECT_FALSE(QFileInfo::exists(dir + "missing-folder"));
 }
 
 // Frames that do not describe a picture give none rather than reading past their data.

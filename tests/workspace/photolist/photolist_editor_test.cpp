@@ -196,6 +196,21 @@ struct EnableCase {
     QList<QList<int>> reports; // selections the view reports, in order
     ButtonStates expected;
 };
+// The selections as words: {{0, 1}, {1}} is "Selected_0and1_Then_1".
+std::string SelectionsName(const EnableCase &c) {
+    std::string name = "Selected";
+    for (qsizetype i = 0; i < c.reports.size(); ++i) {
+        name += i == 0 ? "_" : "_Then_";
+        if (c.reports[i].isEmpty())
+            name += "None";
+        for (qsizetype j = 0; j < c.reports[i].size(); ++j)
+            name += (j ? "and" : "") + std::to_string(c.reports[i][j]);
+    }
+    return name;
+}
+void PrintTo(const EnableCase &c, std::ostream *os) {
+    *os << SelectionsName(c);
+}
 class PhotoListEnableTest : public PhotoListEditorTest, public ::testing::WithParamInterface<EnableCase> {};
 } // namespace
 
@@ -221,7 +236,8 @@ INSTANTIATE_TEST_SUITE_P(
                       EnableCase{{{0, 1}, {0}}, {true, false, true, true}},
                       // A second photo added to the selection of the last one.
                       EnableCase{{{2}, {1, 2}}, {true, false, false, false}},
-                      EnableCase{{{2}, {}}, {false, false, false, false}}));
+                      EnableCase{{{2}, {}}, {false, false, false, false}}),
+    [](const ::testing::TestParamInfo<EnableCase> &info) { return SelectionsName(info.param); });
 
 TEST_F(PhotoListEditorTest, ButtonsFollowCommandsAndAddedRows) {
     Load(3);

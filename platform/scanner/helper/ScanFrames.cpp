@@ -1,4 +1,4 @@
-#include "platform/scanner/ScanFrames.h"
+#include "platform/scanner/helper/ScanFrames.h"
 
 #include <algorithm>
 #include <cstring>

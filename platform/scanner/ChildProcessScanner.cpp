@@ -1,0 +1,209 @@
+#include "platform/scanner/ChildProcessScanner.h"
+
+#include "platform/Paths.h"
+#include "platform/scanner/ScanHelperProtocol.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+
+namespace platform {
+namespace {
+
+namespace protocol = scanhelper;
+
+constexpr int kStartMs = 5000;
+constexpr int kPollMs = 50;
+constexpr int kReapMs = 1000; // after SIGKILL
+
+enum class Ending {
+    Outcome,    // the helper said how it went
+    Stopped,    // on request
+    TimedOut,   // a time limit ran out
+    NotStarted, // the helper could not be started
+    Broken,     // it crashed, ended without an outcome, or wrote what it never writes
+};
+
+// How a run of the helper ended.
+struct HelperEnd {
+    Ending How = Ending::Broken;
+    QByteArray Outcome; // the outcome word, for Ending::Outcome
+    QString Detail;
+};
+
+// One line of the helper's output other than the outcome; false when it is not one of the lines
+// this run expects.
+using EventHandler = std::function<bool(const QByteArrayList &fields)>;
+
+// Waits up to graceMs for the helper to end by itself, after asking it to stop when askFirst;
+// then kills it.
+void EndChild(QProcess &process, bool askFirst, int graceMs) {
+    if (process.state() == QProcess::NotRunning)
+        return;
+    if (askFirst)
+        process.terminate();
+    if (process.waitForFinished(graceMs))
+        return;
+    process.kill();
+    process.waitForFinished(kReapMs);
+}
+
+class HelperRun {
+public:
+    HelperRun(const QString &program, const QStringList &arguments, const ScanTimeLimits &limits)
+        : m_program(program), m_arguments(arguments), m_limits(limits) {}
+
+    // wholeLimitMs: the limit of the whole run (0: none); the silence limit holds always.
+    HelperEnd Run(const std::atomic_bool *stop, int wholeLimitMs, const EventHandler &onEvent) {
+        QProcess process;
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start(m_program, m_arguments);
+        if (!process.waitForStarted(kStartMs)) {
+            EndChild(process, false, 0);
+            return {Ending::NotStarted, {}, QStringLiteral("cannot start ") + m_program};
+        }
+        QElapsedTimer sinceStart, sinceLine;
+        sinceStart.start();
+        sinceLine.start();
+        QByteArray pending;
+        for (;;) {
+            if (stop && stop->load()) {
+                EndChild(process, true, m_limits.StopMs);
+                return {Ending::Stopped, {}, {}};
+            }
+            if ((wholeLimitMs > 0 && sinceStart.elapsed() > wholeLimitMs) ||
+                sinceLine.elapsed() > m_limits.SilenceMs) {
+                EndChild(process, true, m_limits.StopMs);
+                return {Ending::TimedOut, {}, QStringLiteral("time limit")};
+            }
+            process.waitForReadyRead(kPollMs);
+            const bool ended = process.state() == QProcess::NotRunning;
+            pending += process.readAllStandardOutput();
+            qsizetype newline;
+            while ((newline = pending.indexOf('\n')) >= 0) {
+                const QByteArrayList fields = pending.left(newline).split('\t');
+                pending.remove(0, newline + 1);
+                sinceLine.restart();
+                if (fields.size() >= 2 && fields[0] == protocol::kOutcome) {
+                    // Its last word is said: give it the time to let go of the device.
+                    EndChild(process, false, m_limits.StopMs);
+                    return {Ending::Outcome, fields[1],
+                            fields.size() > 2 ? QString::fromUtf8(fields[2]) : QString()};
+                }
+                if (!onEvent(fields)) {
+                    EndChild(process, false, 0);
+                    return {Ending::Broken, {}, QStringLiteral("unexpected output")};
+                }
+            }
+            if (pending.size() > protocol::kMaxLine) {
+                EndChild(process, false, 0);
+                return {Ending::Broken, {}, QStringLiteral("unexpected output")};
+            }
+            if (ended)
+                return {Ending::Broken, {}, EndedText(process)};
+        }
+    }
+
+private:
+    static QString EndedText(const QProcess &process) {
+        if (process.exitStatus() == QProcess::CrashExit)
+            return QStringLiteral("the scanner helper crashed");
+        return QStringLiteral("the scanner helper ended without an outcome (exit code %1)")
+            .arg(process.exitCode());
+    }
+
+    QString m_program;
+    QStringList m_arguments;
+    ScanTimeLimits m_limits;
+};
+
+ScanStatus StatusOf(const HelperEnd &end) {
+    switch (end.How) {
+    case Ending::Outcome:
+        if (end.Outcome == protocol::kDone)
+            return ScanStatus::Done;
+        if (end.Outcome == protocol::kCancelled)
+            return ScanStatus::Cancelled;
+        if (end.Outcome == protocol::kUnavailable)
+            return ScanStatus::Unavailable;
+        return ScanStatus::Failed;
+    case Ending::Stopped:
+        return ScanStatus::Cancelled;
+    case Ending::NotStarted:
+        return ScanStatus::Unavailable;
+    case Ending::TimedOut:
+    case Ending::Broken:
+        break;
+    }
+    return ScanStatus::Failed;
+}
+
+bool IsPercent(const QByteArray &text) {
+    bool ok = false;
+    const int percent = text.toInt(&ok);
+    return ok && percent >= -1 && percent <= 100;
+}
+
+} // namespace
+
+ChildProcessScanner::ChildProcessScanner(QString program, ScanTimeLimits limits)
+    : m_program(std::move(program)), m_limits(limits) {}
+
+QString ChildProcessScanner::DefaultProgram() {
+    return ProgramFolderPath() + QString::fromLatin1(protocol::ProgramName());
+}
+
+DeviceSearch ChildProcessScanner::ListDevices(const std::atomic_bool *stop) {
+    DeviceSearch search;
+    HelperRun run(m_program, {QString::fromLatin1(protocol::kList)}, m_limits);
+    const HelperEnd end = run.Run(stop, m_limits.SearchMs, [&search](const QByteArrayList &fields) {
+        if (fields.size() != 5 || fields[0] != protocol::kDevice || fields[1].isEmpty())
+            return false;
+        search.Devices.append({QString::fromUtf8(fields[1]), QString::fromUtf8(fields[2]),
+                               QString::fromUtf8(fields[3]), QString::fromUtf8(fields[4])});
+        return true;
+    });
+    search.Status = StatusOf(end);
+    search.TimedOut = end.How == Ending::TimedOut;
+    search.Detail = end.Detail;
+    return search;
+}
+
+ScanOutcome ChildProcessScanner::Acquire(const ScanParameters &parameters, const QString &targetFile,
+                                         const std::atomic_bool *stop, const ScanProgress &progress) {
+    const QFileInfo target(targetFile);
+    // Beside the target, so the finished picture moves there by a rename.
+    QTemporaryDir work(target.absolutePath() + QStringLiteral("/.vellumo-scan-XXXXXX"));
+    if (!work.isValid())
+        return {ScanStatus::Failed, QStringLiteral("cannot write in ") + target.absolutePath()};
+    const QString part = work.filePath(QStringLiteral("scan.png"));
+    const QStringList arguments{
+        QString::fromLatin1(protocol::kScan), parameters.DeviceId,
+        QString::fromLatin1(parameters.Mode == ScanColorMode::Color ? protocol::kColor : protocol::kGray),
+        QString::number(parameters.Resolution), part};
+    HelperRun run(m_program, arguments, m_limits);
+    const HelperEnd end = run.Run(stop, 0, [&progress](const QByteArrayList &fields) {
+        if (fields.size() != 2 || fields[0] != protocol::kProgress || !IsPercent(fields[1]))
+            return false;
+        if (progress)
+            progress(fields[1].toInt());
+        return true;
+    });
+    const ScanStatus status = StatusOf(end);
+    if (status != ScanStatus::Done)
+        return {status, end.Detail};
+    const QFileInfo written(part);
+    if (!written.isFile() || written.size() == 0)
+        return {ScanStatus::Failed, QStringLiteral("the scanner helper wrote no picture")};
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(targetFile).constData()) != 0)
+        return {ScanStatus::Failed, QStringLiteral("cannot write ") + targetFile};
+    return {ScanStatus::Done, {}};
+}
+
+} // namespace platform

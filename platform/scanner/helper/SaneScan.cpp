@@ -1,0 +1,316 @@
+#include "platform/scanner/helper/SaneScan.h"
+
+#include "platform/scanner/ScanHelperProtocol.h"
+#include "platform/scanner/helper/ScanFrames.h"
+
+#include <QElapsedTimer>
+#include <QImageWriter>
+#include <QSaveFile>
+
+#include <sane/sane.h>
+#include <sane/saneopts.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace scanhelper {
+
+volatile std::sig_atomic_t g_stopRequested = 0;
+
+namespace {
+
+namespace protocol = platform::scanhelper;
+
+void Say(std::initializer_list<QByteArray> fields) {
+    const QByteArray line = protocol::Line(fields);
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+void SayOutcome(const char *outcome, const QByteArray &detail = {}) {
+    Say({protocol::kOutcome, outcome, detail});
+}
+
+bool StopRequested() {
+    return g_stopRequested != 0;
+}
+
+// sane_init ... sane_exit around the whole run.
+class SaneSession {
+public:
+    SaneSession() {
+        SANE_Int version = 0;
+        m_status = sane_init(&version, nullptr);
+    }
+    ~SaneSession() {
+        if (m_status == SANE_STATUS_GOOD)
+            sane_exit();
+    }
+    SANE_Status Status() const { return m_status; }
+
+private:
+    SANE_Status m_status;
+};
+
+class DeviceHandle {
+public:
+    explicit DeviceHandle(SANE_Handle h) : m_h(h) {}
+    ~DeviceHandle() {
+        sane_cancel(m_h);
+        sane_close(m_h);
+    }
+    SANE_Handle get() const { return m_h; }
+
+private:
+    SANE_Handle m_h;
+};
+
+// The index of the active, settable option with this name, or -1.
+int FindOption(SANE_Handle h, const char *name, const SANE_Option_Descriptor **descriptor) {
+    for (SANE_Int i = 1;; ++i) {
+        const SANE_Option_Descriptor *d = sane_get_option_descriptor(h, i);
+        if (!d)
+            return -1;
+        if (d->name && std::strcmp(d->name, name) == 0 && SANE_OPTION_IS_ACTIVE(d->cap) &&
+            SANE_OPTION_IS_SETTABLE(d->cap)) {
+            *descriptor = d;
+            return i;
+        }
+    }
+}
+
+// Chooses the mode the device lists under the standard name, else one whose name contains it.
+void SetMode(SANE_Handle h, bool color) {
+    const SANE_Option_Descriptor *d = nullptr;
+    const int index = FindOption(h, SANE_NAME_SCAN_MODE, &d);
+    if (index < 0 || d->type != SANE_TYPE_STRING || d->constraint_type != SANE_CONSTRAINT_STRING_LIST ||
+        d->size <= 0)
+        return;
+    const char *wanted = color ? SANE_VALUE_SCAN_MODE_COLOR : SANE_VALUE_SCAN_MODE_GRAY;
+    const char *chosen = nullptr;
+    for (const SANE_String_Const *s = d->constraint.string_list; *s && !chosen; ++s)
+        if (std::strcmp(*s, wanted) == 0)
+            chosen = *s;
+    for (const SANE_String_Const *s = d->constraint.string_list; *s && !chosen; ++s)
+        if (QString::fromUtf8(*s).contains(QString::fromLatin1(wanted), Qt::CaseInsensitive))
+            chosen = *s;
+    if (!chosen || std::strlen(chosen) + 1 > size_t(d->size))
+        return;
+    std::vector<char> value(size_t(d->size), '\0');
+    std::memcpy(value.data(), chosen, std::strlen(chosen));
+    sane_control_option(h, index, SANE_ACTION_SET_VALUE, value.data(), nullptr);
+}
+
+// Sets the resolution nearest to the one asked for within the device's constraint.
+void SetResolution(SANE_Handle h, int dpi) {
+    const SANE_Option_Descriptor *d = nullptr;
+    const int index = FindOption(h, SANE_NAME_SCAN_RESOLUTION, &d);
+    if (index < 0 || (d->type != SANE_TYPE_INT && d->type != SANE_TYPE_FIXED) ||
+        d->size < int(sizeof(SANE_Word)))
+        return;
+    const bool fixed = d->type == SANE_TYPE_FIXED;
+    auto toDouble = [fixed](SANE_Word w) { return fixed ? SANE_UNFIX(w) : double(w); };
+    auto toWord = [fixed](double v) { return fixed ? SANE_FIX(v) : SANE_Word(std::lround(v)); };
+    double value = dpi;
+    if (d->constraint_type == SANE_CONSTRAINT_RANGE && d->constraint.range) {
+        const SANE_Range *r = d->constraint.range;
+        value = std::clamp(value, toDouble(r->min), toDouble(r->max));
+    } else if (d->constraint_type == SANE_CONSTRAINT_WORD_LIST && d->constraint.word_list &&
+               d->constraint.word_list[0] > 0) {
+        double best = toDouble(d->constraint.word_list[1]);
+        for (SANE_Int i = 1; i <= d->constraint.word_list[0]; ++i) {
+            const double v = toDouble(d->constraint.word_list[i]);
+            if (std::abs(v - dpi) < std::abs(best - dpi))
+                best = v;
+        }
+        value = best;
+    }
+    // A list-valued option (one value per colour) gets the same value everywhere.
+    std::vector<SANE_Word> words(size_t(d->size) / sizeof(SANE_Word), toWord(value));
+    sane_control_option(h, index, SANE_ACTION_SET_VALUE, words.data(), nullptr);
+}
+
+platform::ScanFrame::Kind KindOf(SANE_Frame frame) {
+    using Kind = platform::ScanFrame::Kind;
+    switch (frame) {
+    case SANE_FRAME_RGB:
+        return Kind::Rgb;
+    case SANE_FRAME_RED:
+        return Kind::Red;
+    case SANE_FRAME_GREEN:
+        return Kind::Green;
+    case SANE_FRAME_BLUE:
+        return Kind::Blue;
+    default:
+        return Kind::Gray;
+    }
+}
+
+bool SingleColourFrame(SANE_Frame frame) {
+    return frame == SANE_FRAME_RED || frame == SANE_FRAME_GREEN || frame == SANE_FRAME_BLUE;
+}
+
+// Larger scans than this are refused rather than risking the memory of the machine.
+constexpr qsizetype kMaxFrameBytes = qsizetype(1536) * 1024 * 1024;
+
+// "progress" lines: at each new percent, and at least every quarter second while the size is
+// unknown, so the program sees the scan is alive without a flood of lines.
+class ProgressReport {
+public:
+    ProgressReport() { m_sinceLine.start(); }
+    void Frame(int index, int count, qsizetype expectedBytes) {
+        m_frame = index;
+        m_frames = std::max(count, 1);
+        m_expected = expectedBytes;
+        Bytes(0);
+    }
+    void Bytes(qsizetype received) {
+        int percent = -1;
+        if (m_expected > 0)
+            percent = int((m_frame * 100 + std::min<qsizetype>(received * 100 / m_expected, 100)) / m_frames);
+        if (percent == m_last && (percent >= 0 || m_sinceLine.elapsed() < 250))
+            return;
+        m_last = percent;
+        m_sinceLine.restart();
+        Say({protocol::kProgress, QByteArray::number(percent)});
+    }
+
+private:
+    QElapsedTimer m_sinceLine;
+    int m_frame = 0;
+    int m_frames = 1;
+    qsizetype m_expected = 0;
+    int m_last = -2;
+};
+
+bool WritePng(const QImage &image, const QString &path) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QImageWriter writer(&file, "png");
+    if (!writer.write(image)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// Says how the scan ended; true when the scan goes on.
+bool Going(SANE_Status status) {
+    if (StopRequested() || status == SANE_STATUS_CANCELLED) {
+        SayOutcome(protocol::kCancelled, sane_strstatus(status));
+        return false;
+    }
+    if (status != SANE_STATUS_GOOD) {
+        SayOutcome(protocol::kFailed, sane_strstatus(status));
+        return false;
+    }
+    return true;
+}
+
+// Reads every frame of the scan; reports the outcome itself when it returns false.
+bool ReadFrames(SANE_Handle device, QList<platform::ScanFrame> &frames) {
+    ProgressReport progress;
+    std::vector<SANE_Byte> buffer(64 * 1024);
+    for (;;) {
+        if (!Going(sane_start(device)))
+            return false;
+        SANE_Parameters p{};
+        if (!Going(sane_get_parameters(device, &p)))
+            return false;
+        platform::ScanFrame frame;
+        frame.Format = KindOf(p.format);
+        frame.Depth = p.depth;
+        frame.PixelsPerLine = p.pixels_per_line;
+        frame.BytesPerLine = p.bytes_per_line;
+        qsizetype expected = 0;
+        if (p.lines > 0 && p.bytes_per_line > 0) {
+            expected = qsizetype(p.lines) * p.bytes_per_line;
+            if (expected > kMaxFrameBytes) {
+                SayOutcome(protocol::kFailed, "scan too large");
+                return false;
+            }
+            frame.Data.reserve(expected);
+        }
+        progress.Frame(int(frames.size()), SingleColourFrame(p.format) ? 3 : 1, expected);
+        for (;;) {
+            SANE_Int length = 0;
+            const SANE_Status status = sane_read(device, buffer.data(), SANE_Int(buffer.size()), &length);
+            if (status == SANE_STATUS_EOF && !StopRequested())
+                break;
+            if (!Going(status))
+                return false;
+            if (frame.Data.size() + length > kMaxFrameBytes) {
+                SayOutcome(protocol::kFailed, "scan too large");
+                return false;
+            }
+            frame.Data.append(reinterpret_cast<const char *>(buffer.data()), length);
+            progress.Bytes(frame.Data.size());
+        }
+        frames.append(std::move(frame));
+        if (p.last_frame || frames.size() >= 3)
+            return true;
+    }
+}
+
+} // namespace
+
+void ListDevices() {
+    SaneSession session;
+    if (session.Status() != SANE_STATUS_GOOD) {
+        SayOutcome(protocol::kUnavailable, sane_strstatus(session.Status()));
+        return;
+    }
+    std::set<std::string> said;
+    for (const SANE_Bool localOnly : {SANE_TRUE, SANE_FALSE}) {
+        const SANE_Device **list = nullptr;
+        const SANE_Status status = sane_get_devices(&list, localOnly);
+        if (StopRequested()) {
+            SayOutcome(protocol::kCancelled);
+            return;
+        }
+        if (status != SANE_STATUS_GOOD) {
+            SayOutcome(protocol::kUnavailable, sane_strstatus(status));
+            return;
+        }
+        for (const SANE_Device **d = list; d && *d; ++d) {
+            if (!(*d)->name || !said.insert((*d)->name).second)
+                continue;
+            Say({protocol::kDevice, (*d)->name, (*d)->vendor, (*d)->model, (*d)->type});
+        }
+    }
+    SayOutcome(protocol::kDone);
+}
+
+void Scan(const ScanRequest &request) {
+    SaneSession session;
+    if (session.Status() != SANE_STATUS_GOOD) {
+        SayOutcome(protocol::kUnavailable, sane_strstatus(session.Status()));
+        return;
+    }
+    SANE_Handle raw = nullptr;
+    const QByteArray name = request.DeviceId.toUtf8();
+    if (!Going(sane_open(name.constData(), &raw)))
+        return;
+    DeviceHandle device(raw);
+    SetMode(device.get(), request.Color);
+    SetResolution(device.get(), request.Resolution);
+
+    QList<platform::ScanFrame> frames;
+    if (!ReadFrames(device.get(), frames))
+        return;
+    const QImage image = platform::ImageFromScanFrames(frames);
+    if (image.isNull())
+        SayOutcome(protocol::kFailed, "the device delivered no picture");
+    else if (!WritePng(image, request.TargetFile))
+        SayOutcome(protocol::kFailed, "cannot write " + request.TargetFile.toUtf8());
+    else
+        SayOutcome(protocol::kDone);
+}
+
+} // namespace scanhelper

@@ -1,0 +1,25 @@
+#pragma once
+// The scanner helper's work through libsane: the device search and one scan. Both report on the
+// standard output in the line format of ScanHelperProtocol.h and end with an "outcome" line,
+// written before libsane is shut down (a backend can hang while it cancels or closes).
+#include <QString>
+
+#include <csignal>
+
+namespace scanhelper {
+
+// Set by SIGTERM: stop at the next chance.
+extern volatile std::sig_atomic_t g_stopRequested;
+
+// Local devices first, then the network's, so a search cut short still shows the local ones.
+void ListDevices();
+
+struct ScanRequest {
+    QString DeviceId;
+    bool Color = true;
+    int Resolution = 150;
+    QString TargetFile; // the picture as PNG, through a temporary file and a rename
+};
+void Scan(const ScanRequest &request);
+
+} // namespace scanhelper

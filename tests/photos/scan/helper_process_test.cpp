@@ -1,0 +1,211 @@
+// The scanner helper as a child process: stopped during a scan or a search, killed, hanging,
+// writing garbage or ending early. Whatever it does, each call ends within its time limit and
+// leaves no partial file.
+#include "platform/scanner/ChildProcessScanner.h"
+
+#include "ScanTestSupport.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <chrono>
+#include <csignal>
+#include <ostream>
+#include <thread>
+#include <unistd.h>
+
+using platform::ScanColorMode;
+using platform::ScanParameters;
+using platform::ScanStatus;
+using scantest::ScanFixture;
+
+namespace {
+
+// A scan slow enough to be stopped halfway: 200 mm square, the backend waiting 0.2 s after each
+// 64 KB it delivers (about 1.6 s).
+const QStringList kSlowScan{"enable-test-options true", "read-delay true", "read-delay-duration 200000",
+                            "br_x 200.0", "br_y 200.0"};
+
+ScanParameters TestDevice() {
+    ScanParameters p;
+    p.DeviceId = QStringLiteral("test:0");
+    p.Mode = ScanColorMode::Color;
+    p.Resolution = 50;
+    return p;
+}
+
+// Sets the flag after the delay, from another thread (the scan blocks this one).
+class StopAfter {
+public:
+    StopAfter(std::atomic_bool &flag, int ms)
+        : m_thread([&flag, ms] {
+              std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+              flag = true;
+          }) {}
+    ~StopAfter() { m_thread.join(); }
+
+private:
+    std::thread m_thread;
+};
+
+// The helper processes this test process started.
+QList<pid_t> HelperChildren() {
+    QList<pid_t> children;
+    QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        QFile stat(it.next() + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll(); // "pid (comm) state ppid ..."
+        const qsizetype close = line.lastIndexOf(')');
+        if (close < 0 || line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1) != "vellumo-scan")
+            continue;
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (rest.size() > 1 && rest[1].toInt() == getpid())
+            children << pid_t(line.left(line.indexOf(' ')).toInt());
+    }
+    return children;
+}
+
+class HelperProcess : public ScanFixture {
+protected:
+    void SetUp() override {
+        ScanFixture::SetUp();
+        out = dir + "out/";
+        QDir().mkpath(out);
+        target = out + "scan.png";
+    }
+    // A scan through this helper; its time is kept in elapsedMs.
+    platform::ScanOutcome Scan(platform::Scanner &scanner, const std::atomic_bool *stop = nullptr) {
+        QElapsedTimer clock;
+        clock.start();
+        const platform::ScanOutcome outcome = scanner.Acquire(TestDevice(), target, stop);
+        elapsedMs = clock.elapsed();
+        return outcome;
+    }
+    QString out, target;
+    qint64 elapsedMs = 0;
+};
+
+} // namespace
+
+TEST_F(HelperProcess, StopDuringTheScanEndsItAtOnceAndWritesNothing) {
+    scantest::UseSaneTestBackend(kSlowScan);
+    std::atomic_bool stop{false};
+    platform::ScanOutcome outcome;
+    {
+        StopAfter stopper(stop, 300);
+        outcome = Scan(*scantest::HelperScanner(), &stop);
+    }
+    EXPECT_EQ(outcome.Status, ScanStatus::Cancelled) << outcome.Detail.toStdString();
+    // Within the stop time: a backend that hangs while it cancels (it happens to the test backend
+    // now and then) costs the kill.
+    EXPECT_LT(elapsedMs, 300 + scantest::TestLimits().StopMs + 1500);
+    EXPECT_EQ(scantest::Leftovers(out), QStringList());
+    EXPECT_TRUE(HelperChildren().isEmpty());
+}
+
+TEST_F(HelperProcess, StopBeforeTheSearchOrTheScanStartsEndsAtOnce) {
+    scantest::UseSaneTestBackend();
+    const std::atomic_bool stop{true};
+    const auto scanner = scantest::HelperScanner();
+    EXPECT_EQ(scanner->ListDevices(&stop).Status, ScanStatus::Cancelled);
+    EXPECT_EQ(Scan(*scanner, &stop).Status, ScanStatus::Cancelled);
+    EXPECT_LT(elapsedMs, scantest::TestLimits().StopMs + 1500);
+    EXPECT_EQ(scantest::Leftovers(out), QStringList());
+}
+
+TEST_F(HelperProcess, RealHelperKilledMidScanFailsAndLeavesNoPartialFile) {
+    scantest::UseSaneTestBackend(kSlowScan);
+    std::thread killer([] {
+        for (int i = 0; i < 500; ++i) {
+            const QList<pid_t> children = HelperChildren();
+            if (!children.isEmpty()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                for (pid_t pid : children)
+                    kill(pid, SIGKILL);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    const platform::ScanOutcome outcome = Scan(*scantest::HelperScanner());
+    killer.join();
+    EXPECT_EQ(outcome.Status, ScanStatus::Failed);
+    EXPECT_LT(elapsedMs, scantest::TestLimits().SilenceMs); // seen at once, not waited out
+    EXPECT_EQ(scantest::Leftovers(out), QStringList());
+}
+
+// A helper that finds one device and then hangs, deaf to the request to stop.
+const QByteArray kSearchThatHangs = "printf 'device\\ttest:0\\tNoname\\tslow\\tvirtual device\\n'\n"
+                                    "trap '' TERM\nexec sleep 30";
+
+TEST_F(HelperProcess, StopDuringTheSearchEndsEvenAHelperThatIgnoresIt) {
+    const auto scanner = scantest::HelperScanner(scantest::FakeHelper(dir, "hangs", kSearchThatHangs));
+    std::atomic_bool stop{false};
+    QElapsedTimer clock;
+    clock.start();
+    platform::DeviceSearch search;
+    {
+        StopAfter stopper(stop, 200);
+        search = scanner->ListDevices(&stop);
+    }
+    EXPECT_EQ(search.Status, ScanStatus::Cancelled);
+    EXPECT_FALSE(search.TimedOut);
+    EXPECT_LT(clock.elapsed(), 200 + scantest::TestLimits().StopMs + 1500);
+}
+
+TEST_F(HelperProcess, SearchPastItsTimeLimitKeepsWhatItFound) {
+    platform::ScanTimeLimits limits = scantest::TestLimits();
+    limits.SearchMs = 500;
+    const auto scanner =
+        scantest::HelperScanner(scantest::FakeHelper(dir, "hangs", kSearchThatHangs), limits);
+    QElapsedTimer clock;
+    clock.start();
+    const platform::DeviceSearch search = scanner->ListDevices(nullptr);
+    EXPECT_LT(clock.elapsed(), limits.SearchMs + limits.StopMs + 1500);
+    EXPECT_EQ(search.Status, ScanStatus::Failed);
+    EXPECT_TRUE(search.TimedOut);
+    ASSERT_EQ(search.Devices.size(), 1);
+    EXPECT_EQ(search.Devices[0].Id, "test:0");
+    EXPECT_EQ(search.Devices[0].Model, "slow");
+}
+
+struct MisbehaviourCase {
+    const char *name;
+    QByteArray script;
+};
+
+void PrintTo(const MisbehaviourCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class MisbehavingHelper : public HelperProcess, public ::testing::WithParamInterface<MisbehaviourCase> {};
+
+// Each fails the scan, within the time limits, without a file left behind.
+TEST_P(MisbehavingHelper, FailsTheScanInTimeAndLeavesNothing) {
+    platform::ScanTimeLimits limits = scantest::TestLimits();
+    limits.SilenceMs = 500;
+    const auto scanner =
+        scantest::HelperScanner(scantest::FakeHelper(dir, "helper", GetParam().script), limits);
+    const platform::ScanOutcome outcome = Scan(*scanner);
+    EXPECT_EQ(outcome.Status, ScanStatus::Failed) << outcome.Detail.toStdString();
+    EXPECT_LT(elapsedMs, limits.SilenceMs + limits.StopMs + 1500);
+    EXPECT_EQ(scantest::Leftovers(out), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Helpers, MisbehavingHelper,
+    ::testing::Values(
+        MisbehaviourCase{"WritesGarbage", "printf 'progress\\t10\\n\\001\\002 not a line\\n'"},
+        MisbehaviourCase{"KilledWhileWriting", "printf 'progress\\t10\\n'; printf 'half a picture' > \"$5\"\n"
+                                               "kill -9 $$"},
+        MisbehaviourCase{"EndsWithoutAnOutcome", "printf 'progress\\t40\\n'; exit 3"},
+        MisbehaviourCase{"DoneWithoutAPicture", "printf 'outcome\\tdone\\n'"},
+        MisbehaviourCase{"UnknownOutcome", "printf 'half a picture' > \"$5\"; printf 'outcome\\tmaybe\\n'"},
+        MisbehaviourCase{"EndlessLine", "head -c 100000 /dev/zero | tr '\\000' x"},
+        MisbehaviourCase{"SilentAndDeafToStop",
+                         "printf 'half a picture' > \"$5\"; trap '' TERM; exec sleep 30"},
+        MisbehaviourCase{"DeviceLineInAScan", "printf 'device\\ttest:0\\ta\\tb\\tc\\n'; exec sleep 30"}),
+    [](const auto &info) { return std::string(info.param.name); });
