@@ -210,6 +210,30 @@ TEST_F(PdfReader, ValuesParseAsWritten) {
     EXPECT_EQ(d->ValueByKey("Escapes")->Parent, d);
 }
 
+TEST_F(PdfReader, NamesWithBlankOrControlBytesAtTheirEndsKeepEveryByte) {
+    // Glyph names of a Type 3 font that differ only by such bytes must stay four keys.
+    minipdf::Builder b;
+    auto objs = minipdf::SimpleDocument({minipdf::TextContent("x")});
+    objs.push_back({20, "<< /#0b 1 /#20x 2 /x 3 /x#20 4 /Value /#09#20y#0A >>"});
+    objs[0].body = "<< /Type /Catalog /Pages 2 0 R /Glyphs 20 0 R >>";
+    b.AddSection(objs, "/Root 1 0 R");
+    const QString in = save(b, "blank-names.pdf");
+    const QString out = dir + "blank-names-again.pdf";
+    rewrite(in, out);
+    EXPECT_TRUE(testsupport::QpdfClean(out));
+    TPdfDocument again;
+    again.LoadFromFile(out);
+    TPdfDictionaryObject *glyphs = again.ResolveDictionary(again.Catalog()->ValueByKey("Glyphs"));
+    ASSERT_TRUE(glyphs);
+    const std::vector<std::pair<QByteArray, int>> keys = {{"\x0b", 1}, {" x", 2}, {"x", 3}, {"x ", 4}};
+    for (const auto &[key, value] : keys) {
+        auto *v = glyphs->ValueByKey(key);
+        ASSERT_TRUE(v && v->ObjectType() == otNumeric) << key.toHex().toStdString();
+        EXPECT_EQ(static_cast<TPdfNumericObject *>(v)->IntegerValue(), value);
+    }
+    EXPECT_EQ(static_cast<TPdfNameObject *>(glyphs->ValueByKey("Value"))->Value, "\t y\n");
+}
+
 TEST_F(PdfReader, StreamDataStartsAfterTheKeywordLineWithCrLfOrLf) {
     for (const QByteArray eol : {QByteArray("\r\n"), QByteArray("\n")}) {
         minipdf::Builder b;
