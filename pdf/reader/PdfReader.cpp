@@ -259,6 +259,10 @@ void Loader::walk(TPdfDictionaryObject *node, const TPdfObjectNumber &id,
             if (node->FindValue(key) < 0 && it != inherited.end())
                 node->AddValue(key, CloneDirectValue(it->second, node));
         }
+        // A page without resources of its own or inherited uses none: it gets an empty
+        // dictionary, so that it can be drawn on, written and copied like any other.
+        if (TPdfObject *r = resolve(node->ValueByKey("Resources")); !r || r->ObjectType() != otDictionary)
+            node->AddValue("Resources", std::make_unique<TPdfDictionaryObject>(node));
         if (m_doc.DefaultPageBoxKnown && node->FindValue("MediaBox") < 0) {
             auto box = std::make_unique<TPdfArrayObject>(node);
             for (float v : m_doc.DefaultPageBox)

@@ -172,6 +172,42 @@ TEST_F(PdfReader, TwoLevelPageTreeBecomesOneRootAndPagesKeepInheritedAttributes)
         << text.toStdString();
 }
 
+TEST_F(PdfReader, PagesWithoutResourcesGetEmptyOnesAndCanBeEditedAndCopied) {
+    minipdf::Builder b;
+    b.AddSection({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                  {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 300 200] >>"},
+                  {3, "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>"},
+                  {4, "<< /Type /Page /Parent 2 0 R /Resources 77 0 R /Contents 5 0 R >>"},
+                  {5, minipdf::Stream("", "0 0 m 100 100 l S")}},
+                 "/Root 1 0 R");
+    const QString in = save(b, "no-resources.pdf");
+    TPdfDocument doc;
+    ASSERT_EQ(doc.LoadFromFile(in), 2);
+    doc.FileName = dir + "no-resources-edited.pdf";
+    doc.SetAutoLaunch(false);
+    doc.BeginDoc();
+    doc.CurrentPage()->UnicodeTextOutStr(50, 50, 0, "Drawn later");
+    doc.SetCurrentPageNumber(1);
+    doc.CurrentPage()->UnicodeTextOutStr(50, 50, 0, "Also drawn");
+    doc.EndDoc();
+    EXPECT_TRUE(testsupport::QpdfClean(doc.FileName));
+    const QString text = testsupport::PdfText(doc.FileName);
+    EXPECT_TRUE(text.contains("Drawn later") && text.contains("Also drawn")) << text.toStdString();
+
+    TPdfDocument source;
+    source.LoadFromFile(in);
+    TPdfDocument copy;
+    copy.FileName = dir + "no-resources-copied.pdf";
+    copy.SetAutoLaunch(false);
+    copy.BeginDoc();
+    copy.CopyPageFromDocument(source, 0, 1);
+    copy.CurrentPage()->UnicodeTextOutStr(50, 50, 0, "On the copy");
+    copy.EndDoc();
+    EXPECT_TRUE(testsupport::QpdfClean(copy.FileName));
+    EXPECT_EQ(ownpdf::PdfinfoPages(copy.FileName), 2);
+    EXPECT_TRUE(testsupport::PdfText(copy.FileName).contains("On the copy"));
+}
+
 // --- values ----------------------------------------------------------------------------------------
 
 TEST_F(PdfReader, ValuesParseAsWritten) {
