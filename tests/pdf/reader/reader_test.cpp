@@ -583,9 +583,10 @@ TEST_F(PdfReader, PageTreeCyclesAndHugeCountsAreSurvived) {
     EXPECT_EQ(ownpdf::PdfinfoPages(out), 1);
 }
 
+namespace {
+
 // Random damage to a good file: every load ends with a document or with an exception.
-TEST_F(PdfReader, RandomlyDamagedFilesNeverCrash) {
-    const QByteArray base = ownpdf::ReadFile(writeOwn("fuzz.pdf", {"Fuzz one", "Fuzz two"}));
+void damageAndLoad(const QByteArray &base) {
     QRandomGenerator rng(20261212);
     // More rounds for a long local run under a sanitizer.
     const int rounds = std::max(300, qEnvironmentVariableIntValue("VELLUMO_READER_FUZZ_ROUNDS"));
@@ -635,4 +636,16 @@ TEST_F(PdfReader, RandomlyDamagedFilesNeverCrash) {
     }
     EXPECT_EQ(loaded + refused, rounds);
     EXPECT_GT(refused, 0);
+}
+
+} // namespace
+
+TEST_F(PdfReader, RandomlyDamagedFilesNeverCrash) {
+    const QString own = writeOwn("fuzz.pdf", {"Fuzz one", "Fuzz two"});
+    const QString packed = dir + "fuzz-packed.pdf";
+    testsupport::RunTool("qpdf", {"--object-streams=generate", own, packed});
+    for (const QString &source : {own, packed}) {
+        SCOPED_TRACE(source.toStdString());
+        damageAndLoad(ownpdf::ReadFile(source));
+    }
 }
