@@ -31,8 +31,9 @@ Key keyOf(const TPdfObjectNumber &id) {
 // Chains of /Prev longer than this are taken as damage rather than followed.
 constexpr int kMaxXrefSections = 4096;
 // Entries kept from all cross-reference sections: a compressed cross-reference stream can list
-// far more entries than a table of 20 bytes each could.
+// far more entries than a table of 20 bytes each could. A file may list about one per byte.
 constexpr std::size_t kMaxXrefEntries = 8 * 1024 * 1024;
+constexpr std::size_t kMinXrefEntryLimit = 1024 * 1024;
 // Object streams whose own /Length lies in another object stream, followed this deep.
 constexpr int kMaxObjectStreamDepth = 4;
 // The header may follow other bytes, up to this many.
@@ -45,7 +46,10 @@ const char *const kInheritedKeys[] = {"Resources", "MediaBox", "CropBox", "Rotat
 
 class Loader {
 public:
-    Loader(TPdfDocument &doc, const QByteArray &data) : m_doc(doc), m_data(data), m_parser(data) {}
+    Loader(TPdfDocument &doc, const QByteArray &data)
+        : m_doc(doc), m_data(data), m_parser(data),
+          m_maxEntries(std::min(kMaxXrefEntries,
+                                std::max(kMinXrefEntryLimit, static_cast<std::size_t>(data.size())))) {}
 
     int Run();
 
@@ -73,6 +77,7 @@ private:
     TPdfDocument &m_doc;
     const QByteArray &m_data;
     TPdfParser m_parser;
+    const std::size_t m_maxEntries;
     std::vector<TPdfXrefEntry> m_entries;
     std::map<Key, std::size_t> m_entryById;
     // Objects of the object streams unpacked so far, by stream number and index (null once taken).
@@ -147,7 +152,7 @@ std::unique_ptr<TPdfObject> Loader::readClassicTable(qint64 offset) {
             const qint64 off = parts[0].toLongLong(&ok);
             if (!ok)
                 fail("Invalid cross-reference entry");
-            if (m_entries.size() >= kMaxXrefEntries)
+            if (m_entries.size() >= m_maxEntries)
                 fail("Too many cross-reference entries");
             TPdfXrefEntry e;
             e.offset = off;
@@ -179,7 +184,7 @@ std::unique_ptr<TPdfObject> Loader::readXrefStream(qint64 offset) {
     if (!type || type->ObjectType() != otName || static_cast<TPdfNameObject *>(type)->Value != "XRef")
         fail("No cross-reference stream at the offset");
     const QByteArray data = DecodeStreamData(*stream, [](TPdfObject *o) { return o; });
-    ReadXrefStreamEntries(*stream->Dictionary(), data, m_entries, kMaxXrefEntries);
+    ReadXrefStreamEntries(*stream->Dictionary(), data, m_entries, m_maxEntries);
     return CloneDirectValue(stream->Dictionary(), nullptr);
 }
 
