@@ -219,14 +219,10 @@ QByteArray HexToBytes(const QByteArray &hexDigits) {
 }
 
 QByteArray NameToText(const QByteArray &name) {
-    qsizetype begin = 0, end = name.size();
-    while (begin < end && static_cast<unsigned char>(name[begin]) <= 32)
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(name[end - 1]) <= 32)
-        --end;
+    // Every byte is kept: trimming would let two distinct keys collide.
     static const char hex[] = "0123456789ABCDEF";
     QByteArray out("/");
-    for (qsizetype i = begin; i < end; ++i) {
+    for (qsizetype i = 0; i < name.size(); ++i) {
         const unsigned char b = static_cast<unsigned char>(name[i]);
         const bool delimiter = std::strchr("#()<>[]{}/%", b) != nullptr;
         if (b < 0x21 || b > 0x7E || delimiter) {

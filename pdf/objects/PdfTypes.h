@@ -77,8 +77,8 @@ constexpr int HexDigitValue(char c) {
         return c - 'a' + 10;
     return -1;
 }
-// The text of a name object: trimmed of bytes up to 32 at both ends, "/" in front, and '#',
-// delimiters and bytes outside 0x21..0x7E written as #xx.
+// The text of a name object: "/" in front, every byte kept, and '#', delimiters and bytes outside
+// 0x21..0x7E written as #xx.
 QByteArray NameToText(const QByteArray &name);
 // A text string for the document information or outline: its bytes as they are when the text is
 // ASCII, else UTF-16BE after the byte-order mark FE FF.

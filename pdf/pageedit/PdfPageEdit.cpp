@@ -1,9 +1,11 @@
 // TPdfDocument page editing: DeletePage, DeleteObj, CopyObject, CopyPageFromDocument.
 #include "pdf/document/PdfDoc.h"
 
+#include "pdf/pageedit/PdfReachability.h"
 #include "platform/Exception.h"
 
 #include <set>
+#include <unordered_set>
 
 namespace pdf {
 namespace {
@@ -19,21 +21,11 @@ bool isPageDictionary(const TPdfObjectTable &table, const TPdfObject *obj) {
            static_cast<TPdfNameObject *>(type)->Value.compare("page", Qt::CaseInsensitive) == 0;
 }
 
-// Whether dict (a page's XObject resources, resolved) names target.
-bool namesObject(const TPdfObjectTable &table, TPdfDictionaryObject *dict, const TPdfObject *target) {
-    if (!dict)
-        return false;
-    for (int i = 0; i < dict->ItemCount(); ++i)
-        if (table.Resolve(dict->GetIndexedItem(i)) == target)
-            return true;
-    return false;
-}
-
-} // namespace
-
-void TPdfDocument::DeleteObj(TPdfObject *obj, bool recursive) {
-    // A work list instead of recursion: long chains of references cannot exhaust the stack, and an
-    // object already deleted is not followed again, so cycles end.
+// What DeleteObj(obj, recursive) deletes, in its order, without deleting it.
+void collectDeletion(const TPdfObjectTable &table, TPdfObject *obj, bool recursive,
+                     std::vector<TPdfObject *> &out) {
+    // A work list instead of recursion: long chains of references cannot exhaust the stack, and a
+    // dictionary already followed is not followed again, so cycles end.
     std::vector<std::pair<TPdfObject *, bool>> work{{obj, recursive}};
     std::set<TPdfObject *> followed;
     while (!work.empty()) {
@@ -42,12 +34,11 @@ void TPdfDocument::DeleteObj(TPdfObject *obj, bool recursive) {
         if (!o)
             continue;
         if (o->ObjectType() == otLink) {
-            TPdfObject *target = GetObjectByLink(static_cast<TPdfLink *>(o));
-            if (target)
+            if (TPdfObject *target = table.GetObjectByLink(static_cast<TPdfLink *>(o)))
                 work.push_back({target, deep});
             continue;
         }
-        o->IsDeleted = true;
+        out.push_back(o);
         if (!deep || o->ObjectType() != otDictionary || !followed.insert(o).second)
             continue;
         auto *dict = static_cast<TPdfDictionaryObject *>(o);
@@ -61,6 +52,15 @@ void TPdfDocument::DeleteObj(TPdfObject *obj, bool recursive) {
     }
 }
 
+} // namespace
+
+void TPdfDocument::DeleteObj(TPdfObject *obj, bool recursive) {
+    std::vector<TPdfObject *> doomed;
+    collectDeletion(*this, obj, recursive, doomed);
+    for (TPdfObject *o : doomed)
+        o->IsDeleted = true;
+}
+
 void TPdfDocument::DeletePage(int position) {
     if (position < 0 || position >= m_pagesCount || position >= static_cast<int>(PageList.size()))
         throw platform::Exception(QStringLiteral("Invalid page number"));
@@ -72,33 +72,30 @@ void TPdfDocument::DeletePage(int position) {
     PageList.erase(PageList.begin() + position);
     DeleteObj(page, false);
 
-    // Images and forms go with the page unless another page still names them.
+    // The page's images and forms, its content and its annotations with what they refer to.
+    std::vector<TPdfObject *> doomed;
     TPdfDictionaryObject *resources = ResolveDictionary(page->ValueByKey("Resources"));
-    TPdfDictionaryObject *xobjects =
-        resources ? ResolveDictionary(resources->ValueByKey("XObject")) : nullptr;
-    if (xobjects) {
-        for (int i = 0; i < xobjects->ItemCount(); ++i) {
-            TPdfObject *target = Resolve(xobjects->GetIndexedItem(i));
-            bool shared = false;
-            for (const TPdfPageEntry &other : PageList) {
-                TPdfDictionaryObject *r = ResolveDictionary(other.Page->ValueByKey("Resources"));
-                if (r && namesObject(*this, ResolveDictionary(r->ValueByKey("XObject")), target)) {
-                    shared = true;
-                    break;
-                }
-            }
-            if (!shared)
-                DeleteObj(xobjects->GetIndexedItem(i), false);
-        }
-    }
+    if (TPdfDictionaryObject *xobjects =
+            resources ? ResolveDictionary(resources->ValueByKey("XObject")) : nullptr)
+        for (int i = 0; i < xobjects->ItemCount(); ++i)
+            collectDeletion(*this, xobjects->GetIndexedItem(i), false, doomed);
     if (TPdfObject *contents = page->ValueByKey("Contents"))
-        DeleteObj(contents, false);
+        collectDeletion(*this, contents, false, doomed);
     TPdfObject *annots = Resolve(page->ValueByKey("Annots"));
     if (annots && annots->ObjectType() == otArray) {
         auto *array = static_cast<TPdfArrayObject *>(annots);
         for (int i = 0; i < array->ItemCount(); ++i)
-            DeleteObj(array->GetIndexedItem(i), true);
+            collectDeletion(*this, array->GetIndexedItem(i), true, doomed);
     }
+    // Only what nothing that stays refers to goes: pages share resources, content streams and
+    // images, and an annotation's /P leads back into the page and on into shared objects.
+    std::vector<TPdfObject *> roots{Catalog(), Info(), Pages(), DictionaryAt(EncryptIndex)};
+    for (const TPdfPageEntry &entry : PageList)
+        roots.push_back(entry.Page);
+    const std::unordered_set<const TPdfObject *> kept = ReachableObjects(*this, roots, page);
+    for (TPdfObject *o : doomed)
+        if (!kept.count(o))
+            o->IsDeleted = true;
 
     // The page that was current stays current; when it was the removed one, the one before it.
     if (m_pagesCount == 0)

@@ -1,7 +1,10 @@
-// TPdfDocument::LoadFromFile / LoadFromStream: a file with classic cross-reference tables parsed
-// into the object table, its page tree flattened into PageList under one new root.
+// TPdfDocument::LoadFromFile / LoadFromStream: a file with classic cross-reference tables or
+// cross-reference streams (object streams too) parsed into the object table, its page tree
+// flattened into PageList under one new root.
 #include "pdf/document/PdfDoc.h"
+#include "pdf/filters/PdfStreamDecode.h"
 #include "pdf/reader/PdfParser.h"
+#include "pdf/reader/PdfXrefStream.h"
 
 #include "platform/Exception.h"
 
@@ -25,14 +28,16 @@ Key keyOf(const TPdfObjectNumber &id) {
     return {id.ObjectNumber, id.GenerationNumber};
 }
 
-struct XrefEntry {
-    bool consumed = false;
-    qint64 offset = 0;
-    TPdfObjectNumber id{0, 0}; // from the object header; 0 when a newer entry took the number
-};
-
 // Chains of /Prev longer than this are taken as damage rather than followed.
 constexpr int kMaxXrefSections = 4096;
+// Entries kept from all cross-reference sections: a compressed cross-reference stream can list
+// far more entries than a table of 20 bytes each could. A file may list about one per byte.
+constexpr std::size_t kMaxXrefEntries = 8 * 1024 * 1024;
+constexpr std::size_t kMinXrefEntryLimit = 1024 * 1024;
+// Object streams whose own /Length lies in another object stream, followed this deep.
+constexpr int kMaxObjectStreamDepth = 4;
+// The header may follow other bytes, up to this many.
+constexpr qsizetype kHeaderSearchSize = 1024;
 // Page-tree levels followed before the tree counts as damaged.
 constexpr int kMaxPageTreeDepth = 256;
 
@@ -41,16 +46,24 @@ const char *const kInheritedKeys[] = {"Resources", "MediaBox", "CropBox", "Rotat
 
 class Loader {
 public:
-    Loader(TPdfDocument &doc, const QByteArray &data) : m_doc(doc), m_data(data), m_parser(data) {}
+    Loader(TPdfDocument &doc, const QByteArray &data)
+        : m_doc(doc), m_data(data), m_parser(data),
+          m_maxEntries(std::min(kMaxXrefEntries,
+                                std::max(kMinXrefEntryLimit, static_cast<std::size_t>(data.size())))) {}
 
     int Run();
 
 private:
     qint64 startXref() const;
-    bool readSection(qint64 offset, qint64 &prev);
+    bool readSection(qint64 offset, qint64 &prev, std::set<qint64> &seen);
+    std::unique_ptr<TPdfObject> readClassicTable(qint64 offset);
+    std::unique_ptr<TPdfObject> readXrefStream(qint64 offset);
     void readEntries();
     void loadObjects();
     std::int64_t resolveLength(const TPdfObjectNumber &id);
+    std::unique_ptr<TPdfObject> parseAt(qint64 offset, TPdfObjectNumber &header, bool *linearized);
+    std::unique_ptr<TPdfObject> takeCompressed(const TPdfXrefEntry &e);
+    void unpackObjectStream(std::int32_t number, std::unique_ptr<TPdfObject> parsed);
     TPdfObject *byId(const TPdfObjectNumber &id) const {
         auto it = m_objects.find(keyOf(id));
         return it == m_objects.end() ? nullptr : it->second;
@@ -64,8 +77,14 @@ private:
     TPdfDocument &m_doc;
     const QByteArray &m_data;
     TPdfParser m_parser;
-    std::vector<XrefEntry> m_entries;
+    const std::size_t m_maxEntries;
+    std::vector<TPdfXrefEntry> m_entries;
     std::map<Key, std::size_t> m_entryById;
+    // Objects of the object streams unpacked so far, by stream number and index (null once taken).
+    std::map<std::int32_t, std::vector<std::pair<std::int32_t, std::unique_ptr<TPdfObject>>>> m_unpacked;
+    std::set<std::int32_t> m_unpacking;
+    // Bytes the object parser may still read: objects that overlap are not parsed over and over.
+    qint64 m_parseBudget = 0;
     std::map<Key, TPdfObject *> m_objects;
     std::set<const TPdfObject *> m_walked;
     TPdfObjectNumber m_rootRef{0, 0}, m_infoRef{0, 0}, m_pagesRef{0, 0};
@@ -111,8 +130,8 @@ qint64 Loader::startXref() const {
     return offset;
 }
 
-// One cross-reference section at offset; false when its trailer names /Encrypt.
-bool Loader::readSection(qint64 offset, qint64 &prev) {
+// The entries of a classic table at offset; returns its trailer dictionary.
+std::unique_ptr<TPdfObject> Loader::readClassicTable(qint64 offset) {
     m_parser.Seek(offset);
     m_parser.SkipWhite();
     if (!m_parser.ReadLine().toLower().contains("xref"))
@@ -133,7 +152,9 @@ bool Loader::readSection(qint64 offset, qint64 &prev) {
             const qint64 off = parts[0].toLongLong(&ok);
             if (!ok)
                 fail("Invalid cross-reference entry");
-            XrefEntry e;
+            if (m_entries.size() >= m_maxEntries)
+                fail("Too many cross-reference entries");
+            TPdfXrefEntry e;
             e.offset = off;
             m_entries.push_back(e);
         }
@@ -141,10 +162,51 @@ bool Loader::readSection(qint64 offset, qint64 &prev) {
     if (trailerAt < 0)
         fail("No trailer");
     m_parser.Seek(trailerAt);
-    std::unique_ptr<TPdfObject> value = m_parser.ParseValue(nullptr);
-    if (value->ObjectType() != otDictionary)
+    std::unique_ptr<TPdfObject> trailer = m_parser.ParseValue(nullptr);
+    if (trailer->ObjectType() != otDictionary)
         fail("Invalid trailer");
+    return trailer;
+}
+
+// The entries of the cross-reference stream at offset; returns its dictionary, the trailer.
+std::unique_ptr<TPdfObject> Loader::readXrefStream(qint64 offset) {
+    m_parser.Seek(offset);
+    TPdfObjectNumber id;
+    // Nothing is known of the other objects yet: the stream's /Length must be direct.
+    const auto noLength = [](const TPdfObjectNumber &) -> std::int64_t {
+        fail("Cross-reference stream with an indirect length");
+    };
+    std::unique_ptr<TPdfObject> obj = m_parser.ParseIndirectObject(id, noLength, nullptr);
+    if (obj->ObjectType() != otStream)
+        fail("No cross-reference stream at the offset");
+    auto *stream = static_cast<TPdfStreamObject *>(obj.get());
+    TPdfObject *type = stream->Dictionary()->ValueByKey("Type");
+    if (!type || type->ObjectType() != otName || static_cast<TPdfNameObject *>(type)->Value != "XRef")
+        fail("No cross-reference stream at the offset");
+    const QByteArray data = DecodeStreamData(*stream, [](TPdfObject *o) { return o; });
+    ReadXrefStreamEntries(*stream->Dictionary(), data, m_entries, m_maxEntries);
+    return CloneDirectValue(stream->Dictionary(), nullptr);
+}
+
+// One cross-reference section at offset (a table, a table with a /XRefStm stream beside it, or a
+// stream); false when its trailer names /Encrypt.
+bool Loader::readSection(qint64 offset, qint64 &prev, std::set<qint64> &seen) {
+    m_parser.Seek(offset);
+    TPdfObjectNumber id;
+    const bool isStream = m_parser.ReadObjectHeader(id);
+    std::unique_ptr<TPdfObject> value = isStream ? readXrefStream(offset) : readClassicTable(offset);
     auto *trailer = static_cast<TPdfDictionaryObject *>(value.get());
+    if (!isStream) {
+        // A hybrid file: the stream's entries come after the table's and before older sections.
+        if (TPdfObject *x = trailer->ValueByKey("XRefStm"); x && x->ObjectType() == otNumeric) {
+            const std::int64_t at = static_cast<TPdfNumericObject *>(x)->IntegerValue();
+            if (at < 0 || at >= m_data.size())
+                fail("Cross-reference offset outside the file");
+            if (!seen.insert(at).second || static_cast<int>(seen.size()) > kMaxXrefSections)
+                fail("Cross-reference chain loops");
+            readXrefStream(at);
+        }
+    }
     prev = -1;
     if (TPdfObject *p = trailer->ValueByKey("Prev")) {
         if (p->ObjectType() != otNumeric)
@@ -170,19 +232,21 @@ bool Loader::readSection(qint64 offset, qint64 &prev) {
 }
 
 void Loader::readEntries() {
-    // First pass: numbers from the object headers; an older entry for the same number and
-    // generation loses to the newer one read before it.
+    // First pass: numbers from the object headers (or, in object streams, from the entries); an
+    // older entry for the same number and generation loses to the newer one read before it.
     std::set<Key> taken;
     for (std::size_t i = 0; i < m_entries.size(); ++i) {
-        XrefEntry &e = m_entries[i];
-        if (e.offset <= 0)
-            continue;
-        if (e.offset >= m_data.size())
-            fail("Object offset outside the file");
-        m_parser.Seek(e.offset);
-        TPdfObjectNumber id;
-        if (!m_parser.ReadObjectHeader(id))
-            fail("No object at the offset");
+        TPdfXrefEntry &e = m_entries[i];
+        TPdfObjectNumber id = e.id;
+        if (e.objectStream == 0) {
+            if (e.offset <= 0)
+                continue;
+            if (e.offset >= m_data.size())
+                fail("Object offset outside the file");
+            m_parser.Seek(e.offset);
+            if (!m_parser.ReadObjectHeader(id))
+                fail("No object at the offset");
+        }
         if (id.ObjectNumber > m_doc.LastObjectNumber)
             m_doc.LastObjectNumber = id.ObjectNumber;
         if (!taken.insert(keyOf(id)).second) {
@@ -195,11 +259,85 @@ void Loader::readEntries() {
     }
 }
 
+std::unique_ptr<TPdfObject> Loader::parseAt(qint64 offset, TPdfObjectNumber &header, bool *linearized) {
+    const auto length = [this](const TPdfObjectNumber &id) { return resolveLength(id); };
+    m_parser.Seek(offset);
+    std::unique_ptr<TPdfObject> obj = m_parser.ParseIndirectObject(header, length, linearized);
+    // The parser resolved a /Length elsewhere and came back: what it read here is what counts.
+    m_parseBudget -= m_parser.Pos() - offset;
+    if (m_parseBudget < 0)
+        fail("Objects overlap");
+    return obj;
+}
+
+bool isStreamOfType(const TPdfObject *obj, const char *type) {
+    if (!obj || obj->ObjectType() != otStream)
+        return false;
+    const TPdfObject *t = static_cast<const TPdfStreamObject *>(obj)->Dictionary()->ValueByKey("Type");
+    return t && t->ObjectType() == otName && static_cast<const TPdfNameObject *>(t)->Value == type;
+}
+
+// Decodes the object stream with that number (parsed already, or read at its own entry) and keeps
+// its objects until their entries take them.
+void Loader::unpackObjectStream(std::int32_t number, std::unique_ptr<TPdfObject> parsed) {
+    if (m_unpacked.count(number))
+        return;
+    if (m_unpacking.count(number) || static_cast<int>(m_unpacking.size()) >= kMaxObjectStreamDepth)
+        fail("Object streams refer to each other");
+    m_unpacking.insert(number);
+    if (!parsed) {
+        auto it = m_entryById.find({number, 0});
+        if (it == m_entryById.end())
+            fail("Object stream missing");
+        const TPdfXrefEntry &e = m_entries[it->second];
+        if (e.objectStream != 0)
+            fail("Object stream inside an object stream");
+        TPdfObjectNumber header;
+        parsed = parseAt(e.offset, header, nullptr);
+    }
+    if (!isStreamOfType(parsed.get(), "ObjStm"))
+        fail("Not an object stream");
+    auto *stream = static_cast<TPdfStreamObject *>(parsed.get());
+    const auto integer = [&](const char *key) -> std::int64_t {
+        TPdfObject *v = resolve(stream->Dictionary()->ValueByKey(key));
+        if (!v || v->ObjectType() != otNumeric)
+            fail("Invalid object stream");
+        return static_cast<TPdfNumericObject *>(v)->IntegerValue();
+    };
+    const QByteArray data = DecodeStreamData(*stream, [this](TPdfObject *o) { return resolve(o); });
+    m_unpacked[number] = ParseObjectStream(data, integer("N"), integer("First"));
+    m_unpacking.erase(number);
+}
+
+// The object an entry in an object stream stands for; null when the stream does not hold it.
+std::unique_ptr<TPdfObject> Loader::takeCompressed(const TPdfXrefEntry &e) {
+    unpackObjectStream(e.objectStream, nullptr);
+    auto &objects = m_unpacked[e.objectStream];
+    const auto index = static_cast<std::size_t>(e.streamIndex);
+    if (index < objects.size() && objects[index].first == e.id.ObjectNumber && objects[index].second)
+        return std::move(objects[index].second);
+    // The index disagrees with the stream's own header: its number decides.
+    for (auto &[number, value] : objects)
+        if (number == e.id.ObjectNumber && value)
+            return std::move(value);
+    return nullptr;
+}
+
 std::int64_t Loader::resolveLength(const TPdfObjectNumber &id) {
     auto it = m_entryById.find(keyOf(id));
     if (it == m_entryById.end())
         fail("Stream length object missing");
-    XrefEntry &e = m_entries[it->second];
+    TPdfXrefEntry &e = m_entries[it->second];
+    if (e.objectStream != 0) {
+        // Kept in the object stream, so that a second stream with the same /Length finds it too.
+        unpackObjectStream(e.objectStream, nullptr);
+        for (const auto &[number, value] : m_unpacked[e.objectStream])
+            if (number == id.ObjectNumber && value && value->ObjectType() == otNumeric) {
+                e.consumed = true;
+                return static_cast<TPdfNumericObject *>(value.get())->IntegerValue();
+            }
+        fail("Stream length object missing");
+    }
     e.consumed = true;
     m_parser.Seek(e.offset);
     TPdfObjectNumber header;
@@ -209,19 +347,35 @@ std::int64_t Loader::resolveLength(const TPdfObjectNumber &id) {
 }
 
 void Loader::loadObjects() {
-    const auto length = [this](const TPdfObjectNumber &id) { return resolveLength(id); };
+    // Every object is parsed once in a sound file; overlapping ones are refused before the parse
+    // time grows with the square of the file.
+    m_parseBudget = 4 * static_cast<qint64>(m_data.size()) + (1 << 20);
     // Entries that repeat an offset lost to the first one (the header decides the number): their
     // copies would only be deleted again, and a file full of them would be parsed endlessly.
     std::set<qint64> loadedOffsets;
-    for (XrefEntry &e : m_entries) {
-        if (e.consumed || e.offset <= 0 || !loadedOffsets.insert(e.offset).second)
-            continue;
-        m_parser.Seek(e.offset);
-        TPdfObjectNumber header;
+    for (TPdfXrefEntry &e : m_entries) {
+        std::unique_ptr<TPdfObject> obj;
         bool linearized = false;
-        std::unique_ptr<TPdfObject> obj = m_parser.ParseIndirectObject(header, length, &linearized);
-        if (linearized && obj->ObjectType() == otDictionary)
-            continue; // the linearization dictionary means nothing in a rewritten file
+        if (e.objectStream != 0) {
+            // Older versions of compressed objects are of no use: only the live ones are loaded.
+            if (e.consumed || e.id.ObjectNumber == 0 || !(obj = takeCompressed(e)))
+                continue;
+        } else {
+            if (e.consumed || e.offset <= 0 || !loadedOffsets.insert(e.offset).second)
+                continue;
+            TPdfObjectNumber header;
+            obj = parseAt(e.offset, header, &linearized);
+            if (linearized && obj->ObjectType() == otDictionary)
+                continue; // the linearization dictionary means nothing in a rewritten file
+            // The file's own storage: a rewritten file lists every object in a classic table.
+            if (isStreamOfType(obj.get(), "XRef"))
+                continue;
+            if (isStreamOfType(obj.get(), "ObjStm")) {
+                if (e.id.ObjectNumber != 0 && e.id.GenerationNumber == 0)
+                    unpackObjectStream(e.id.ObjectNumber, std::move(obj));
+                continue;
+            }
+        }
         obj->IsDeleted = false;
         const bool live = e.id.ObjectNumber != 0;
         obj->ID = live ? e.id : TPdfObjectNumber{0, 0};
@@ -259,6 +413,10 @@ void Loader::walk(TPdfDictionaryObject *node, const TPdfObjectNumber &id,
             if (node->FindValue(key) < 0 && it != inherited.end())
                 node->AddValue(key, CloneDirectValue(it->second, node));
         }
+        // A page without resources of its own or inherited uses none: it gets an empty
+        // dictionary, so that it can be drawn on, written and copied like any other.
+        if (TPdfObject *r = resolve(node->ValueByKey("Resources")); !r || r->ObjectType() != otDictionary)
+            node->AddValue("Resources", std::make_unique<TPdfDictionaryObject>(node));
         if (m_doc.DefaultPageBoxKnown && node->FindValue("MediaBox") < 0) {
             auto box = std::make_unique<TPdfArrayObject>(node);
             for (float v : m_doc.DefaultPageBox)
@@ -297,7 +455,7 @@ int Loader::Run() {
         if (!seen.insert(offset).second || static_cast<int>(seen.size()) > kMaxXrefSections)
             fail("Cross-reference chain loops");
         qint64 prev = -1;
-        if (!readSection(offset, prev))
+        if (!readSection(offset, prev, seen))
             return 0;
         if (prev < 0)
             break;
@@ -364,30 +522,37 @@ int TPdfDocument::LoadFromStream(QIODevice &stream) {
     if (DocumentStarted())
         throw platform::Exception(QStringLiteral("Please load the document before using BeginDoc."));
     // A second load replaces the first.
-    m_currentPage.reset();
-    m_currentPageIndex = -1;
-    CloseIndirectObjects();
-    PageList.clear();
-    CatalogIndex = InfoIndex = PagesIndex = EncryptIndex = -1;
-    m_pagesCount = 0;
-    PageFillIndex = 0;
-    DefaultPageBoxKnown = false;
-    LastObjectNumber = 0;
-    DocumentLoaded = true;
-    SourceEncrypted = false;
+    const auto reset = [this] {
+        m_currentPage.reset();
+        m_currentPageIndex = -1;
+        CloseIndirectObjects();
+        PageList.clear();
+        CatalogIndex = InfoIndex = PagesIndex = EncryptIndex = -1;
+        m_pagesCount = 0;
+        PageFillIndex = 0;
+        DefaultPageBoxKnown = false;
+        LastObjectNumber = 0;
+        DocumentLoaded = true;
+        SourceEncrypted = false;
+    };
+    reset();
 
     if (!stream.seek(0))
         throw platform::Exception(QStringLiteral("The file is damaged."));
     const QByteArray data = stream.readAll();
+    // Some files carry bytes of a transfer or mail wrapper before their header.
+    qsizetype headerAt = data.indexOf("%PDF-");
+    if (headerAt < 0 || headerAt >= kHeaderSearchSize)
+        headerAt = 0;
 
     // The header's minor version digit.
     const qsizetype lineEnd = [&] {
-        qsizetype i = 0;
+        qsizetype i = headerAt;
         while (i < data.size() && data[i] != '\r' && data[i] != '\n')
             ++i;
         return i;
     }();
-    const QByteArray header = data.left(lineEnd);
+    const QByteArray header = data.mid(headerAt, lineEnd - headerAt);
     const qsizetype point = header.indexOf('.');
     qsizetype digitsEnd = point + 1;
     while (point >= 0 && digitsEnd < header.size() && header[digitsEnd] >= '0' && header[digitsEnd] <= '9')
@@ -399,9 +564,21 @@ int TPdfDocument::LoadFromStream(QIODevice &stream) {
     const int minor = header.mid(point + 1, digitsEnd - point - 1).toInt();
     Version = static_cast<TPDFVersType>(std::min(minor, static_cast<int>(pdf17)));
 
-    try {
-        Loader loader(*this, data);
+    const auto load = [this](const QByteArray &bytes) {
+        Loader loader(*this, bytes);
         return loader.Run();
+    };
+    try {
+        if (headerAt > 0) {
+            // Offsets count from the header as a rule; some writers count from the first byte.
+            const QByteArray fromHeader = data.mid(headerAt);
+            try {
+                return load(fromHeader);
+            } catch (...) {
+                reset();
+            }
+        }
+        return load(data);
     } catch (...) {
         throw platform::Exception(QStringLiteral("The file is damaged."));
     }

@@ -93,7 +93,9 @@ TEST(PdfValues, ObjectTexts) {
     };
     std::vector<Case> cases;
     cases.push_back({std::make_unique<TPdfNameObject>(nullptr, "Arial Bold"), "/Arial#20Bold"});
-    cases.push_back({std::make_unique<TPdfNameObject>(nullptr, " ABC"), "/ABC"});
+    cases.push_back({std::make_unique<TPdfNameObject>(nullptr, " ABC"), "/#20ABC"});
+    cases.push_back({std::make_unique<TPdfNameObject>(nullptr, "\x0b"), "/#0B"});
+    cases.push_back({std::make_unique<TPdfNameObject>(nullptr, "x\t "), "/x#09#20"});
     cases.push_back({std::make_unique<TPdfNameObject>(nullptr, "A#B(c)/d%e"), "/A#23B#28c#29#2Fd#25e"});
     cases.push_back({std::make_unique<TPdfNameObject>(nullptr, QByteArray("\xC5\x81x", 3)), "/#C5#81x"});
     cases.push_back({std::make_unique<TPdfStringObject>(nullptr, "a(b)\\c"), "(a\\(b\\)\\\\c)"});

@@ -263,3 +263,144 @@ TEST_F(PageEdit, CopiedAnnotationsPointAtTheNewPageAndDropOtherPages) {
     EXPECT_TRUE(ownpdf::ReadFile(doc.FileName).contains("/Contents <4E6F7465>"));
     EXPECT_TRUE(testsupport::PdfText(doc.FileName).contains("Linked page"));
 }
+
+// --- objects shared between pages --------------------------------------------------------------
+
+namespace {
+
+// pdftotext of one page (1-based).
+QString pageText(const QString &path, int page) {
+    const QString n = QString::number(page);
+    return QString::fromUtf8(testsupport::RunTool("pdftotext", {"-f", n, "-l", n, path, "-"}).out).trimmed();
+}
+
+// A 2 x 2 grey picture.
+QByteArray greyImage() {
+    return minipdf::Stream("/Type /XObject /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray "
+                           "/BitsPerComponent 8",
+                           QByteArray("\x10\x80\xC0\xFF", 4));
+}
+
+struct SharingCase {
+    const char *name;
+    std::vector<minipdf::Object> objects; // catalog 1, pages root 2, pages 4 and 6
+    int deleted;                          // 0-based
+    QStringList textsAfter;               // per remaining page
+    int imagesAfter;
+    std::vector<int> goneObjects; // the deleted page's own objects
+};
+
+std::vector<SharingCase> sharingCases() {
+    const QByteArray font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+    const QByteArray drawImage = "q 40 0 0 40 200 20 cm /Im1 Do Q\n";
+    std::vector<SharingCase> cases;
+    // Both pages name one indirect /Resources; the first page's link annotation points back at it
+    // with /P, so that deleting its annotations walks into the page and on into the resources.
+    cases.push_back(
+        {"shared resources reached through /P",
+         {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+          {2, "<< /Type /Pages /Kids [4 0 R 6 0 R] /Count 2 /MediaBox [0 0 300 200] >>"},
+          {3, font},
+          {4, "<< /Type /Page /Parent 2 0 R /Resources 8 0 R /Contents 5 0 R /Annots [10 0 R] >>"},
+          {5, minipdf::Stream("", drawImage + minipdf::TextContent("Gone page"))},
+          {6, "<< /Type /Page /Parent 2 0 R /Resources 8 0 R /Contents 7 0 R >>"},
+          {7, minipdf::Stream("", drawImage + minipdf::TextContent("Kept page"))},
+          {8, "<< /Font << /F1 3 0 R >> /XObject << /Im1 9 0 R >> >>"},
+          {9, greyImage()},
+          {10, "<< /Type /Annot /Subtype /Link /Rect [0 0 50 50] /P 4 0 R /Border [0 0 0] "
+               "/Dest [6 0 R /Fit] >>"}},
+         0,
+         {"Kept page"},
+         1,
+         {5, 10}});
+    // One content stream drawn by both pages.
+    cases.push_back({"one content stream for two pages",
+                     {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                      {2, "<< /Type /Pages /Kids [4 0 R 6 0 R] /Count 2 /MediaBox [0 0 300 200] >>"},
+                      {3, font},
+                      {4, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R >> >> "
+                          "/Contents 5 0 R >>"},
+                      {5, minipdf::Stream("", minipdf::TextContent("Twice drawn"))},
+                      {6, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R >> >> "
+                          "/Contents 5 0 R >>"}},
+                     1,
+                     {"Twice drawn"},
+                     0,
+                     {}});
+    // The pages have resources of their own, but one indirect /XObject dictionary; the deleted
+    // page's own content still goes.
+    cases.push_back(
+        {"image shared through an indirect /XObject dictionary",
+         {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+          {2, "<< /Type /Pages /Kids [4 0 R 6 0 R] /Count 2 /MediaBox [0 0 300 200] >>"},
+          {3, font},
+          {4, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R >> /XObject 8 0 R >> "
+              "/Contents 5 0 R >>"},
+          {5, minipdf::Stream("", drawImage + minipdf::TextContent("First picture page"))},
+          {6, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R >> /XObject 8 0 R >> "
+              "/Contents 7 0 R >>"},
+          {7, minipdf::Stream("", drawImage + minipdf::TextContent("Second picture page"))},
+          {8, "<< /Im1 9 0 R >>"},
+          {9, greyImage()}},
+         0,
+         {"Second picture page"},
+         1,
+         {5}});
+    return cases;
+}
+
+} // namespace
+
+TEST_F(PageEdit, DeletingAPageKeepsWhatOtherPagesShare) {
+    for (SharingCase &c : sharingCases()) {
+        SCOPED_TRACE(c.name);
+        minipdf::Builder b;
+        b.AddSection(c.objects, "/Root 1 0 R");
+        const QString in = dir + "shared-source.pdf";
+        ASSERT_TRUE(b.Save(in));
+        ASSERT_EQ(imageCount(in), c.imagesAfter ? 2 : 0);
+
+        TPdfDocument doc;
+        open(doc, in, dir + "shared-deleted.pdf");
+        doc.DeletePage(c.deleted);
+        for (int n : c.goneObjects)
+            EXPECT_TRUE(doc.GetObjectByNumber({n, 0})->IsDeleted) << n;
+        doc.EndDoc();
+        EXPECT_TRUE(testsupport::QpdfClean(doc.FileName));
+        ASSERT_EQ(ownpdf::PdfinfoPages(doc.FileName), c.textsAfter.size());
+        for (qsizetype p = 0; p < c.textsAfter.size(); ++p)
+            EXPECT_EQ(pageText(doc.FileName, static_cast<int>(p) + 1).toStdString(),
+                      c.textsAfter[p].toStdString());
+        EXPECT_EQ(imageCount(doc.FileName), c.imagesAfter);
+    }
+}
+
+TEST_F(PageEdit, PageWithItsOwnObjectsTakesThemAlongThroughItsAnnotation) {
+    // /P leads from the annotation into the page's own indirect resources: they go, as its image.
+    minipdf::Builder b;
+    b.AddSection(
+        {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+         {2, "<< /Type /Pages /Kids [4 0 R 6 0 R] /Count 2 /MediaBox [0 0 300 200] >>"},
+         {3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+         {4, "<< /Type /Page /Parent 2 0 R /Resources 8 0 R /Contents 5 0 R /Annots [10 0 R] >>"},
+         {5, minipdf::Stream("", "q 40 0 0 40 200 20 cm /Im1 Do Q\n" + minipdf::TextContent("Own"))},
+         {6, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R >> >> /Contents 7 0 R >>"},
+         {7, minipdf::Stream("", minipdf::TextContent("Other"))},
+         {8, "<< /Font << /F1 3 0 R >> /XObject << /Im1 9 0 R >> >>"},
+         {9, greyImage()},
+         {10, "<< /Type /Annot /Subtype /Text /Rect [0 0 10 10] /P 4 0 R >>"}},
+        "/Root 1 0 R");
+    TPdfDocument doc;
+    loadBytes(doc, b.Data());
+    doc.FileName = dir + "own-objects.pdf";
+    doc.SetAutoLaunch(false);
+    doc.BeginDoc();
+    doc.DeletePage(0);
+    for (int n : {4, 5, 8, 9, 10})
+        EXPECT_TRUE(doc.GetObjectByNumber({n, 0})->IsDeleted) << n;
+    EXPECT_FALSE(doc.GetObjectByNumber({3, 0})->IsDeleted);
+    doc.EndDoc();
+    EXPECT_TRUE(testsupport::QpdfClean(doc.FileName));
+    EXPECT_EQ(pageText(doc.FileName, 1), "Other");
+    EXPECT_EQ(imageCount(doc.FileName), 0);
+}

@@ -3,6 +3,7 @@
 
 #include "pdf/document/PdfDoc.h"
 #include "pdf/filters/PdfFilters.h"
+#include "pdf/filters/PdfStreamDecode.h"
 #include "platform/Exception.h"
 
 #include <QBuffer>
@@ -140,6 +141,56 @@ TEST(PdfFilters, FlateStopsAtTheSizeLimitAndTakesTruncatedData) {
     const QByteArray text(100000, 'a');
     const QByteArray cut = deflate(text).left(20);
     EXPECT_NO_THROW(FlateDecode(cut));
+}
+
+TEST(PdfFilters, PredictorsAreUndone) {
+    // Rows 1 2 3 and 4 6 8, one 8-bit component per pixel, three columns.
+    const QByteArray rows("\x01\x02\x03\x04\x06\x08", 6);
+    const std::vector<std::tuple<const char *, int, QByteArray, QByteArray>> cases = {
+        {"PNG up", 12, QByteArray("\x02\x01\x02\x03\x02\x03\x04\x05", 8), rows},
+        {"PNG sub", 11, QByteArray("\x01\x01\x01\x01\x01\x04\x02\x02", 8), rows},
+        {"PNG average", 13, QByteArray("\x03\x01\x02\x02\x03\x04\x03\x04", 8), rows},
+        {"PNG paeth", 14, QByteArray("\x04\x01\x01\x01\x04\x03\x02\x02", 8), rows},
+        {"PNG types mixed, last row cut short", 15, QByteArray("\x00\x01\x02\x03\x02\x03\x04", 7),
+         QByteArray("\x01\x02\x03\x04\x06", 5)},
+        {"TIFF", 2, QByteArray("\x01\x01\x01\x04\x02\x02", 6), rows},
+        {"none", 1, rows, rows},
+    };
+    for (const auto &[name, predictor, encoded, decoded] : cases)
+        EXPECT_EQ(UndoPredictor(encoded, predictor, 1, 8, 3), decoded) << name;
+    // Two 8-bit colours per pixel: "sub" takes the byte one pixel to the left.
+    EXPECT_EQ(UndoPredictor(QByteArray("\x01\x0A\x14\x01\x01", 5), 11, 2, 8, 2),
+              QByteArray("\x0A\x14\x0B\x15", 4));
+    EXPECT_THROW(UndoPredictor(QByteArray("\x05\x01\x02\x03", 4), 12, 1, 8, 3), platform::Exception);
+    EXPECT_THROW(UndoPredictor(rows, 7, 1, 8, 3), platform::Exception);
+    EXPECT_THROW(UndoPredictor(rows, 12, 0, 8, 3), platform::Exception);
+    EXPECT_THROW(UndoPredictor(rows, 12, 1, 8, 1 << 30), platform::Exception);
+}
+
+TEST(PdfFilters, StreamDataGoesThroughTheWholeFilterChain) {
+    const auto decoded = [](const QByteArray &dict, const QByteArray &data) {
+        minipdf::Builder b;
+        // The dictionary through the reader, as a loaded stream has it.
+        b.AddSection({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                      {2, "<< /Type /Pages /Kids [] /Count 0 >>"},
+                      {3, minipdf::Stream(dict, data)}},
+                     "/Root 1 0 R");
+        TPdfDocument doc;
+        QBuffer buffer(&b.Data());
+        buffer.open(QIODevice::ReadOnly);
+        doc.LoadFromStream(buffer);
+        auto *s = static_cast<TPdfStreamObject *>(doc.GetObjectByNumber({3, 0}));
+        return DecodeStreamData(*s, [&](TPdfObject *o) { return doc.Resolve(o); });
+    };
+    const QByteArray rows("\x02\x01\x02\x03\x02\x03\x04\x05", 8);
+    EXPECT_EQ(decoded("/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 3 >>", deflate(rows)),
+              QByteArray("\x01\x02\x03\x04\x06\x08", 6));
+    EXPECT_EQ(decoded("/Filter [/AHx /Fl] /DecodeParms [null << /Predictor 12 /Columns 3 >>]",
+                      deflate(rows).toHex() + ">"),
+              QByteArray("\x01\x02\x03\x04\x06\x08", 6));
+    EXPECT_EQ(decoded("", "plain"), "plain");
+    EXPECT_THROW(decoded("/Filter /DCTDecode", "xx"), platform::Exception);
+    EXPECT_THROW(decoded("/Filter 12", "xx"), platform::Exception);
 }
 
 TEST(PdfSimpleText, LiteralTjCountsHexToo) {

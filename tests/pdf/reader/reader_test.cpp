@@ -98,18 +98,136 @@ TEST_F(PdfReader, QpdfRewritesOfOwnFilesLoadAndWriteAgain) {
     }
 }
 
-TEST_F(PdfReader, CrossReferenceStreamsAreRefusedAsDamaged) {
-    const QString own = writeOwn("compact-source.pdf", {"Compact"});
-    const QString made = dir + "object-streams.pdf";
-    const auto r = testsupport::RunTool("qpdf", {"--object-streams=generate", own, made});
-    ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 3) << r.err.toStdString();
-    TPdfDocument doc;
-    try {
-        doc.LoadFromFile(made);
-        FAIL() << "loaded";
-    } catch (const platform::Exception &e) {
-        EXPECT_EQ(e.Message(), "The file is damaged.");
+// Whether a written file keeps to a classic table: no cross-reference or object streams.
+void expectClassicTable(const QString &path) {
+    const QByteArray bytes = ownpdf::ReadFile(path);
+    EXPECT_TRUE(bytes.contains("\nxref\r\n"));
+    EXPECT_FALSE(bytes.contains("/ObjStm"));
+    EXPECT_FALSE(bytes.contains("/XRef"));
+}
+
+TEST_F(PdfReader, CrossReferenceAndObjectStreamsLoadAndAreWrittenWithAClassicTable) {
+    const QString own = writeOwn("modern-source.pdf", {"Modern one", "Modern two", "Modern three"});
+    const std::vector<std::pair<QString, QStringList>> variants = {
+        {"object-streams.pdf", {"--object-streams=generate"}},
+        {"object-streams-qdf.pdf", {"--qdf", "--object-streams=generate"}},
+        {"object-streams-linearized.pdf", {"--linearize", "--object-streams=generate"}},
+        {"object-streams-uncompressed.pdf", {"--object-streams=generate", "--stream-data=uncompress"}},
+    };
+    for (const auto &[name, args] : variants) {
+        SCOPED_TRACE(name.toStdString());
+        const QString made = dir + name;
+        const auto r = testsupport::RunTool("qpdf", QStringList(args) << own << made);
+        ASSERT_TRUE(r.exitCode == 0 || r.exitCode == 3) << r.err.toStdString();
+        ASSERT_TRUE(ownpdf::ReadFile(made).contains("/XRef"));
+
+        TPdfDocument doc;
+        ASSERT_EQ(doc.LoadFromFile(made), 3);
+        EXPECT_TRUE(doc.GetIsHaveSimpleText());
+        TPdfDocument copy;
+        copy.FileName = dir + "copied-" + name;
+        copy.SetAutoLaunch(false);
+        copy.BeginDoc();
+        copy.CopyPageFromDocument(doc, 2, 0);
+        copy.EndDoc();
+        EXPECT_TRUE(testsupport::QpdfClean(copy.FileName));
+        EXPECT_TRUE(testsupport::PdfText(copy.FileName).contains("Modern three"));
+
+        doc.FileName = dir + "deleted-" + name;
+        doc.SetAutoLaunch(false);
+        doc.BeginDoc();
+        doc.DeletePage(1);
+        doc.EndDoc();
+        EXPECT_TRUE(testsupport::QpdfClean(doc.FileName));
+        expectClassicTable(doc.FileName);
+        const QString text = testsupport::PdfText(doc.FileName);
+        EXPECT_TRUE(text.contains("Modern one") && text.contains("Modern three") &&
+                    !text.contains("Modern two"))
+            << text.toStdString();
     }
+}
+
+TEST_F(PdfReader, HybridFilesAndStreamUpdatesLoadTheNewestObjects) {
+    const auto page = [](int contents) {
+        return "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+               QByteArray::number(contents) + " 0 R >>";
+    };
+    const std::vector<minipdf::Object> packed = {
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [4 0 R] /Count 1 /MediaBox [0 0 300 200] >>"},
+        {3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+        {4, page(5)},
+        {6, "42"}};
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QByteArray text;
+    };
+    std::vector<Case> cases;
+    {
+        minipdf::Builder b("%PDF-1.5");
+        b.AddStreamSection({{5, minipdf::Stream("", minipdf::TextContent("Hybrid"))}}, packed, 7, 8,
+                           "/Root 1 0 R", -1, true);
+        cases.push_back({"hybrid", b.Data(), "Hybrid"});
+    }
+    {
+        // A classic file updated by a cross-reference stream whose /Prev leads back to the table.
+        minipdf::Builder b;
+        const qint64 first =
+            b.AddSection(minipdf::SimpleDocument({minipdf::TextContent("Old text")}), "/Root 1 0 R");
+        b.AddStreamSection({{5, minipdf::Stream("", minipdf::TextContent("Streamed update"))}}, {}, 0, 9,
+                           "/Root 1 0 R", first);
+        cases.push_back({"stream updating a table", b.Data(), "Streamed update"});
+    }
+    {
+        // Two stream sections; the newer object stream replaces the page. The older stream's
+        // /Length lies in the older object stream.
+        minipdf::Builder b("%PDF-1.5");
+        std::vector<minipdf::Object> older = packed;
+        older.back().body = QByteArray::number(minipdf::TextContent("Old!").size());
+        const qint64 first = b.AddStreamSection(
+            {{5, "<< /Length 6 0 R >>\nstream\n" + minipdf::TextContent("Old!") + "\nendstream"}}, older, 7,
+            8, "/Root 1 0 R");
+        b.AddStreamSection({{10, minipdf::Stream("", minipdf::TextContent("Newest page"))}}, {{4, page(10)}},
+                           11, 12, "/Root 1 0 R", first);
+        cases.push_back({"stream updating a stream", b.Data(), "Newest page"});
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString in = dir + "hand-made.pdf";
+        QFile f(in);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        const QString check = QString::fromUtf8(testsupport::RunTool("qpdf", {"--check", in}).out);
+        ASSERT_TRUE(check.contains("No syntax or stream encoding errors")) << check.toStdString();
+        const QString out = dir + "hand-made-again.pdf";
+        EXPECT_EQ(rewrite(in, out), 1);
+        EXPECT_TRUE(testsupport::QpdfClean(out));
+        expectClassicTable(out);
+        EXPECT_EQ(testsupport::PdfText(out).trimmed(), QString::fromLatin1(c.text));
+    }
+}
+
+TEST_F(PdfReader, BytesBeforeTheHeaderAreSkipped) {
+    const QString own = writeOwn("wrapped-source.pdf", {"Wrapped"});
+    const QString packed = dir + "wrapped-packed.pdf";
+    testsupport::RunTool("qpdf", {"--object-streams=generate", own, packed});
+    for (const QString &source : {own, packed}) {
+        SCOPED_TRACE(source.toStdString());
+        const QByteArray junk = "Content-Type: application/pdf\r\n" + QByteArray(900, 'x') + "\r\n";
+        const QByteArray wrapped = junk + ownpdf::ReadFile(source);
+        int pages = 0;
+        auto doc = loadBytes(wrapped, &pages);
+        EXPECT_EQ(pages, 1);
+        EXPECT_EQ(doc->Version, pdf15);
+        // Offsets that count from the first byte of the file are found too.
+        minipdf::Builder b(junk + "%PDF-1.4");
+        b.AddSection(minipdf::SimpleDocument({minipdf::TextContent("Absolute")}), "/Root 1 0 R");
+        EXPECT_EQ(loadBytes(b.Data())->PagesCount(), 1);
+    }
+    // Too far from the start it is no header.
+    EXPECT_THROW(loadBytes(QByteArray(1100, ' ') + ownpdf::ReadFile(own)), platform::Exception);
 }
 
 TEST_F(PdfReader, IncrementalUpdateLoadsTheNewestObjectAndDeletesTheOlder) {
@@ -172,6 +290,42 @@ TEST_F(PdfReader, TwoLevelPageTreeBecomesOneRootAndPagesKeepInheritedAttributes)
         << text.toStdString();
 }
 
+TEST_F(PdfReader, PagesWithoutResourcesGetEmptyOnesAndCanBeEditedAndCopied) {
+    minipdf::Builder b;
+    b.AddSection({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                  {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 300 200] >>"},
+                  {3, "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>"},
+                  {4, "<< /Type /Page /Parent 2 0 R /Resources 77 0 R /Contents 5 0 R >>"},
+                  {5, minipdf::Stream("", "0 0 m 100 100 l S")}},
+                 "/Root 1 0 R");
+    const QString in = save(b, "no-resources.pdf");
+    TPdfDocument doc;
+    ASSERT_EQ(doc.LoadFromFile(in), 2);
+    doc.FileName = dir + "no-resources-edited.pdf";
+    doc.SetAutoLaunch(false);
+    doc.BeginDoc();
+    doc.CurrentPage()->UnicodeTextOutStr(50, 50, 0, "Drawn later");
+    doc.SetCurrentPageNumber(1);
+    doc.CurrentPage()->UnicodeTextOutStr(50, 50, 0, "Also drawn");
+    doc.EndDoc();
+    EXPECT_TRUE(testsupport::QpdfClean(doc.FileName));
+    const QString text = testsupport::PdfText(doc.FileName);
+    EXPECT_TRUE(text.contains("Drawn later") && text.contains("Also drawn")) << text.toStdString();
+
+    TPdfDocument source;
+    source.LoadFromFile(in);
+    TPdfDocument copy;
+    copy.FileName = dir + "no-resources-copied.pdf";
+    copy.SetAutoLaunch(false);
+    copy.BeginDoc();
+    copy.CopyPageFromDocument(source, 0, 1);
+    copy.CurrentPage()->UnicodeTextOutStr(50, 50, 0, "On the copy");
+    copy.EndDoc();
+    EXPECT_TRUE(testsupport::QpdfClean(copy.FileName));
+    EXPECT_EQ(ownpdf::PdfinfoPages(copy.FileName), 2);
+    EXPECT_TRUE(testsupport::PdfText(copy.FileName).contains("On the copy"));
+}
+
 // --- values ----------------------------------------------------------------------------------------
 
 TEST_F(PdfReader, ValuesParseAsWritten) {
@@ -208,6 +362,30 @@ TEST_F(PdfReader, ValuesParseAsWritten) {
     EXPECT_TRUE(static_cast<TPdfBooleanObject *>(d->ValueByKey("Flag"))->Value);
     EXPECT_EQ(d->ValueByKey("Nothing")->ObjectType(), otNull);
     EXPECT_EQ(d->ValueByKey("Escapes")->Parent, d);
+}
+
+TEST_F(PdfReader, NamesWithBlankOrControlBytesAtTheirEndsKeepEveryByte) {
+    // Glyph names of a Type 3 font that differ only by such bytes must stay four keys.
+    minipdf::Builder b;
+    auto objs = minipdf::SimpleDocument({minipdf::TextContent("x")});
+    objs.push_back({20, "<< /#0b 1 /#20x 2 /x 3 /x#20 4 /Value /#09#20y#0A >>"});
+    objs[0].body = "<< /Type /Catalog /Pages 2 0 R /Glyphs 20 0 R >>";
+    b.AddSection(objs, "/Root 1 0 R");
+    const QString in = save(b, "blank-names.pdf");
+    const QString out = dir + "blank-names-again.pdf";
+    rewrite(in, out);
+    EXPECT_TRUE(testsupport::QpdfClean(out));
+    TPdfDocument again;
+    again.LoadFromFile(out);
+    TPdfDictionaryObject *glyphs = again.ResolveDictionary(again.Catalog()->ValueByKey("Glyphs"));
+    ASSERT_TRUE(glyphs);
+    const std::vector<std::pair<QByteArray, int>> keys = {{"\x0b", 1}, {" x", 2}, {"x", 3}, {"x ", 4}};
+    for (const auto &[key, value] : keys) {
+        auto *v = glyphs->ValueByKey(key);
+        ASSERT_TRUE(v && v->ObjectType() == otNumeric) << key.toHex().toStdString();
+        EXPECT_EQ(static_cast<TPdfNumericObject *>(v)->IntegerValue(), value);
+    }
+    EXPECT_EQ(static_cast<TPdfNameObject *>(glyphs->ValueByKey("Value"))->Value, "\t y\n");
 }
 
 TEST_F(PdfReader, StreamDataStartsAfterTheKeywordLineWithCrLfOrLf) {
@@ -314,6 +492,30 @@ TEST_F(PdfReader, DamagedFilesRaiseTheDamagedMessage) {
         b.AddSection(objs, "/Root 1 0 R");
         return b.Data();
     };
+    // A file of PDF 1.5 storage, damaged without moving any offset.
+    minipdf::Builder packed("%PDF-1.5");
+    packed.AddStreamSection({{5, minipdf::Stream("", minipdf::TextContent("x"))}},
+                            {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                             {2, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>"},
+                             {3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+                             {4, "<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>"},
+                             {6, "12"}},
+                            7, 8, "/Root 1 0 R");
+    EXPECT_NO_THROW(loadBytes(packed.Data()));
+    // Replaces the text from `from` up to `until` (not included) by `to`, padded with blanks to
+    // the same length.
+    auto streamFile = [&](const QByteArray &from, const QByteArray &to, const QByteArray &until = {}) {
+        QByteArray d = packed.Data();
+        const qsizetype at = d.indexOf(from);
+        const qsizetype end = until.isEmpty() ? at + from.size() : d.indexOf(until, at);
+        EXPECT_TRUE(at >= 0 && end - at >= to.size());
+        return d.replace(at, end - at, to.leftJustified(end - at, ' '));
+    };
+    // The row of object 6 in the cross-reference stream names object 4 as its object stream.
+    QByteArray nested = packed.Data();
+    const qsizetype rows = nested.indexOf("stream\n", nested.indexOf("/Type /XRef")) + 7;
+    nested[rows + 5 * 7 + 4] = 4;
+
     QByteArray badEntry = base;
     badEntry.replace(badEntry.indexOf(" 00000 n", xrefAt) - 10, 10, "9999999999");
 
@@ -344,6 +546,13 @@ TEST_F(PdfReader, DamagedFilesRaiseTheDamagedMessage) {
         {"page-tree node without /Type", pagesNode("<< /Kids [4 0 R] /Count 1 >>")},
         {"page-tree node without /Kids", pagesNode("<< /Type /Pages /Count 1 >>")},
         {"kid that is missing", pagesNode("<< /Type /Pages /Kids [44 0 R] /Count 1 >>")},
+        {"cross-reference field wider than 8 bytes", streamFile("/W [1 4 2]", "/W [1 9 2]")},
+        {"cross-reference stream without /W", streamFile("/W [1 4 2]", "/X [1 4 2]")},
+        {"object stream counting more objects than it holds", streamFile("/N 5 ", "/N 9 ")},
+        {"object stream header past /First", streamFile("/First", "/First 1", ">>")},
+        {"object stream inside an object stream", nested},
+        {"object stream whose /Length lies inside itself",
+         streamFile("7 0 obj\n<< /Length", "7 0 obj\n<</Length 6 0 R/Type/ObjStm/N 5", "/First")},
     };
     EXPECT_NO_THROW(loadBytes(base));
     for (const auto &[what, bytes] : cases) {
@@ -374,9 +583,10 @@ TEST_F(PdfReader, PageTreeCyclesAndHugeCountsAreSurvived) {
     EXPECT_EQ(ownpdf::PdfinfoPages(out), 1);
 }
 
+namespace {
+
 // Random damage to a good file: every load ends with a document or with an exception.
-TEST_F(PdfReader, RandomlyDamagedFilesNeverCrash) {
-    const QByteArray base = ownpdf::ReadFile(writeOwn("fuzz.pdf", {"Fuzz one", "Fuzz two"}));
+void damageAndLoad(const QByteArray &base) {
     QRandomGenerator rng(20261212);
     // More rounds for a long local run under a sanitizer.
     const int rounds = std::max(300, qEnvironmentVariableIntValue("VELLUMO_READER_FUZZ_ROUNDS"));
@@ -426,4 +636,16 @@ TEST_F(PdfReader, RandomlyDamagedFilesNeverCrash) {
     }
     EXPECT_EQ(loaded + refused, rounds);
     EXPECT_GT(refused, 0);
+}
+
+} // namespace
+
+TEST_F(PdfReader, RandomlyDamagedFilesNeverCrash) {
+    const QString own = writeOwn("fuzz.pdf", {"Fuzz one", "Fuzz two"});
+    const QString packed = dir + "fuzz-packed.pdf";
+    testsupport::RunTool("qpdf", {"--object-streams=generate", own, packed});
+    for (const QString &source : {own, packed}) {
+        SCOPED_TRACE(source.toStdString());
+        damageAndLoad(ownpdf::ReadFile(source));
+    }
 }

@@ -1,0 +1,23 @@
+#pragma once
+// Stream data decoded through its whole /Filter chain with each filter's /DecodeParms, for the
+// reader's cross-reference and object streams.
+#include "pdf/objects/PdfObjects.h"
+
+#include <QByteArray>
+#include <functional>
+
+namespace pdf {
+
+// Undoes the predictor of /DecodeParms: PNG predictors (10 to 15, a filter-type byte per row) and
+// the TIFF predictor 2 for 8-bit components; 1 leaves the data as it is. Other values, impossible
+// row sizes and unknown PNG filter types raise "Cannot undo the predictor".
+QByteArray UndoPredictor(const QByteArray &data, int predictor, int colors, int bitsPerComponent,
+                         int columns);
+
+// The stream's data after every filter of its /Filter (a name or an array, abbreviations
+// included) with its /DecodeParms. `resolve` turns a reference into its object (null when missing).
+// A filter that cannot be decoded here (images' DCT and the like) raises an exception.
+QByteArray DecodeStreamData(const TPdfStreamObject &stream,
+                            const std::function<TPdfObject *(TPdfObject *)> &resolve);
+
+} // namespace pdf
