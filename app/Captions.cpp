@@ -16,7 +16,6 @@
 #include <QDialog>
 #include <QEvent>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -353,7 +352,8 @@ Windows FindWindows(TFormMainForm &mainWindow) {
 
 void ApplyLanguage(const Windows &windows) {
     for (const Message &m : RegisteredMessages())
-        Translate(QString::fromLatin1(m.group), m.text);
+        if (!m.text.isEmpty()) // a build without a web address has no "APP_URL" text
+            Translate(QString::fromLatin1(m.group), m.text);
     for (const Entry &e : WindowCaptions())
         apply(windows, e);
 
@@ -377,7 +377,10 @@ void ApplyLanguage(const Windows &windows) {
                 index, page + QStringLiteral(" [") + QString::number(m->ListViewImages->topLevelItemCount()) +
                            QLatin1Char(']'));
     }
-    QGuiApplication::setApplicationDisplayName(appTitle);
+    // The application title is looked up as listed, but it is not made Qt's application display
+    // name: the platform would append that to every window title, and the titles are exactly the
+    // ones set above.
+    Q_UNUSED(appTitle);
 }
 
 namespace {

@@ -242,6 +242,15 @@ TEST_F(MainWindowTest, HelpSampleAlbumAndAbout) {
     EXPECT_EQ(ui->History().back().caption, "O programie");
 }
 
+TEST(AboutBox, LinksToTheWebAddressOnlyWhenThereIsOne) {
+    const QString none = TFormOProgramie::DescriptionHtml("1.1.3.0", QString());
+    EXPECT_TRUE(none.contains("1.1.3.0"));
+    EXPECT_FALSE(none.contains("<a "));
+    EXPECT_FALSE(none.contains("Strona programu"));
+    const QString with = TFormOProgramie::DescriptionHtml("1.1.3.0", "https://example.org/a&b");
+    EXPECT_TRUE(with.contains("<a href=\"https://example.org/a&amp;b\">"));
+}
+
 TEST_F(MainWindowTest, MenusAndNamedControls) {
     const std::pair<const char *, const char *> items[] = {
         {"Nowy1", "Nowy projekt..."},
