@@ -238,9 +238,10 @@ QObject *findBelow(QObject *root, const QString &name) {
 }
 
 void setButtonText(QAbstractButton *button, const QString &text) {
-    // Keep the accessible name following the caption, as the form set it up.
-    if (button->accessibleName().isEmpty() || button->accessibleName() == button->text())
-        button->setAccessibleName(text);
+    // A button's accessible name is its caption, derived by the toolkit and so following every
+    // later change; a name pinned to the old caption would go stale.
+    if (button->accessibleName() == button->text())
+        button->setAccessibleName(QString());
     button->setText(text);
 }
 
@@ -263,8 +264,12 @@ bool setTabCaption(QWidget *page, const QString &text) {
 void setCaption(QObject *target, const QString &text) {
     if (auto *button = qobject_cast<QAbstractButton *>(target))
         setButtonText(button, text);
-    else if (auto *label = qobject_cast<QLabel *>(target))
-        label->setText(text);
+    else if (auto *label = qobject_cast<QLabel *>(target)) {
+        if (label->buddy())
+            platform::SetEditLabel(label->buddy(), text); // the field's accessible name too
+        else
+            label->setText(text);
+    }
     else if (auto *group = qobject_cast<QGroupBox *>(target))
         group->setTitle(text);
     else if (auto *action = qobject_cast<QAction *>(target))

@@ -1,6 +1,7 @@
 #include "workspace/settings/FormUstawieniaProgramu.h"
 
 #include "platform/LineBreaks.h"
+#include "platform/MemoEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -170,7 +171,7 @@ void TFormUstawieniaProgramu::build() {
     auto *tForm = new QFormLayout(tmpl);
     AdvEditMailTytul = lineEdit("AdvEditMailTytul", tmpl);
     addRow(tForm, QString::fromUtf8("Tytuł wiadomości"), AdvEditMailTytul);
-    MemoBody = new QPlainTextEdit(tmpl);
+    MemoBody = new platform::MemoEdit(tmpl);
     MemoBody->setObjectName("MemoBody");
     MemoBody->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     addRow(tForm, QString::fromUtf8("Treść"), MemoBody, "Label2");
@@ -243,7 +244,7 @@ void TFormUstawieniaProgramu::build() {
     auto *iForm = new QFormLayout(info);
     AdvEditNazwaAlbumu = lineEdit("AdvEditNazwaAlbumu", info);
     addRow(iForm, QStringLiteral("Nazwa albumu"), AdvEditNazwaAlbumu);
-    MemoOpis = new QPlainTextEdit(info);
+    MemoOpis = new platform::MemoEdit(info);
     MemoOpis->setObjectName("MemoOpis");
     MemoOpis->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     addRow(iForm, QStringLiteral("Opis albumu"), MemoOpis, "LabelOpis");
