@@ -51,6 +51,13 @@ QLabel *addRow(QFormLayout *form, const QString &caption, QWidget *field, const 
     return label;
 }
 
+// Pages holding a memo: each label above its field, every field the page's full width (beside
+// the labels the fields would share the width with a column that is empty below the labels).
+void labelsAboveFields(QFormLayout *form) {
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+}
+
 void showTextStyle(QLabel *panel, const PhotoTextStyle &s) {
     QFont f(s.fontName);
     if (s.fontSize > 0)
@@ -169,6 +176,7 @@ void TFormUstawieniaProgramu::build() {
     auto *tmpl = new QWidget;
     tmpl->setObjectName("TabSheetSzablon");
     auto *tForm = new QFormLayout(tmpl);
+    labelsAboveFields(tForm);
     AdvEditMailTytul = lineEdit("AdvEditMailTytul", tmpl);
     addRow(tForm, QString::fromUtf8("Tytuł wiadomości"), AdvEditMailTytul);
     MemoBody = new platform::MemoEdit(tmpl);
@@ -242,6 +250,7 @@ void TFormUstawieniaProgramu::build() {
     auto *info = new QWidget;
     info->setObjectName("TabSheetAlbumInfo");
     auto *iForm = new QFormLayout(info);
+    labelsAboveFields(iForm);
     AdvEditNazwaAlbumu = lineEdit("AdvEditNazwaAlbumu", info);
     addRow(iForm, QStringLiteral("Nazwa albumu"), AdvEditNazwaAlbumu);
     MemoOpis = new platform::MemoEdit(info);

@@ -324,6 +324,21 @@ TEST_F(PhotoListPageTest, LargeIconsShareTheListAndItsSelection) {
     EXPECT_EQ(stack->currentWidget(), list);
 }
 
+TEST_F(PhotoListPageTest, DetailedRowsAreTallEnoughForTheirText) {
+    Open(NumberedAlbum(root, 2));
+    page->resize(800, 400);
+    page->show();
+    for (int points : {8, 9, 12, 16}) {
+        QFont font = list->font();
+        font.setPointSize(points);
+        list->setFont(font);
+        const QFontMetrics metrics(font);
+        const QRect row = list->visualItemRect(list->topLevelItem(0));
+        // The whole text, descenders and the hook of "ę" included, above the grid line.
+        EXPECT_GE(row.height(), metrics.height() + 3) << points << " pt";
+    }
+}
+
 TEST_F(PhotoListPageTest, ViewFollowsTheButtonThatIsDownHoweverItGotDown) {
     Open(NumberedAlbum(root, 2));
     // A screen reader's "Toggle" action checks the button without clicking it.
