@@ -2,6 +2,7 @@
 // reaches every control, leaves every multi-line field without typing into it, and every control
 // it reaches is announced by a Polish caption, not by an internal name.
 #include "app/FeatureWiring.h"
+#include "app/PhotoListWiring.h"
 #include "app/StartFormUnit.h"
 
 #include "TestSupport.h"
@@ -13,6 +14,7 @@
 #include "platform/Ui.h"
 #include "tests/workspace/config/ConfigTestSupport.h"
 #include "workspace/album/ProjectFile.h"
+#include "workspace/photolist/PhotoListController.h"
 #include "workspace/settings/FormUstawieniaProgramu.h"
 
 #include <QAbstractButton>
@@ -165,7 +167,7 @@ protected:
         album::Renumber(a);
         ASSERT_TRUE(album::WriteProjectFile(home + "wakacje.album", a, nullptr));
         WriteFileBytes(home + ".config/qorvix/Vellumo/config.ini",
-                       ("[Baza]\nPlik=" + home + "wakacje.album\n[Ogolne]\nMaxStart=0\nWidokStyleLista=1\n")
+                       ("[Baza]\nPlik=" + home + "wakacje.album\n[Ogolne]\nMaxStart=0\nWidokStyleLista=0\n")
                            .toUtf8());
 
         window = std::make_unique<TFormMainForm>();
@@ -209,11 +211,19 @@ TEST_F(KeyboardWalkTest, TabVisitsEveryNamedControlAndLeavesEveryMemo) {
     ASSERT_EQ(window->ListViewImages->topLevelItemCount(), 2);
     ASSERT_FALSE(window->MemoOpis->isReadOnly()); // the first photo is selected: its description is editable
     int memos = 0;
-    const std::set<QWidget *> main = walkByTab(window.get(), &memos);
+    std::set<QWidget *> main = walkByTab(window.get(), &memos);
     EXPECT_EQ(memos, 1);
-    const QList<QWidget *> expected = {window->TreeViewAlbumy,        window->ListViewImages, window->AdvEditTutul,
-                                       window->MemoOpis,              window->AdvGlowButtonPDFWstaw,
-                                       window->SpeedButton35};
+    // And once more over the detailed list.
+    window->SpeedButton35->setFocus();
+    QTest::keyClick(window->SpeedButton35, Qt::Key_Space);
+    ASSERT_TRUE(window->ListViewImages->isVisible());
+    main.merge(walkByTab(window.get(), &memos));
+    EXPECT_TRUE(main.count(window->ListViewImages));
+    // The first start shows the large icons.
+    QWidget *icons = FindPhotoList(*window).Controller->IconView();
+    const QList<QWidget *> expected = {window->TreeViewAlbumy, icons,          window->AdvEditTutul,
+                                       window->MemoOpis,       window->SpeedButton35, window->SpeedButton39,
+                                       window->AdvGlowButtonPDFWstaw};
     for (QWidget *w : expected)
         EXPECT_TRUE(main.count(w)) << describe(w).toStdString();
     EXPECT_FALSE(window->AdvGlowButtonPDFWstaw->accessibleDescription().isEmpty());

@@ -37,6 +37,8 @@ PhotoListController::PhotoListController(PhotoListEditor &editor, const Widgets 
             return thumbnails->GetThumbnailNoWait(photoPath, pending);
         });
         m_w.ListStack->addWidget(m_iconView);
+        // Tab reaches the icon view where it reaches the detailed list, not after the whole page.
+        QWidget::setTabOrder(m_w.List, m_iconView);
     }
     connectWidgets();
     connectThumbnails();
