@@ -5,14 +5,11 @@
 #include "app/PhotoListWiring.h"
 #include "app/StartFormUnit.h"
 
-#include "TestSupport.h"
-#include "archive/DA_Baza.h"
+#include "tests/app/AppTestSupport.h"
+
 #include "output/export/FormEksport.h"
 #include "output/mail/FormSendMail.h"
-#include "photos/ThumbnailCache.h"
 #include "platform/EditLabel.h"
-#include "platform/Ui.h"
-#include "tests/workspace/config/ConfigTestSupport.h"
 #include "workspace/album/ProjectFile.h"
 #include "workspace/photolist/PhotoListController.h"
 #include "workspace/settings/FormUstawieniaProgramu.h"
@@ -144,12 +141,9 @@ std::set<QWidget *> walkByTab(QWidget *window, int *memos) {
     return visited;
 }
 
-class KeyboardWalkTest : public ::testing::Test {
+class KeyboardWalkTest : public ::testing::Test, protected MainWindowSurroundings {
 protected:
     void SetUp() override {
-        home = testsupport::TestDir();
-        UseFreshHome(env, home);
-        QDir().mkpath(home + "Dokumenty");
         QDir().mkpath(home + ".config/qorvix/Vellumo");
         // An album of two photos, reopened at start, shown as a detailed list.
         album::AlbumData a;
@@ -190,14 +184,6 @@ protected:
         window.reset();
     }
 
-    EnvOverride env;
-    QString home;
-    ProgramState state;
-    _DA_Baza archive;
-    platform::ProgramObject<_DA_Baza>::Scope archiveScope{archive};
-    MiniaturyUnit thumbnails;
-    platform::ProgramObject<MiniaturyUnit>::Scope thumbnailScope{thumbnails};
-    platform::ScopedScriptedUi ui;
     std::unique_ptr<TFormMainForm> window;
     TFormUstawieniaProgramu *settings = nullptr;
     TFormEksport *exportDialog = nullptr;

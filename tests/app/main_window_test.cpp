@@ -1,6 +1,6 @@
 #include "app/StartFormUnit.h"
 
-#include "TestSupport.h"
+#include "tests/app/AppTestSupport.h"
 #include "app/about/FormOProgramie.h"
 #include "archive/DA_Baza.h"
 #include "photos/ThumbnailCache.h"
@@ -25,14 +25,9 @@
 namespace {
 
 // A fresh HOME, fresh program-wide objects and a scripted UI for each test.
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test, protected MainWindowSurroundings {
 protected:
-    void SetUp() override {
-        home = testsupport::TestDir();
-        UseFreshHome(env, home);
-        QDir().mkpath(home + "Dokumenty");
-        window = std::make_unique<TFormMainForm>();
-    }
+    void SetUp() override { window = std::make_unique<TFormMainForm>(); }
     void TearDown() override { window.reset(); }
     QString settingsFolder() const { return home + ".config/qorvix/Vellumo/"; }
     QString configFile() const { return settingsFolder() + "config.ini"; }
@@ -53,14 +48,6 @@ protected:
         return "<missing>";
     }
 
-    EnvOverride env;
-    QString home;
-    ProgramState state;
-    _DA_Baza archive;
-    platform::ProgramObject<_DA_Baza>::Scope archiveScope{archive};
-    MiniaturyUnit thumbnails;
-    platform::ProgramObject<MiniaturyUnit>::Scope thumbnailScope{thumbnails};
-    platform::ScopedScriptedUi ui;
     std::unique_ptr<TFormMainForm> window;
 };
 

@@ -10,6 +10,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -145,4 +147,27 @@ TEST_F(FormTest, OptionsGoToAndFromTheStore) {
     EXPECT_FALSE(store.pdf.scale);
     EXPECT_EQ(store.pdf.scaleMaxH, "777");
     EXPECT_FALSE(store.html.frame);
+}
+
+TEST_F(FormTest, ARunLeavesTheDialogAsLargeAsBefore) {
+    QSize before, during, after;
+    ui->AnswerModal([&](QDialog *d) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        before = d->size();
+        // The progress bar is shown (and the dialog grows) while the album is written.
+        QObject::connect(form.AdvProgress1, &QProgressBar::valueChanged, d, [&] {
+            if (form.AdvProgress1->isVisible())
+                during = d->size();
+        });
+        form.AdvGlowButtonAction->click();
+        after = d->size();
+        return int(QDialog::Rejected);
+    });
+    ui->AnswerQuestion(platform::Answer::No); // do not open the album
+    exporting::StartAlbumExport(form, album(3), exporting::ModePdfAlbum, {});
+    ASSERT_EQ(form.CreatedFiles().size(), 1);
+    EXPECT_TRUE(testsupport::QpdfClean(form.CreatedFiles().front()));
+    ASSERT_TRUE(before.isValid());
+    EXPECT_TRUE(during.isValid());
+    EXPECT_EQ(after, before);
 }
