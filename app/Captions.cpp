@@ -269,8 +269,7 @@ void setCaption(QObject *target, const QString &text) {
             platform::SetEditLabel(label->buddy(), text); // the field's accessible name too
         else
             label->setText(text);
-    }
-    else if (auto *group = qobject_cast<QGroupBox *>(target))
+    } else if (auto *group = qobject_cast<QGroupBox *>(target))
         group->setTitle(text);
     else if (auto *action = qobject_cast<QAction *>(target))
         action->setText(text);

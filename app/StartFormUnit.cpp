@@ -69,7 +69,8 @@ void pairViewButtons(QToolButton *a, QToolButton *b) {
 }
 
 template <class Button = QToolButton>
-QToolButton *toolButton(QWidget *parent, const char *name, const QString &caption, QStyle::StandardPixmap icon) {
+QToolButton *toolButton(QWidget *parent, const char *name, const QString &caption,
+                        QStyle::StandardPixmap icon) {
     auto *b = named(new Button(parent), name);
     b->setText(caption);
     b->setIcon(parent->style()->standardIcon(icon));

@@ -289,7 +289,8 @@ void ExportRunner::SetPdfDocumentInfo(pdf::TPdfDocument &document, const ExportR
     document.Title = request.AlbumName;
     // The product name, and its web address when the build names one.
     const QString address = TranslatedProductAddress();
-    document.Author = Translate("MF", "Vellumo") + (address.isEmpty() ? QString() : QLatin1Char(' ') + address);
+    document.Author =
+        Translate("MF", "Vellumo") + (address.isEmpty() ? QString() : QLatin1Char(' ') + address);
     document.Subject.clear();
     document.Keywords.clear();
 }

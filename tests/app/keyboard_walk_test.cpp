@@ -50,8 +50,8 @@ QString accessibleName(QWidget *w) {
 }
 
 QString describe(QWidget *w) {
-    return QStringLiteral("%1 %2 \"%3\"").arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(),
-                                              accessibleName(w));
+    return QStringLiteral("%1 %2 \"%3\"")
+        .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), accessibleName(w));
 }
 
 // The control that a screen reader announces for the focused widget (an editable combo box's
@@ -82,8 +82,9 @@ bool readableName(QWidget *w, QString *why) {
 }
 
 bool takesTabFocus(QWidget *w, QWidget *window) {
-    return w->window() == window && w->isVisibleTo(window) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
-           !w->focusProxy() && !qobject_cast<QComboBox *>(w->parentWidget());
+    return w->window() == window && w->isVisibleTo(window) && w->isEnabled() &&
+           (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() &&
+           !qobject_cast<QComboBox *>(w->parentWidget());
 }
 
 // Presses Tab from control to control until the focus comes round again. Checks each control's
@@ -98,8 +99,11 @@ std::set<QWidget *> walkByTab(QWidget *window, int *memos) {
     for (int step = 0; step < 300; ++step) {
         QWidget *focused = QApplication::focusWidget();
         if (!focused || focused->window() != window) {
-            ADD_FAILURE() << "the focus left the window: " << (focused ? describe(focused).toStdString() : "none")
-                          << " active " << (QApplication::activeWindow() ? describe(QApplication::activeWindow()).toStdString() : "none");
+            ADD_FAILURE() << "the focus left the window: "
+                          << (focused ? describe(focused).toStdString() : "none") << " active "
+                          << (QApplication::activeWindow()
+                                  ? describe(QApplication::activeWindow()).toStdString()
+                                  : "none");
             break;
         }
         QWidget *control = announced(focused);
@@ -124,7 +128,8 @@ std::set<QWidget *> walkByTab(QWidget *window, int *memos) {
             const QString before = memo->toPlainText();
             EXPECT_FALSE(memo->isReadOnly()) << describe(memo).toStdString();
             QTest::keyClick(memo, Qt::Key_Tab, Qt::ControlModifier);
-            EXPECT_NE(QApplication::focusWidget(), memo) << "Ctrl+Tab stays in " << describe(memo).toStdString();
+            EXPECT_NE(QApplication::focusWidget(), memo)
+                << "Ctrl+Tab stays in " << describe(memo).toStdString();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
             EXPECT_EQ(QApplication::focusWidget(), memo) << "Shift+Tab does not come back";
             QTest::keyClick(memo, Qt::Key_Tab);
@@ -160,9 +165,9 @@ protected:
         }
         album::Renumber(a);
         ASSERT_TRUE(album::WriteProjectFile(home + "wakacje.album", a, nullptr));
-        WriteFileBytes(home + ".config/qorvix/Vellumo/config.ini",
-                       ("[Baza]\nPlik=" + home + "wakacje.album\n[Ogolne]\nMaxStart=0\nWidokStyleLista=0\n")
-                           .toUtf8());
+        WriteFileBytes(
+            home + ".config/qorvix/Vellumo/config.ini",
+            ("[Baza]\nPlik=" + home + "wakacje.album\n[Ogolne]\nMaxStart=0\nWidokStyleLista=0\n").toUtf8());
 
         window = std::make_unique<TFormMainForm>();
         settings = new TFormUstawieniaProgramu(window.get());
@@ -207,8 +212,9 @@ TEST_F(KeyboardWalkTest, TabVisitsEveryNamedControlAndLeavesEveryMemo) {
     EXPECT_TRUE(main.count(window->ListViewImages));
     // The first start shows the large icons.
     QWidget *icons = FindPhotoList(*window).Controller->IconView();
-    const QList<QWidget *> expected = {window->TreeViewAlbumy, icons,          window->AdvEditTutul,
-                                       window->MemoOpis,       window->SpeedButton35, window->SpeedButton39,
+    const QList<QWidget *> expected = {window->TreeViewAlbumy,       icons,
+                                       window->AdvEditTutul,         window->MemoOpis,
+                                       window->SpeedButton35,        window->SpeedButton39,
                                        window->AdvGlowButtonPDFWstaw};
     for (QWidget *w : expected)
         EXPECT_TRUE(main.count(w)) << describe(w).toStdString();

@@ -1,11 +1,11 @@
 #include "app/StartFormUnit.h"
 
-#include "tests/app/AppTestSupport.h"
 #include "app/about/FormOProgramie.h"
 #include "archive/DA_Baza.h"
 #include "photos/ThumbnailCache.h"
 #include "platform/Paths.h"
 #include "platform/Ui.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/workspace/config/ConfigTestSupport.h"
 
 #include <QAction>

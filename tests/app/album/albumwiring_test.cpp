@@ -1,10 +1,10 @@
 #include "app/AlbumWiring.h"
 
-#include "tests/app/AppTestSupport.h"
 #include "app/StartFormUnit.h"
 #include "archive/DA_Baza.h"
 #include "photos/ThumbnailCache.h"
 #include "platform/Ui.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/workspace/config/ConfigTestSupport.h"
 #include "workspace/album/AlbumController.h"
 #include "workspace/album/ProjectFile.h"

@@ -272,13 +272,14 @@ TEST_F(SettingsDialogTest, AlbumPropertiesFieldsTakeTheWholeWidth) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QWidget *page = f.MemoOpis->parentWidget();
         // Each label above its field; the fields as wide as the page, none beside an empty column.
-        for (QWidget *field : std::initializer_list<QWidget *>{f.AdvEditNazwaAlbumu, f.MemoOpis,
-                                                                f.AdvEditWspolnyTytul, f.AdvEditPlikProjektu}) {
+        for (QWidget *field : std::initializer_list<QWidget *>{
+                 f.AdvEditNazwaAlbumu, f.MemoOpis, f.AdvEditWspolnyTytul, f.AdvEditPlikProjektu}) {
             EXPECT_GT(field->width(), page->width() * 9 / 10) << field->objectName().toStdString();
             const QWidget *label = platform::EditLabel(field);
             EXPECT_NE(label, nullptr) << field->objectName().toStdString();
             if (label)
-                EXPECT_LE(label->geometry().bottom(), field->geometry().top()) << field->objectName().toStdString();
+                EXPECT_LE(label->geometry().bottom(), field->geometry().top())
+                    << field->objectName().toStdString();
         }
         return int(QDialog::Rejected);
     });

@@ -209,10 +209,11 @@ TEST_F(UpdateCheckTest, FirstStartWithoutConfigurationRestsFourDays) {
 TEST_F(UpdateCheckTest, WithoutAServerNothingIsAsked) {
     writeDay(Today() - 1);
     int queries = 0;
-    update::UpdateChecker checker(config, kVersion, QString(), [&](const QString &) -> std::optional<QByteArray> {
-        ++queries;
-        return QByteArray("OK:2.0");
-    });
+    update::UpdateChecker checker(config, kVersion, QString(),
+                                  [&](const QString &) -> std::optional<QByteArray> {
+                                      ++queries;
+                                      return QByteArray("OK:2.0");
+                                  });
     EXPECT_FALSE(checker.HasServer());
     EXPECT_FALSE(checker.QueryNewVersion());
     EXPECT_FALSE(checker.AutomaticCheck([] { return true; }));
