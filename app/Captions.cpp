@@ -16,7 +16,6 @@
 #include <QDialog>
 #include <QEvent>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -239,9 +238,10 @@ QObject *findBelow(QObject *root, const QString &name) {
 }
 
 void setButtonText(QAbstractButton *button, const QString &text) {
-    // Keep the accessible name following the caption, as the form set it up.
-    if (button->accessibleName().isEmpty() || button->accessibleName() == button->text())
-        button->setAccessibleName(text);
+    // A button's accessible name is its caption, derived by the toolkit and so following every
+    // later change; a name pinned to the old caption would go stale.
+    if (button->accessibleName() == button->text())
+        button->setAccessibleName(QString());
     button->setText(text);
 }
 
@@ -264,9 +264,12 @@ bool setTabCaption(QWidget *page, const QString &text) {
 void setCaption(QObject *target, const QString &text) {
     if (auto *button = qobject_cast<QAbstractButton *>(target))
         setButtonText(button, text);
-    else if (auto *label = qobject_cast<QLabel *>(target))
-        label->setText(text);
-    else if (auto *group = qobject_cast<QGroupBox *>(target))
+    else if (auto *label = qobject_cast<QLabel *>(target)) {
+        if (label->buddy())
+            platform::SetEditLabel(label->buddy(), text); // the field's accessible name too
+        else
+            label->setText(text);
+    } else if (auto *group = qobject_cast<QGroupBox *>(target))
         group->setTitle(text);
     else if (auto *action = qobject_cast<QAction *>(target))
         action->setText(text);
@@ -353,7 +356,8 @@ Windows FindWindows(TFormMainForm &mainWindow) {
 
 void ApplyLanguage(const Windows &windows) {
     for (const Message &m : RegisteredMessages())
-        Translate(QString::fromLatin1(m.group), m.text);
+        if (!m.text.isEmpty()) // a build without a web address has no "APP_URL" text
+            Translate(QString::fromLatin1(m.group), m.text);
     for (const Entry &e : WindowCaptions())
         apply(windows, e);
 
@@ -377,7 +381,10 @@ void ApplyLanguage(const Windows &windows) {
                 index, page + QStringLiteral(" [") + QString::number(m->ListViewImages->topLevelItemCount()) +
                            QLatin1Char(']'));
     }
-    QGuiApplication::setApplicationDisplayName(appTitle);
+    // The application title is looked up as listed, but it is not made Qt's application display
+    // name: the platform would append that to every window title, and the titles are exactly the
+    // ones set above.
+    Q_UNUSED(appTitle);
 }
 
 namespace {

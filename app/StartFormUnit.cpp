@@ -6,6 +6,7 @@
 #include "photos/ThumbnailCache.h"
 #include "platform/EditLabel.h"
 #include "platform/Keyring.h"
+#include "platform/MemoEdit.h"
 #include "platform/PaintBox.h"
 #include "platform/Paths.h"
 #include "platform/ProgramGlobals.h"
@@ -14,7 +15,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFrame>
@@ -52,15 +52,31 @@ QAction *menuAction(QMenu *menu, const char *name, const QString &caption) {
     return a;
 }
 
+// One of the two view buttons: a click never lifts the one that is down.
+class ViewButton : public QToolButton {
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void nextCheckState() override { setChecked(true); }
+};
+
+// The view buttons work as one exclusive pair: one is always down. Unlike an exclusive button
+// group, which leaves the button that is up out of the Tab order, both stay reachable by Tab.
+void pairViewButtons(QToolButton *a, QToolButton *b) {
+    QObject::connect(a, &QToolButton::toggled, b, [b](bool down) { b->setChecked(!down); });
+    QObject::connect(b, &QToolButton::toggled, a, [a](bool down) { a->setChecked(!down); });
+}
+
+template <class Button = QToolButton>
 QToolButton *toolButton(QWidget *parent, const char *name, const QString &caption,
                         QStyle::StandardPixmap icon) {
-    auto *b = named(new QToolButton(parent), name);
+    auto *b = named(new Button(parent), name);
     b->setText(caption);
     b->setIcon(parent->style()->standardIcon(icon));
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     b->setAutoRaise(true);
-    b->setAccessibleName(caption);
-    return b;
+    return b; // the caption is the accessible name
 }
 
 QString pl(const char *utf8) {
@@ -199,7 +215,7 @@ QWidget *TFormMainForm::buildRightSide() {
     AdvEditNazwaAlbumu = named(new QLineEdit(AdvPanelAlbumInfo), "AdvEditNazwaAlbumu");
     AdvEditNazwaAlbumu->setAccessibleName(QStringLiteral("Nazwa albumu"));
     AdvEditNazwaAlbumu->hide();
-    MemoOpisAlbumu = named(new QPlainTextEdit(AdvPanelAlbumInfo), "MemoOpisAlbumu");
+    MemoOpisAlbumu = named(new platform::MemoEdit(AdvPanelAlbumInfo), "MemoOpisAlbumu");
     MemoOpisAlbumu->setAccessibleName(QStringLiteral("Opis albumu"));
     MemoOpisAlbumu->hide();
     EditWspolnyTytul = named(new QLineEdit(AdvPanelAlbumInfo), "EditWspolnyTytul");
@@ -247,19 +263,16 @@ QWidget *TFormMainForm::buildPhotoPage() {
     SpeedButtonIMGup->setEnabled(false);
     SpeedButtonIMGDown = toolButton(page, "SpeedButtonIMGDown", pl("Dół"), QStyle::SP_ArrowDown);
     SpeedButtonIMGDown->setEnabled(false);
-    SpeedButton35 =
-        toolButton(page, "SpeedButton35", QStringLiteral("Lista"), QStyle::SP_FileDialogDetailedView);
+    SpeedButton35 = toolButton<ViewButton>(page, "SpeedButton35", QStringLiteral("Lista"),
+                                           QStyle::SP_FileDialogDetailedView);
     SpeedButton35->setProperty("Tag", 1);
     SpeedButton35->setCheckable(true);
     SpeedButton35->setChecked(true);
-    SpeedButton39 =
-        toolButton(page, "SpeedButton39", QStringLiteral("Miniatury"), QStyle::SP_FileDialogContentsView);
+    SpeedButton39 = toolButton<ViewButton>(page, "SpeedButton39", QStringLiteral("Miniatury"),
+                                           QStyle::SP_FileDialogContentsView);
     SpeedButton39->setProperty("Tag", 2);
     SpeedButton39->setCheckable(true);
-    ViewButtons = named(new QButtonGroup(page), "ViewButtons");
-    ViewButtons->setExclusive(true);
-    ViewButtons->addButton(SpeedButton35, 1);
-    ViewButtons->addButton(SpeedButton39, 2);
+    pairViewButtons(SpeedButton35, SpeedButton39);
     SpeedButtonObrot = toolButton(page, "SpeedButtonObrot", pl("Obróć"), QStyle::SP_BrowserReload);
     SpeedButton1 = toolButton(page, "SpeedButton1", QStringLiteral("Skaner"), QStyle::SP_ComputerIcon);
     AdvGlowButtonAlbumHTML =
@@ -267,6 +280,9 @@ QWidget *TFormMainForm::buildPhotoPage() {
     AdvGlowButtonAlbumHTML->hide();
     AdvGlowButtonPDFWstaw = named(new QPushButton(QStringLiteral("Vellumo"), page), "AdvGlowButtonPDFWstaw");
     AdvGlowButtonPDFWstaw->setIcon(style()->standardIcon(QStyle::SP_DialogSaveButton));
+    // Its caption is only the product's name: say what it does.
+    AdvGlowButtonPDFWstaw->setAccessibleDescription(
+        pl("Tworzy album PDF ze zdjęć z listy: otwiera okno, w którym wybierasz plik i opcje albumu"));
 
     PopupMenu1 = named(new QMenu(page), "PopupMenu1");
     wprawo1 = menuAction(PopupMenu1, "wprawo1", pl("W prawo o 90°"));
@@ -343,7 +359,7 @@ QWidget *TFormMainForm::buildPhotoPage() {
     AdvEditIMGFileName->setReadOnly(true);
     AdvEditTutul = named(new QLineEdit(AdvGroupBox1), "AdvEditTutul");
     AdvEditTutul->setReadOnly(true);
-    MemoOpis = named(new QPlainTextEdit(AdvGroupBox1), "MemoOpis");
+    MemoOpis = named(new platform::MemoEdit(AdvGroupBox1), "MemoOpis");
     MemoOpis->setReadOnly(true);
     MemoOpis->setMaximumHeight(80);
     AdvOfficeCheckBoxPokazZdjecieNaStronieTytulowej =

@@ -11,7 +11,6 @@
 #include <functional>
 
 class QAction;
-class QButtonGroup;
 class QCheckBox;
 class QFrame;
 class QGroupBox;
@@ -138,7 +137,6 @@ public:
     QToolButton *SpeedButtonIMGDown = nullptr;
     QToolButton *SpeedButton35 = nullptr;          // detailed list, "Tag" 1, down at start
     QToolButton *SpeedButton39 = nullptr;          // large icons, "Tag" 2
-    QButtonGroup *ViewButtons = nullptr;           // SpeedButton35 and SpeedButton39, exclusive
     QToolButton *SpeedButtonObrot = nullptr;       // opens PopupMenu1
     QToolButton *SpeedButton1 = nullptr;           // "Skaner"
     QPushButton *AdvGlowButtonPDFWstaw = nullptr;  // creates the PDF album

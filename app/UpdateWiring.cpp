@@ -31,10 +31,22 @@ void automaticCheck() {
     }
 }
 
+void manualCheck() {
+    const update::UpdateChecker checker = makeChecker();
+    if (!checker.HasServer()) {
+        platform::Ui::Get().Message(
+            Translate(QStringLiteral("KOM"),
+                      QString::fromUtf8("Nie ustawiono serwera aktualizacji, więc nie można sprawdzić, "
+                                        "czy jest nowa wersja programu.")),
+            Translate(QStringLiteral("MF"), QStringLiteral("Vellumo")));
+        return;
+    }
+    platform::Ui::Get().ShellOpen(checker.UpdatePageUrl());
+}
+
 } // namespace
 
 void WireUpdateCheck(TFormMainForm &form) {
     form.Hooks.AutomaticUpdateCheck = [] { automaticCheck(); };
-    QObject::connect(form.Sprawdczyjestnowawersja1, &QAction::triggered, &form,
-                     [] { platform::Ui::Get().ShellOpen(makeChecker().UpdatePageUrl()); });
+    QObject::connect(form.Sprawdczyjestnowawersja1, &QAction::triggered, &form, [] { manualCheck(); });
 }

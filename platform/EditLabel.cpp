@@ -24,6 +24,7 @@ QLabel *EditLabel(const QWidget *control) {
 void SetEditLabel(QWidget *control, const QString &text) {
     if (QLabel *label = EditLabel(control))
         label->setText(text);
+    // Screen readers name the control by its label: the name follows the new caption.
     control->setAccessibleName(text);
 }
 

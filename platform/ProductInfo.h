@@ -4,9 +4,9 @@
 
 namespace platform {
 
-// The publisher's web page: the source text of the language table's "APP_URL" entry.
-inline QString ProductWebAddress() {
-    return QStringLiteral("https://qorvix.example/vellumo/");
-}
+// The product's web address, set when the program is built (CMake cache variable
+// VELLUMO_PRODUCT_URL); empty when the build names none. It is the source text of the language
+// table's "APP_URL" entry and the default update server.
+QString ProductWebAddress();
 
 } // namespace platform

@@ -1,6 +1,6 @@
 #include "app/about/FormOProgramie.h"
 
-#include "lang/Lang_admin.h"
+#include "lang/ProductAddress.h"
 #include "platform/ProgramGlobals.h"
 
 #include <QFrame>
@@ -14,8 +14,20 @@
 #include <QVBoxLayout>
 
 QString TFormOProgramie::PublisherUrl() {
-    // The publisher's address; a translation file may give another one.
-    return Translate("APP_URL", QStringLiteral("https://qorvix.example/vellumo/"));
+    // A translation file may give another address; a build without one shows no link.
+    return TranslatedProductAddress();
+}
+
+QString TFormOProgramie::DescriptionHtml(const QString &version, const QString &url) {
+    QString html = QString::fromUtf8("<p><b>Vellumo</b> %1</p>"
+                                     "<p>Program zamienia zbiór zdjęć w album PDF: dodaj zdjęcia, nadaj im "
+                                     "tytuły i opisy, ułóż je w kolejności, a Vellumo utworzy gotowy album "
+                                     "ze stroną tytułową, który możesz zabezpieczyć hasłem i wysłać "
+                                     "pocztą e-mail.</p>")
+                       .arg(version.toHtmlEscaped());
+    if (!url.isEmpty())
+        html += QString::fromUtf8("<p>Strona programu: <a href=\"%1\">%1</a></p>").arg(url.toHtmlEscaped());
+    return html;
 }
 
 QPixmap TFormOProgramie::ProgramPicture(const QSize &size) {
@@ -81,14 +93,7 @@ TFormOProgramie::TFormOProgramie(QWidget *parent) : QDialog(parent) {
     HTMLabel1->setOpenExternalLinks(true);
     const QString url = PublisherUrl();
     const QString version = G().ProgramVersion.isEmpty() ? QStringLiteral("1.1.3.0") : G().ProgramVersion;
-    HTMLabel1->setText(
-        QString::fromUtf8("<p><b>Vellumo</b> %1</p>"
-                          "<p>Program zamienia zbiór zdjęć w album PDF: dodaj zdjęcia, nadaj im "
-                          "tytuły i opisy, ułóż je w kolejności, a Vellumo utworzy gotowy album "
-                          "ze stroną tytułową, który możesz zabezpieczyć hasłem i wysłać "
-                          "pocztą e-mail.</p>"
-                          "<p>Strona programu: <a href=\"%2\">%2</a></p>")
-            .arg(version.toHtmlEscaped(), url.toHtmlEscaped()));
+    HTMLabel1->setText(DescriptionHtml(version, url));
 
     auto *panelLayout = new QHBoxLayout(panel);
     panelLayout->addWidget(ImageLogo, 0, Qt::AlignTop);

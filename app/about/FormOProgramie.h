@@ -1,6 +1,6 @@
 #pragma once
-// The about box: the program's picture, a short description with the publisher's address, and
-// "Zamknij".
+// The about box: the program's picture, a short description with the publisher's address (when
+// the build names one), and "Zamknij".
 #include <QDialog>
 
 class QLabel;
@@ -15,8 +15,10 @@ public:
     QLabel *HTMLabel1 = nullptr;    // description and link
     QPushButton *Button1 = nullptr; // "Zamknij"
 
-    // The publisher's web page (language group "APP_URL").
+    // The publisher's web page (language group "APP_URL"); empty when the build names none.
     static QString PublisherUrl();
+    // The description beside the picture; a link to url only when there is one.
+    static QString DescriptionHtml(const QString &version, const QString &url);
     // The program's picture, drawn at the given size.
     static QPixmap ProgramPicture(const QSize &size);
 

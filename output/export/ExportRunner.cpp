@@ -1,6 +1,7 @@
 #include "output/export/ExportRunner.h"
 
 #include "lang/Lang_admin.h"
+#include "lang/ProductAddress.h"
 #include "output/composer/PageComposer.h"
 #include "output/export/ExportChecks.h"
 #include "pdf/document/PdfDoc.h"
@@ -8,7 +9,6 @@
 #include "photos/PhotoImageIO.h"
 #include "photos/RenderAhead.h"
 #include "platform/CodePage.h"
-#include "platform/ProductInfo.h"
 #include "platform/Ui.h"
 
 #include <QFileInfo>
@@ -305,8 +305,10 @@ void ExportRunner::reportFailedPhotos(const ExportOutcome &outcome) {
 void ExportRunner::SetPdfDocumentInfo(pdf::TPdfDocument &document, const ExportRequest &request) {
     // The writer keeps Polish letters (it writes such texts as UTF-16).
     document.Title = request.AlbumName;
+    // The product name, and its web address when the build names one.
+    const QString address = TranslatedProductAddress();
     document.Author =
-        Translate("MF", "Vellumo") + QLatin1Char(' ') + Translate("APP_URL", platform::ProductWebAddress());
+        Translate("MF", "Vellumo") + (address.isEmpty() ? QString() : QLatin1Char(' ') + address);
     document.Subject.clear();
     document.Keywords.clear();
 }

@@ -458,7 +458,8 @@ void TFormEksport::AdvGlowButtonActionClick() {
     m_busy = true;
     m_abortRequested = false;
     AdvGlowButtonZamknij->setText(Caption(QStringLiteral("Przerwij")));
-    const auto finish = [this] {
+    const QSize sizeBefore = size();
+    const auto finish = [this, sizeBefore] {
         // A stopped run still counts when it wrote files: the album tree must show them.
         if (!m_abortRequested || !m_createdFiles.isEmpty())
             Created = true;
@@ -466,6 +467,9 @@ void TFormEksport::AdvGlowButtonActionClick() {
         m_busy = false;
         m_abortRequested = false;
         AdvGlowButtonZamknij->setText(Caption(QStringLiteral("Zamknij")));
+        // The progress bar grew the dialog while it was shown; its room goes with it.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        resize(sizeBefore);
     };
     try {
         RunExport();

@@ -4,6 +4,7 @@
 #include "output/mail/AddressField.h"
 #include "platform/EditLabel.h"
 #include "platform/Exception.h"
+#include "platform/MemoEdit.h"
 #include "platform/ProgramGlobals.h"
 #include "platform/ProgramObject.h"
 #include "platform/Ui.h"
@@ -59,9 +60,9 @@ TFormSendMail::TFormSendMail(QWidget *parent) : QDialog(parent) {
     AdvEditSendto = named(new QLineEdit(this), "AdvEditSendto");
     AdvEditKopia = named(new QLineEdit(this), "AdvEditKopia");
     AdvEditTemat = named(new QLineEdit(this), "AdvEditTemat");
-    MemoBody = named(new QPlainTextEdit(this), "MemoBody");
+    MemoBody = named(new platform::MemoEdit(this), "MemoBody");
     MemoBody->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    MemoBody->setAccessibleName(QStringLiteral("MemoBody"));
+    MemoBody->setAccessibleName(QString::fromUtf8("Treść wiadomości"));
     ProgressBar1 = named(new QProgressBar(this), "ProgressBar1");
     ProgressBar1->setTextVisible(false);
     ProgressBar1->hide();

@@ -1,11 +1,11 @@
 #include "app/StartFormUnit.h"
 
-#include "TestSupport.h"
 #include "app/about/FormOProgramie.h"
 #include "archive/DA_Baza.h"
 #include "photos/ThumbnailCache.h"
 #include "platform/Paths.h"
 #include "platform/Ui.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/workspace/config/ConfigTestSupport.h"
 
 #include <QAction>
@@ -25,14 +25,9 @@
 namespace {
 
 // A fresh HOME, fresh program-wide objects and a scripted UI for each test.
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test, protected MainWindowSurroundings {
 protected:
-    void SetUp() override {
-        home = testsupport::TestDir();
-        UseFreshHome(env, home);
-        QDir().mkpath(home + "Dokumenty");
-        window = std::make_unique<TFormMainForm>();
-    }
+    void SetUp() override { window = std::make_unique<TFormMainForm>(); }
     void TearDown() override { window.reset(); }
     QString settingsFolder() const { return home + ".config/qorvix/Vellumo/"; }
     QString configFile() const { return settingsFolder() + "config.ini"; }
@@ -53,14 +48,6 @@ protected:
         return "<missing>";
     }
 
-    EnvOverride env;
-    QString home;
-    ProgramState state;
-    _DA_Baza archive;
-    platform::ProgramObject<_DA_Baza>::Scope archiveScope{archive};
-    MiniaturyUnit thumbnails;
-    platform::ProgramObject<MiniaturyUnit>::Scope thumbnailScope{thumbnails};
-    platform::ScopedScriptedUi ui;
     std::unique_ptr<TFormMainForm> window;
 };
 
@@ -240,6 +227,15 @@ TEST_F(MainWindowTest, HelpSampleAlbumAndAbout) {
     ASSERT_FALSE(ui->History().empty());
     EXPECT_EQ(ui->History().back().kind, "modal");
     EXPECT_EQ(ui->History().back().caption, "O programie");
+}
+
+TEST(AboutBox, LinksToTheWebAddressOnlyWhenThereIsOne) {
+    const QString none = TFormOProgramie::DescriptionHtml("1.1.3.0", QString());
+    EXPECT_TRUE(none.contains("1.1.3.0"));
+    EXPECT_FALSE(none.contains("<a "));
+    EXPECT_FALSE(none.contains("Strona programu"));
+    const QString with = TFormOProgramie::DescriptionHtml("1.1.3.0", "https://example.org/a&b");
+    EXPECT_TRUE(with.contains("<a href=\"https://example.org/a&amp;b\">"));
 }
 
 TEST_F(MainWindowTest, MenusAndNamedControls) {

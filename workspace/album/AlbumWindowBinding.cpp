@@ -103,6 +103,12 @@ void AlbumWindowBinding::fillItem(int row) {
     const PhotoEntry &e = m_model.Photo(row);
     for (int c = 0; c < SubTextCount; ++c)
         item->setText(c + m_w.PhotoListColumnOffset, e.SubItems[static_cast<size_t>(c)]);
+    // The large-icon view shows the empty caption column and draws each photo itself: a screen
+    // reader names its cells by the photo's title, or by its file name when it has none.
+    if (m_w.PhotoListColumnOffset > 0) {
+        const QString title = e.SubItems[SubTitle];
+        item->setData(0, Qt::AccessibleTextRole, title.isEmpty() ? e.SubItems[SubFileName] : title);
+    }
 }
 
 void AlbumWindowBinding::selectPhoto(int row) {

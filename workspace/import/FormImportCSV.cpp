@@ -41,7 +41,7 @@ TFormImportCSV::TFormImportCSV(QWidget *parent) : QDialog(parent) {
     CSVFileName = named(new QLineEdit(this), "CSVFileName");
     CSVFileNameButton = named(new QToolButton(this), "CSVFileNameButton");
     CSVFileNameButton->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
-    CSVFileNameButton->setAccessibleName(QStringLiteral("..."));
+    CSVFileNameButton->setAccessibleName(QStringLiteral("Wybierz plik"));
     Button2 = named(new QPushButton(QStringLiteral("Wczytaj dane z pliku"), this), "Button2");
 
     auto *group = named(new QGroupBox(QStringLiteral(" Powiazanie kolumn z pliku"), this), "AdvGroupBox1");

@@ -37,6 +37,8 @@ PhotoListController::PhotoListController(PhotoListEditor &editor, const Widgets 
             return thumbnails->GetThumbnailNoWait(photoPath, pending);
         });
         m_w.ListStack->addWidget(m_iconView);
+        // Tab reaches the icon view where it reaches the detailed list, not after the whole page.
+        QWidget::setTabOrder(m_w.List, m_iconView);
     }
     connectWidgets();
     connectThumbnails();
@@ -76,10 +78,14 @@ void PhotoListController::connectWidgets() {
         connect(m_w.Up, &QAbstractButton::clicked, editor, [editor] { editor->MovePhoto(true); });
     if (m_w.Down)
         connect(m_w.Down, &QAbstractButton::clicked, editor, [editor] { editor->MovePhoto(false); });
+    // The view follows the button that is down, however it got down (a click, the keyboard, an
+    // accessibility action or the program itself), so the list shown and the view saved agree.
     for (QAbstractButton *viewButton : {m_w.DetailedView, m_w.LargeIcons}) {
         if (viewButton)
-            connect(viewButton, &QAbstractButton::clicked, this,
-                    [this, viewButton] { SpeedButton35Click(viewButton->property("Tag").toInt()); });
+            connect(viewButton, &QAbstractButton::toggled, this, [this, viewButton](bool down) {
+                if (down)
+                    SpeedButton35Click(viewButton->property("Tag").toInt());
+            });
     }
     if (m_w.Rotate)
         connect(m_w.Rotate, &QAbstractButton::clicked, this, &PhotoListController::SpeedButtonObrotClick);

@@ -1,6 +1,7 @@
 #include "workspace/settings/FormUstawieniaProgramu.h"
 
 #include "platform/LineBreaks.h"
+#include "platform/MemoEdit.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -48,6 +49,13 @@ QLabel *addRow(QFormLayout *form, const QString &caption, QWidget *field, const 
     field->setAccessibleName(caption);
     form->addRow(label, field);
     return label;
+}
+
+// Pages holding a memo: each label above its field, every field the page's full width (beside
+// the labels the fields would share the width with a column that is empty below the labels).
+void labelsAboveFields(QFormLayout *form) {
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
 }
 
 void showTextStyle(QLabel *panel, const PhotoTextStyle &s) {
@@ -168,9 +176,10 @@ void TFormUstawieniaProgramu::build() {
     auto *tmpl = new QWidget;
     tmpl->setObjectName("TabSheetSzablon");
     auto *tForm = new QFormLayout(tmpl);
+    labelsAboveFields(tForm);
     AdvEditMailTytul = lineEdit("AdvEditMailTytul", tmpl);
     addRow(tForm, QString::fromUtf8("Tytuł wiadomości"), AdvEditMailTytul);
-    MemoBody = new QPlainTextEdit(tmpl);
+    MemoBody = new platform::MemoEdit(tmpl);
     MemoBody->setObjectName("MemoBody");
     MemoBody->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     addRow(tForm, QString::fromUtf8("Treść"), MemoBody, "Label2");
@@ -241,9 +250,10 @@ void TFormUstawieniaProgramu::build() {
     auto *info = new QWidget;
     info->setObjectName("TabSheetAlbumInfo");
     auto *iForm = new QFormLayout(info);
+    labelsAboveFields(iForm);
     AdvEditNazwaAlbumu = lineEdit("AdvEditNazwaAlbumu", info);
     addRow(iForm, QStringLiteral("Nazwa albumu"), AdvEditNazwaAlbumu);
-    MemoOpis = new QPlainTextEdit(info);
+    MemoOpis = new platform::MemoEdit(info);
     MemoOpis->setObjectName("MemoOpis");
     MemoOpis->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     addRow(iForm, QStringLiteral("Opis albumu"), MemoOpis, "LabelOpis");

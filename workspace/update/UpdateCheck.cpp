@@ -44,16 +44,21 @@ QString ServerAddress(const QString &configFile) {
         if (!configured.isEmpty())
             address = configured;
     }
-    if (!address.endsWith('/'))
+    address = address.trimmed();
+    if (!address.isEmpty() && !address.endsWith('/'))
         address += '/';
     return address;
 }
 
 UpdateChecker::UpdateChecker(QString configFile, QString programVersion, QString serverAddress, Fetch fetch)
     : m_configFile(std::move(configFile)), m_programVersion(std::move(programVersion)),
-      m_server(std::move(serverAddress)), m_fetch(std::move(fetch)) {
-    if (!m_server.endsWith('/'))
+      m_server(std::move(serverAddress).trimmed()), m_fetch(std::move(fetch)) {
+    if (!m_server.isEmpty() && !m_server.endsWith('/'))
         m_server += '/';
+}
+
+bool UpdateChecker::HasServer() const {
+    return !m_server.isEmpty();
 }
 
 QString UpdateChecker::QueryUrl() const {
@@ -67,7 +72,7 @@ QString UpdateChecker::UpdatePageUrl() const {
 }
 
 bool UpdateChecker::QueryNewVersion() {
-    if (!m_fetch)
+    if (!m_fetch || !HasServer())
         return false;
     const std::optional<QByteArray> body = m_fetch(QueryUrl());
     if (!body)
@@ -83,8 +88,10 @@ bool UpdateChecker::QueryNewVersion() {
 }
 
 bool UpdateChecker::AutomaticCheck(const Ask &ask) {
+    // A missing config.ini (the very first start) is no error: the day is simply not set yet,
+    // and writing it creates the file.
     const QFileInfo file(m_configFile);
-    if (m_configFile.isEmpty() || !file.isFile() || !file.isReadable())
+    if (m_configFile.isEmpty() || (file.exists() && (!file.isFile() || !file.isReadable())))
         return false;
     int day = 0;
     {

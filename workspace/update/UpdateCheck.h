@@ -18,7 +18,7 @@ std::optional<QString> ParseReply(const QByteArray &body);
 int DayNumber(const QDate &date);
 
 // The server's address from config.ini ([Aktualizacja] Serwer), else the product's web address;
-// always ends with '/'.
+// ends with '/', or is empty when neither names one (then no request is ever made).
 QString ServerAddress(const QString &configFile);
 
 class UpdateChecker {
@@ -30,6 +30,8 @@ public:
 
     UpdateChecker(QString configFile, QString programVersion, QString serverAddress, Fetch fetch);
 
+    // False when no update server is set: nothing is asked and nothing can be opened.
+    bool HasServer() const;
     QString QueryUrl() const;
     QString UpdatePageUrl() const;
 

@@ -1,10 +1,10 @@
 #include "app/AlbumWiring.h"
 
-#include "TestSupport.h"
 #include "app/StartFormUnit.h"
 #include "archive/DA_Baza.h"
 #include "photos/ThumbnailCache.h"
 #include "platform/Ui.h"
+#include "tests/app/AppTestSupport.h"
 #include "tests/workspace/config/ConfigTestSupport.h"
 #include "workspace/album/AlbumController.h"
 #include "workspace/album/ProjectFile.h"
@@ -24,12 +24,9 @@
 namespace {
 
 // The main window with the album wiring, over a fresh HOME and program-wide objects.
-class AlbumWiringTest : public ::testing::Test {
+class AlbumWiringTest : public ::testing::Test, protected MainWindowSurroundings {
 protected:
     void SetUp() override {
-        home = testsupport::TestDir();
-        UseFreshHome(env, home);
-        QDir().mkpath(home + "Dokumenty");
         QDir().mkpath(settingsFolder());
         window = std::make_unique<TFormMainForm>();
         settings = new TFormUstawieniaProgramu(window.get());
@@ -46,14 +43,6 @@ protected:
                                                             "\n");
     }
 
-    EnvOverride env;
-    QString home;
-    ProgramState state;
-    _DA_Baza archive;
-    platform::ProgramObject<_DA_Baza>::Scope archiveScope{archive};
-    MiniaturyUnit thumbnails;
-    platform::ProgramObject<MiniaturyUnit>::Scope thumbnailScope{thumbnails};
-    platform::ScopedScriptedUi ui;
     std::unique_ptr<TFormMainForm> window;
     TFormUstawieniaProgramu *settings = nullptr;
     AlbumWorkspace album;

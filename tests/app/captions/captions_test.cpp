@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
@@ -155,7 +156,8 @@ TEST_F(CaptionsTest, PolishCaptionsAreTheListedTexts) {
         EXPECT_EQ(text(scan, name), QString::fromUtf8(caption)) << name;
         EXPECT_EQ(accessibleName(scan, name), QString::fromUtf8(caption)) << name;
     }
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Vellumo");
+    // No display name is set, so the platform appends nothing to the window titles.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
     // Same-named controls of the dialogs (Label1, Button1) do not take the main window's texts.
     EXPECT_EQ(window->Label1->text(), "Opis");
     EXPECT_EQ(text(settings, "Button1"), "Zapisz");
@@ -186,9 +188,13 @@ TEST_F(CaptionsTest, UntranslatedLanguageMarksRepeatedKeysAsNew) {
     EXPECT_TRUE(
         table.contains(QString::fromUtf8("KOM_Plik #FILE# już istnieje.\nCzy chcesz go zamienić?=NEW_Plik "
                                          "#FILE# już istnieje.\nCzy chcesz go zamienić?")));
-    EXPECT_TRUE(table.contains("APP_URL_" + platform::ProductWebAddress() + "=NEW_" +
-                               platform::ProductWebAddress()) ||
-                platform::ProductWebAddress().contains('='));
+    // The web address is known when the build names one; without one nothing is looked up.
+    const QString address = platform::ProductWebAddress();
+    if (address.isEmpty())
+        EXPECT_TRUE(table.filter(QRegularExpression("^APP_URL_", QRegularExpression::CaseInsensitiveOption))
+                        .isEmpty());
+    else
+        EXPECT_TRUE(table.contains("APP_URL_" + address + "=NEW_" + address) || address.contains('='));
 }
 
 TEST_F(CaptionsTest, LanguageFlagSwitchesLanguageAndReappliesCaptions) {

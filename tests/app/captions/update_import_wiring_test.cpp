@@ -5,7 +5,9 @@
 #include "app/UpdateWiring.h"
 
 #include "TestSupport.h"
+#include "platform/Clock.h"
 #include "platform/IniFile.h"
+#include "platform/ProductInfo.h"
 #include "platform/Ui.h"
 #include "tests/workspace/config/ConfigTestSupport.h"
 #include "workspace/album/AlbumModel.h"
@@ -94,6 +96,33 @@ TEST_F(UpdateImportWiringTest, MenuOpensTheUpdatePageWithoutAQuery) {
     window->Sprawdczyjestnowawersja1->trigger();
     EXPECT_EQ(ui->ShellOpened(), QStringList{"https://127.0.0.1:9/vl/update.php?id=VL&ver=1.1.3.0"});
     EXPECT_EQ(platform::IniFile(state.globals.ConfigFile).ReadInteger("Aktualizacja", "Sprawdz", 0), 5);
+}
+
+TEST_F(UpdateImportWiringTest, WithoutAnUpdateServerTheMenuSaysSo) {
+    if (!platform::ProductWebAddress().isEmpty())
+        GTEST_SKIP() << "this build names a web address";
+    writeConfig(QString(), 5);
+    window->Sprawdczyjestnowawersja1->trigger();
+    EXPECT_TRUE(ui->ShellOpened().isEmpty());
+    ASSERT_EQ(ui->Messages().size(), 1);
+    EXPECT_TRUE(ui->Messages().front().startsWith(QString::fromUtf8("Nie ustawiono serwera aktualizacji")));
+
+    // The automatic check, with its day long past, asks nobody either.
+    ui->ClearHistory();
+    writeConfig(QString(), update::DayNumber(QDate::currentDate()) - 30);
+    window->Hooks.AutomaticUpdateCheck();
+    EXPECT_TRUE(ui->History().empty());
+}
+
+TEST_F(UpdateImportWiringTest, FirstStartAndCloseKeepTheFirstCheckDay) {
+    const platform::PinnedClock clock(QDateTime(QDate(2026, 3, 10), QTime(9, 0)));
+    window->FormActivate(); // no config.ini yet
+    const QString config = home + ".config/qorvix/Vellumo/config.ini";
+    ASSERT_EQ(state.globals.ConfigFile, config);
+    ASSERT_TRUE(window->close());
+    EXPECT_EQ(platform::IniFile(config).ReadInteger("Aktualizacja", "Sprawdz", 0),
+              update::DayNumber(QDate(2026, 3, 10)) + 4);
+    EXPECT_TRUE(platform::IniFile(config).ReadBool("Ogolne", "SprawdzNowaWersja", false));
 }
 
 TEST_F(UpdateImportWiringTest, AutomaticCheckAsksAndOpensThePageOnYes) {

@@ -5,6 +5,7 @@
 #include "output/export/ExportChecks.h"
 #include "output/export/ExportRunner.h"
 #include "platform/Clock.h"
+#include "platform/ProductInfo.h"
 #include "platform/Ui.h"
 
 #include "ExportTestSupport.h"
@@ -88,7 +89,9 @@ TEST_F(ExportTest, ThreePhotoAlbumWithTitlePage) {
     EXPECT_TRUE(text.contains(QStringLiteral("Podróż przez Łódź")));
     EXPECT_TRUE(text.contains(QStringLiteral("Autor zdjęć")));
     EXPECT_EQ(outputtest::PdfInfoField(pdf, "Title"), r.AlbumName);
-    EXPECT_EQ(outputtest::PdfInfoField(pdf, "Author"), "Vellumo https://qorvix.example/vellumo/");
+    // The product name alone, followed by the web address only when the build names one.
+    const QString address = platform::ProductWebAddress();
+    EXPECT_EQ(outputtest::PdfInfoField(pdf, "Author"), address.isEmpty() ? "Vellumo" : "Vellumo " + address);
 
     // Colours of page 2: the title band, the separator under it, the photo area around the photo,
     // the description band, and the photo.

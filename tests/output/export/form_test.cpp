@@ -10,7 +10,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -173,4 +175,27 @@ TEST_F(FormTest, APolishPasswordIsRefusedWithTheRuleAndNothingIsWritten) {
     EXPECT_EQ(form.focusWidget(), form.AdvEditUserPass);
     EXPECT_TRUE(form.AdvPanelPDF->isEnabled());
     EXPECT_EQ(form.AdvEditUserPass->text(), QStringLiteral("ąęść")) << "what was typed stays";
+}
+
+TEST_F(FormTest, ARunLeavesTheDialogAsLargeAsBefore) {
+    QSize before, during, after;
+    ui->AnswerModal([&](QDialog *d) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        before = d->size();
+        // The progress bar is shown (and the dialog grows) while the album is written.
+        QObject::connect(form.AdvProgress1, &QProgressBar::valueChanged, d, [&] {
+            if (form.AdvProgress1->isVisible())
+                during = d->size();
+        });
+        form.AdvGlowButtonAction->click();
+        after = d->size();
+        return int(QDialog::Rejected);
+    });
+    ui->AnswerQuestion(platform::Answer::No); // do not open the album
+    exporting::StartAlbumExport(form, album(3), exporting::ModePdfAlbum, {});
+    ASSERT_EQ(form.CreatedFiles().size(), 1);
+    EXPECT_TRUE(testsupport::QpdfClean(form.CreatedFiles().front()));
+    ASSERT_TRUE(before.isValid());
+    EXPECT_TRUE(during.isValid());
+    EXPECT_EQ(after, before);
 }

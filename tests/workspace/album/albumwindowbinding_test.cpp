@@ -58,7 +58,7 @@ TEST_F(AlbumWindowBindingTest, LoadedProjectShowsInTheWidgets) {
     a.CommonTitle = "wspólny";
     a.Photos.push_back(Photo(root + "a.jpg", "A", "", "{1}", "1"));
     a.Photos.push_back(Photo(root + "b.jpg", "B", "", "{2}", ""));
-    a.Photos.push_back(Photo(root + "c.jpg", "C", "", "{3}", ""));
+    a.Photos.push_back(Photo(root + "c.jpg", "", "", "{3}", ""));
     Renumber(a);
     const QString path = G().PathPlikiProjektow + "g.album";
     ASSERT_TRUE(WriteProjectFile(path, a, nullptr));
@@ -73,6 +73,10 @@ TEST_F(AlbumWindowBindingTest, LoadedProjectShowsInTheWidgets) {
     EXPECT_EQ(column(1 + SubOrdinal), (QStringList{"1", "2", "3"}));
     EXPECT_EQ(column(1 + SubPath), (QStringList{root + "a.jpg", root + "b.jpg", root + "c.jpg"}));
     EXPECT_EQ(column(1 + SubTitlePage), (QStringList{"1", "", ""}));
+    // The empty caption column, which the large icons show, names each photo to a screen reader.
+    EXPECT_EQ(column(0), (QStringList{"", "", ""}));
+    EXPECT_EQ(list.topLevelItem(0)->data(0, Qt::AccessibleTextRole).toString(), "A");
+    EXPECT_EQ(list.topLevelItem(2)->data(0, Qt::AccessibleTextRole).toString(), "c.jpg"); // no title
     // The first photo is selected after the load.
     ASSERT_EQ(list.selectedItems().size(), 1);
     EXPECT_EQ(list.selectedItems().front(), list.topLevelItem(0));

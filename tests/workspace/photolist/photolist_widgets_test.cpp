@@ -12,7 +12,9 @@
 
 #include "tests/workspace/photolist/PhotoListTestHelpers.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -60,6 +62,13 @@ protected:
         detailed->setProperty("Tag", 1);
         icons = button("Miniatury");
         icons->setProperty("Tag", 2);
+        // One exclusive pair, the detailed list down at start, as in the main window.
+        auto *views = new QButtonGroup(page.get());
+        for (QToolButton *b : {detailed, icons}) {
+            b->setCheckable(true);
+            views->addButton(b);
+        }
+        detailed->setChecked(true);
         rotate = button("Obróć");
         for (QToolButton *b : {del, up, down})
             b->setEnabled(false);
@@ -312,6 +321,45 @@ TEST_F(PhotoListPageTest, LargeIconsShareTheListAndItsSelection) {
     EXPECT_FALSE(shot.isNull());
 
     detailed->click();
+    EXPECT_EQ(stack->currentWidget(), list);
+}
+
+TEST_F(PhotoListPageTest, DetailedRowsAreTallEnoughForTheirText) {
+    Open(NumberedAlbum(root, 2));
+    page->resize(800, 400);
+    page->show();
+    for (int points : {8, 9, 12, 16}) {
+        QFont font = list->font();
+        font.setPointSize(points);
+        list->setFont(font);
+        const QFontMetrics metrics(font);
+        const QRect row = list->visualItemRect(list->topLevelItem(0));
+        // The whole text, descenders and the hook of "ę" included, above the grid line.
+        EXPECT_GE(row.height(), metrics.height() + 3) << points << " pt";
+    }
+}
+
+TEST_F(PhotoListPageTest, ViewFollowsTheButtonThatIsDownHoweverItGotDown) {
+    Open(NumberedAlbum(root, 2));
+    // A screen reader's "Toggle" action checks the button without clicking it.
+    const auto toggle = [](QToolButton *b) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(b);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(a->actionInterface(), nullptr);
+        ASSERT_TRUE(a->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    };
+    toggle(icons);
+    EXPECT_TRUE(icons->isChecked());
+    EXPECT_TRUE(photoList->LargeIconsShown());
+    toggle(detailed);
+    EXPECT_TRUE(detailed->isChecked());
+    EXPECT_EQ(stack->currentWidget(), list);
+    // Set down by the program (the first activation) or by the keyboard: the same.
+    icons->setChecked(true);
+    EXPECT_TRUE(photoList->LargeIconsShown());
+    detailed->setFocus();
+    QTest::keyClick(detailed, Qt::Key_Space);
     EXPECT_EQ(stack->currentWidget(), list);
 }
 

@@ -1,5 +1,6 @@
 #include "workspace/settings/FormUstawieniaProgramu.h"
 
+#include "platform/EditLabel.h"
 #include "platform/Ui.h"
 #include "workspace/album/AlbumController.h"
 #include "workspace/album/ProjectFile.h"
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -261,6 +263,26 @@ TEST_F(SettingsDialogTest, AlbumPropertiesThroughTheDialog) {
     ASSERT_EQ(album::ReadProjectFile(path, read), album::LoadResult::Ok);
     EXPECT_EQ(read.Name, "Nowa <nazwa>");
     EXPECT_EQ(controller.Captions().NameLineHtml, "Nazwa albumu: <a href=\"zmien\">Nowa &lt;nazwa&gt;</a>");
+}
+
+TEST_F(SettingsDialogTest, AlbumPropertiesFieldsTakeTheWholeWidth) {
+    form.SetAlbumInfo("Wakacje", "Opis", QString());
+    showWith([](TFormUstawieniaProgramu &f) {
+        f.resize(500, 460);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QWidget *page = f.MemoOpis->parentWidget();
+        // Each label above its field; the fields as wide as the page, none beside an empty column.
+        for (QWidget *field : std::initializer_list<QWidget *>{
+                 f.AdvEditNazwaAlbumu, f.MemoOpis, f.AdvEditWspolnyTytul, f.AdvEditPlikProjektu}) {
+            EXPECT_GT(field->width(), page->width() * 9 / 10) << field->objectName().toStdString();
+            const QWidget *label = platform::EditLabel(field);
+            EXPECT_NE(label, nullptr) << field->objectName().toStdString();
+            if (label)
+                EXPECT_LE(label->geometry().bottom(), field->geometry().top())
+                    << field->objectName().toStdString();
+        }
+        return int(QDialog::Rejected);
+    });
 }
 
 TEST_F(SettingsDialogTest, ChangedFoldersRebuildTheirBranchesComparedExactly) {

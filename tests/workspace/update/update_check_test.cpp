@@ -3,9 +3,12 @@
 #include "TestSupport.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
+#include "platform/ProductInfo.h"
 #include "platform/http/HttpGet.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 #include <memory>
@@ -178,21 +181,52 @@ TEST_F(UpdateCheckTest, AutomaticCheckSchedule) {
     }
 }
 
-TEST_F(UpdateCheckTest, UnreadableConfigurationEndsWithoutQuery) {
+TEST_F(UpdateCheckTest, FirstStartWithoutConfigurationRestsFourDays) {
+    // No config.ini yet: no error, the day is set four days ahead, which creates the file.
     QFile::remove(config);
     int queries = 0;
-    update::UpdateChecker checker(config, kVersion, QStringLiteral("https://example.invalid/"),
+    const auto fetch = [&](const QString &) -> std::optional<QByteArray> {
+        ++queries;
+        return QByteArray("OK:2.0");
+    };
+    update::UpdateChecker first(config, kVersion, QStringLiteral("https://example.invalid/"), fetch);
+    EXPECT_FALSE(first.AutomaticCheck([] { return true; }));
+    EXPECT_EQ(queries, 0);
+    EXPECT_EQ(storedDay(), Today() + 4);
+
+    // A configuration that cannot be read or written: no query, nothing written.
+    const QString folderInstead = testsupport::TestDir() + "config.ini";
+    ASSERT_TRUE(QDir().mkpath(folderInstead));
+    const QString underAFile = config + "/config.ini";
+    for (const QString &path : {folderInstead, underAFile}) {
+        update::UpdateChecker checker(path, kVersion, QStringLiteral("https://example.invalid/"), fetch);
+        EXPECT_FALSE(checker.AutomaticCheck([] { return true; })) << path.toStdString();
+        EXPECT_FALSE(QFileInfo(path).isFile()) << path.toStdString();
+    }
+    EXPECT_EQ(queries, 0);
+}
+
+TEST_F(UpdateCheckTest, WithoutAServerNothingIsAsked) {
+    writeDay(Today() - 1);
+    int queries = 0;
+    update::UpdateChecker checker(config, kVersion, QString(),
                                   [&](const QString &) -> std::optional<QByteArray> {
                                       ++queries;
                                       return QByteArray("OK:2.0");
                                   });
+    EXPECT_FALSE(checker.HasServer());
+    EXPECT_FALSE(checker.QueryNewVersion());
     EXPECT_FALSE(checker.AutomaticCheck([] { return true; }));
     EXPECT_EQ(queries, 0);
-    EXPECT_FALSE(QFile::exists(config));
+    EXPECT_EQ(storedDay(), Today() - 1);
 }
 
 TEST_F(UpdateCheckTest, ServerAddressIsASettingWithTheProductAddressAsDefault) {
-    EXPECT_TRUE(update::ServerAddress(config).startsWith("https://"));
+    // Without the setting: the build's address, or none at all when the build names none.
+    const QString product = platform::ProductWebAddress();
+    EXPECT_EQ(update::ServerAddress(config),
+              product.isEmpty() || product.endsWith('/') ? product : product + '/');
+    EXPECT_EQ(update::ServerAddress(QString()), update::ServerAddress(config));
     platform::IniFile ini(config);
     ini.WriteString("Aktualizacja", "Serwer", "http://127.0.0.1:8080/vl");
     ASSERT_TRUE(ini.Save());

@@ -1,0 +1,18 @@
+#pragma once
+// The multi-line text field of every form (a memo). Tab and Shift+Tab move the focus on, as they
+// do from every other field, also with Ctrl held; a tab character never enters the text from the
+// keyboard.
+#include <QPlainTextEdit>
+
+namespace platform {
+
+class MemoEdit : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit MemoEdit(QWidget *parent = nullptr);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+};
+
+} // namespace platform
