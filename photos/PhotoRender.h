@@ -60,4 +60,25 @@ RenderedPicture ComposeCaptionedPicture(const QString &photoPath, int maxWidth, 
 RenderedPicture ComposePictureToWidth(const QString &photoPath, int targetWidth, bool frame);
 RenderedPicture ComposePictureToHeight(const QString &photoPath, int targetHeight, bool frame);
 
+// How a picture is made: in bands of rows where the photo allows (a JPEG), or always as one
+// whole bitmap. Both give the same bytes.
+enum class RenderPath { Strips, WholeBitmap };
+
+// A picture as the scratch file holds it, made without writing anything (safe on worker threads).
+struct EncodedPicture {
+    QByteArray jpeg; // empty on failure
+    QSize size;      // the picture's size
+    QSize source;    // the photo's stored size; empty when the photo cannot be read
+    bool inStrips = false;
+};
+EncodedPicture EncodeCaptionedPicture(const QString &photoPath, int maxWidth, int maxHeight, bool frame,
+                                      const PhotoCaption &caption, RenderPath path = RenderPath::Strips);
+EncodedPicture EncodePictureToWidth(const QString &photoPath, int targetWidth, bool frame,
+                                    RenderPath path = RenderPath::Strips);
+EncodedPicture EncodePictureToHeight(const QString &photoPath, int targetHeight, bool frame,
+                                     RenderPath path = RenderPath::Strips);
+
+// The scratch file's JPEG of a whole picture (baseline, quality 90, three components).
+QByteArray EncodeScratchJpeg(const QImage &picture);
+
 } // namespace photos

@@ -7,6 +7,12 @@
 
 namespace photos {
 
+EncodedPicture RenderRequest::Render() const {
+    if (toWidth)
+        return EncodePictureToWidth(photoPath, maxWidth, frame);
+    return EncodeCaptionedPicture(photoPath, maxWidth, maxHeight, frame, caption);
+}
+
 RenderAhead::RenderAhead(QList<RenderRequest> requests, int window) {
     // Leave a core for the GUI thread, which writes each page meanwhile.
     m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
@@ -28,16 +34,14 @@ void RenderAhead::startMore() {
             break;
         if (!e.started) {
             const RenderRequest r = e.request;
-            e.picture = QtConcurrent::run(&m_pool, [r] {
-                return ComposeCaptionedPicture(r.photoPath, r.maxWidth, r.maxHeight, r.frame, r.caption);
-            });
+            e.picture = QtConcurrent::run(&m_pool, [r] { return r.Render(); });
             e.started = true;
         }
         ++running;
     }
 }
 
-std::optional<RenderedPicture> RenderAhead::Take(const RenderRequest &request) {
+std::optional<EncodedPicture> RenderAhead::Take(const RenderRequest &request) {
     const auto it = std::find_if(m_entries.begin(), m_entries.end(),
                                  [&](const Entry &e) { return e.request == request; });
     if (it == m_entries.end())
