@@ -57,6 +57,8 @@ Options ParseOptions(int argc, char **argv) {
             o.width = value.toInt();
         else if (key == "--height")
             o.height = value.toInt();
+        else if (key == "--many")
+            o.many = value.toInt();
         else if (key == "--phase")
             o.phase = value;
         else if (key == "--dir")
@@ -72,7 +74,7 @@ void PreferOffscreenPlatform() {
 }
 
 QString PhotoPath(const QString &dir, int i) {
-    return QString("%1/photos/photo_%2.jpg").arg(dir).arg(i, 3, 10, QChar('0'));
+    return QString("%1/photos/photo_%2.jpg").arg(dir).arg(i, 4, 10, QChar('0'));
 }
 
 qint64 GeneratePhotos(const Options &o) {

@@ -142,6 +142,29 @@ private:
     QImage m_greyRow;
 };
 
+// White bands of the picture, one at a time, in one reused buffer.
+class BandBuffer {
+public:
+    BandBuffer(int width, const QImage &like) : m_width(width), m_like(like) {}
+
+    QImage Next(int height) {
+        if (m_buffer.height() < height)
+            m_buffer = QImage(m_width, height, QImage::Format_RGB32);
+        if (m_buffer.isNull())
+            return {};
+        QImage band(m_buffer.bits(), m_width, height, m_buffer.bytesPerLine(), QImage::Format_RGB32);
+        band.fill(Qt::white);
+        band.setDotsPerMeterX(m_like.dotsPerMeterX());
+        band.setDotsPerMeterY(m_like.dotsPerMeterY());
+        return band;
+    }
+
+private:
+    int m_width;
+    QImage m_like;
+    QImage m_buffer;
+};
+
 } // namespace
 
 StripResult EncodePictureInStrips(const QString &photoPath, const QSize &pictureSize, bool frame,
@@ -167,6 +190,7 @@ StripResult EncodePictureInStrips(const QString &photoPath, const QSize &picture
 
     const int W = pictureSize.width(), H = pictureSize.height();
     const int bandRows = int(std::clamp<qsizetype>(kBandBytes / (qsizetype(W) * 4), 8, 256));
+    BandBuffer bands(W, probe);
     // The caption is drawn whole into one band: anti-aliased edges come out the same only when
     // their path is not cut at a band's edge.
     const auto [captionFirst, captionEnd] =
@@ -177,7 +201,7 @@ StripResult EncodePictureInStrips(const QString &photoPath, const QSize &picture
             end = captionEnd;
         height = end - top;
         const bool withCaption = caption && captionFirst < captionEnd && top < captionEnd && end > captionFirst;
-        QImage band = NewPictureBitmap(QSize(W, height));
+        QImage band = bands.Next(height);
         if (band.isNull())
             return StripResult::Failed;
         const int photoTop = std::max(top, box.top());

@@ -18,19 +18,37 @@ public:
     int LastSourceRow(int y) const;
 
     // Writes output row y. firstRow points at source row FirstSourceRow(y); the following
-    // source rows follow it `rowStride` pixels apart.
-    void ScaleRow(int y, const quint32 *firstRow, qsizetype rowStride, quint32 *out) const;
+    // source rows follow it `rowStride` pixels apart. Rows are asked for in order.
+    void ScaleRow(int y, const quint32 *firstRow, qsizetype rowStride, quint32 *out);
 
 private:
-    void DownBoth(int y, const quint32 *row, qsizetype stride, quint32 *out) const;
+    void DownBoth(int y, const quint32 *row, qsizetype stride, quint32 *out);
     void UpXDownY(int y, const quint32 *row, qsizetype stride, quint32 *out) const;
-    void DownXUpY(int y, const quint32 *row, qsizetype stride, quint32 *out) const;
-    void UpBoth(int y, const quint32 *row, qsizetype stride, quint32 *out) const;
+    void DownXUpY(int y, const quint32 *row, qsizetype stride, quint32 *out);
+    void UpBoth(int y, const quint32 *row, qsizetype stride, quint32 *out);
+    // The horizontal sums of source row `sourceRow` (four channels per output column),
+    // computed once per source row.
+    const quint32 *RowSums(int sourceRow, const quint32 *pixels);
+    void PlanThreeTaps();
 
     QSize m_source, m_target;
     bool m_upX = false, m_upY = false;
     std::vector<int> m_xPixel, m_xWeight; // first source pixel and weights of each output column
     std::vector<int> m_yRow, m_yWeight;   // first source row and weights of each output row
+    // Reducing across: the weights of each column's pixels, one after the other.
+    std::vector<int> m_xCount, m_xWeights;
+    // The same where no column weighs more than three pixels: a pair and a third.
+    struct ThreeTaps {
+        int pixel, pairWeights, third, thirdWeight;
+    };
+    std::vector<ThreeTaps> m_threeTaps;
+    // Source rows' horizontal sums, a few rows kept.
+    std::vector<quint32> m_sums;
+    std::vector<int> m_sumsRow;
+    std::vector<quint32> m_accumulator;
+    std::vector<const quint32 *> m_rowSums; // the rows one output row weighs
+    std::vector<quint32> m_rowWeights;
+    std::vector<quint8> m_mixed;
 };
 
 } // namespace photos

@@ -97,6 +97,7 @@ std::vector<Render> Renders() {
         {"framed, unscaled", -1, -1, true, {}},
         {"framed, 900 x 600", 900, 600, true, {}},
         {"framed, 210 x 205", 210, 205, true, {}},
+        {"framed, 60 x 60", 60, 60, true, {}},
         {"title left on top", -1, -1, true, {title, 0, true, 0xFF, Font(14, false), ""}},
         {"title centred at the bottom", 900, 600, true, {title, 1, false, 0xE1FFFF, Font(12, true), ""}},
         {"title right on top, no frame", -1, -1, false, {title, 2, true, 0x40, Font(20, false), ""}},
