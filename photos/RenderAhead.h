@@ -54,6 +54,8 @@ public:
     // in list order; earlier ones that were never asked for are dropped. nullopt when the
     // request is not (or no longer) in the list.
     std::optional<EncodedPicture> Take(const RenderRequest &request);
+    // How many requests Take could not serve (their callers then render on their own thread).
+    int Misses() const { return m_misses; }
 
 private:
     struct Entry {
@@ -66,6 +68,7 @@ private:
     QThreadPool m_pool;
     std::deque<Entry> m_entries;
     int m_window;
+    int m_misses = 0;
 };
 
 // Installs a RenderAhead for a scope (platform::ProgramObject), so RenderPhotoWithCaption uses it.
@@ -73,6 +76,7 @@ class RenderAheadScope {
 public:
     explicit RenderAheadScope(QList<RenderRequest> requests, int window = 0)
         : m_ahead(std::move(requests), window), m_scope(m_ahead) {}
+    const RenderAhead &Ahead() const { return m_ahead; }
 
 private:
     RenderAhead m_ahead;

@@ -330,10 +330,21 @@ VELLUMO_VECTOR_CLONES void SmoothRowScaler::UpBoth(int y, const quint32 *row, qs
         const quint8 *l = mixed + 4 * m_xPixel[size_t(x)];
         const int xap = m_xWeight[size_t(x)];
         if (xap > 0) {
+#ifdef __SSE2__
+            // Left and right channels interleaved, weighed and added in one madd.
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i lr = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(l)), zero);
+            const __m128i paired = _mm_unpacklo_epi16(lr, _mm_srli_si128(lr, 8));
+            __m128i v = _mm_madd_epi16(paired, _mm_set1_epi32(int((quint32(xap) << 16) | quint32(256 - xap))));
+            v = _mm_srli_epi32(v, 8);
+            v = _mm_packs_epi32(v, v);
+            out[x] = quint32(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+#else
             quint32 p = 0;
             for (int c = 0; c < 4; ++c)
                 p |= quint32(((l[c] * (256 - xap) + l[c + 4] * xap) >> 8) & 0xff) << (8 * c);
             out[x] = p;
+#endif
         } else {
             out[x] = quint32(l[0]) | quint32(l[1]) << 8 | quint32(l[2]) << 16 | quint32(l[3]) << 24;
         }

@@ -214,7 +214,7 @@ int ExportRunner::renderAheadWindow(const QList<photos::RenderRequest> &renders)
                                         : photos::FitPhotoToLimits(source, r.maxWidth, r.maxHeight);
         largest = std::max(largest, PictureMemory(r.photoPath, picture));
     }
-    const int threads = std::max(1, QThread::idealThreadCount() - 1);
+    const int threads = std::max(1, QThread::idealThreadCount());
     return static_cast<int>(std::clamp<qint64>(RenderAheadBudget / largest, 1, 2 * threads));
 }
 
@@ -268,6 +268,8 @@ void ExportRunner::createPdfAlbum(const ExportRequest &request, ExportOutcome &o
         m_progress.SetPosition(i + 1);
         m_progress.ProcessEvents();
     }
+    if (ahead)
+        outcome.renderedOnRunThread = ahead->Ahead().Misses();
     ahead.reset();
     if (pages == 0)
         return; // nothing to write: the existing file, if any, stays as it was
@@ -299,6 +301,8 @@ void ExportRunner::createPdfPerPhoto(const ExportRequest &request, ExportOutcome
         m_progress.SetPosition(i + 1);
         m_progress.ProcessEvents();
     }
+    if (ahead)
+        outcome.renderedOnRunThread = ahead->Ahead().Misses();
 }
 
 void ExportRunner::reportFailedPhotos(const ExportOutcome &outcome) {

@@ -34,6 +34,7 @@ struct ExportOutcome {
     bool aborted = false;      // the user stopped it
     QStringList createdFiles;  // files written, in order
     QStringList failedPhotos;  // photos that could not be rendered (left out)
+    int renderedOnRunThread = 0; // pictures this thread had to render itself while rendering ahead
 };
 
 // The HTML album writer (mode 5), installed by its own area. It gets the request with the size
