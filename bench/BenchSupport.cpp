@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -103,11 +104,20 @@ long PeakKb() {
     return 0;
 }
 
-bool WritePhaseResult(const Options &o, qint64 ms) {
+qint64 CpuMs() {
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
+        return -1;
+    const auto ms = [](const timeval &t) { return qint64(t.tv_sec) * 1000 + t.tv_usec / 1000; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+bool WritePhaseResult(const Options &o, qint64 ms, qint64 cpuMs) {
     QFile result(o.dir + "/" + o.phase + ".result");
     if (!result.open(QIODevice::WriteOnly))
         return false;
-    result.write(QByteArray::number(ms) + ' ' + QByteArray::number(qint64(PeakKb())));
+    result.write(QByteArray::number(ms) + ' ' + QByteArray::number(qint64(PeakKb())) + ' ' +
+                 QByteArray::number(cpuMs));
     return true;
 }
 
@@ -131,7 +141,7 @@ Measured RunChild(const Options &o, const char *phase) {
     if (!result.open(QIODevice::ReadOnly))
         return {};
     const QList<QByteArray> parts = result.readAll().split(' ');
-    return {parts.value(0).toLongLong(), parts.value(1).toLong()};
+    return {parts.value(0).toLongLong(), parts.value(1).toLong(), parts.value(2, "-1").toLongLong()};
 }
 
 } // namespace bench

@@ -35,12 +35,16 @@ qint64 GeneratePhotos(const Options &o);
 // Peak resident memory of this process in kB.
 long PeakKb();
 
-// Writes "<milliseconds> <peak kB>" to <dir>/<phase>.result for the parent to read.
-bool WritePhaseResult(const Options &o, qint64 ms);
+// Processor time (user and system, all threads) this process has used, in milliseconds.
+qint64 CpuMs();
+
+// Writes "<milliseconds> <peak kB> <processor ms>" to <dir>/<phase>.result for the parent to read.
+bool WritePhaseResult(const Options &o, qint64 ms, qint64 cpuMs = -1);
 
 struct Measured {
     qint64 ms = -1;
     long peakKb = 0;
+    qint64 cpuMs = -1;
 };
 
 // Runs this program again with --phase `phase` and reads its result; ms stays -1 on failure.

@@ -100,6 +100,7 @@ int RunProxy(const Options &o, bool scaled) {
     std::atomic<int> failed{0};
     QThreadPool pool;
     pool.setMaxThreadCount(QThread::idealThreadCount());
+    const qint64 cpuBefore = bench::CpuMs();
     QElapsedTimer timer;
     timer.start();
     QtConcurrent::blockingMap(&pool, indexes, [&](int i) {
@@ -109,7 +110,7 @@ int RunProxy(const Options &o, bool scaled) {
     const qint64 ms = timer.elapsed();
     if (failed)
         return 4;
-    return bench::WritePhaseResult(o, ms) ? 0 : 3;
+    return bench::WritePhaseResult(o, ms, bench::CpuMs() - cpuBefore) ? 0 : 3;
 }
 
 // Runs one variant and writes "<milliseconds> <peak kB>" to <dir>/<phase>.result.
@@ -129,13 +130,14 @@ int RunPhase(const Options &o) {
     runner.RenderAhead = o.phase != "scaled-no-ahead";
     const exporting::ExportRequest request = AlbumRequest(o, work, scaled);
 
+    const qint64 cpuBefore = bench::CpuMs();
     QElapsedTimer timer;
     timer.start();
     const exporting::ExportOutcome outcome = runner.Run(request);
     const qint64 ms = timer.elapsed();
     if (outcome.createdFiles.size() != 1 || !outcome.failedPhotos.isEmpty())
         return 4;
-    return bench::WritePhaseResult(o, ms) ? 0 : 3;
+    return bench::WritePhaseResult(o, ms, bench::CpuMs() - cpuBefore) ? 0 : 3;
 }
 
 QByteArray FileDigest(const QString &path) {
@@ -148,15 +150,19 @@ QByteArray FileDigest(const QString &path) {
 }
 
 void Print(const char *name, const Measured &m, const QString &pdf = {}) {
-    std::printf("%-36s wall %7.2f s   peak memory %7.1f MB", name, m.ms / 1000.0, m.peakKb / 1024.0);
+    std::printf("%-36s wall %7.2f s   processor %7.2f s   peak memory %7.1f MB", name, m.ms / 1000.0,
+                m.cpuMs / 1000.0, m.peakKb / 1024.0);
     if (!pdf.isEmpty())
         std::printf("   file %7.1f MB", QFileInfo(pdf).size() / (1024.0 * 1024.0));
     std::printf("\n");
     std::fflush(stdout);
 }
 
+// Wall time is what counts; processor time shows the same on a machine busy with other work.
 void PrintRatio(const char *name, const Measured &ours, const Measured &limit) {
-    std::printf("%-36s %.2f x the limit proxy\n", name, limit.ms > 0 ? double(ours.ms) / limit.ms : 0.0);
+    const auto ratio = [](qint64 a, qint64 b) { return b > 0 ? double(a) / b : 0.0; };
+    std::printf("%-36s %.2f x the limit proxy (processor time: %.2f x)\n", name, ratio(ours.ms, limit.ms),
+                ratio(ours.cpuMs, limit.cpuMs));
     std::fflush(stdout);
 }
 

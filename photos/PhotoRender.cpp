@@ -11,7 +11,9 @@
 #include <QBuffer>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cstdio>
 
 namespace {
 
@@ -32,7 +34,7 @@ photos::RenderedPicture Compose(const QString &photoPath, const QSize &source, c
         return result;
     {
         QPainter painter(&bitmap);
-        photos::PaintFrameAndPhoto(painter, pictureSize, frame, photo, box.topLeft());
+        photos::PaintFrameAndPhoto(painter, pictureSize, frame, box, photo, box.topLeft());
         if (caption)
             photos::PaintCaption(painter, &bitmap, pictureSize, frame, *caption);
     }
@@ -68,16 +70,21 @@ photos::EncodedPicture Encode(const QString &photoPath, const QSize &source, con
     return result;
 }
 
+// Replaces the scratch file through a temporary file and a rename, so a failed write leaves the
+// previous one whole. Not flushed to the disk: the file is read back at once and never kept.
 QString SaveScratchBytes(const QByteArray &jpeg) {
     const QString path = ScratchFilePath();
     if (path.isEmpty() || jpeg.isEmpty())
         return {};
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(jpeg) != jpeg.size()) {
-        file.cancelWriting();
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open() || file.write(jpeg) != jpeg.size() || !file.flush())
         return {};
-    }
-    return file.commit() ? path : QString();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return {};
+    file.setAutoRemove(false);
+    return path;
 }
 
 // Hands a picture to the caller: the out sizes get the photo's size once it is read, then the

@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 
@@ -41,13 +42,17 @@ QImage NewPictureBitmap(const QSize &size) {
     return bitmap;
 }
 
-void PaintFrameAndPhoto(QPainter &painter, const QSize &picture, bool frame, const QImage &photoPart,
-                        const QPoint &position) {
+void PaintFrameAndPhoto(QPainter &painter, const QSize &picture, bool frame, const QRect &photoBox,
+                        const QImage &photoPart, const QPoint &position) {
     if (frame) {
+        // The photo is opaque: what lies under it is never seen.
+        painter.save();
+        painter.setClipRegion(QRegion(QRect(QPoint(0, 0), picture)).subtracted(QRegion(photoBox)));
         painter.fillRect(QRect(QPoint(0, 0), picture), QColor(178, 178, 178, 128));
         const QRect mat(2, 2, picture.width() - 4, picture.height() - 4);
         if (mat.width() > 0 && mat.height() > 0)
             painter.fillRect(mat, Qt::white);
+        painter.restore();
     }
     if (!photoPart.isNull())
         painter.drawImage(position, photoPart);

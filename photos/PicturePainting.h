@@ -25,10 +25,10 @@ QRect PhotoBox(const QSize &picture, bool frame);
 // A new white device bitmap of the picture's format and resolution (null when out of memory).
 QImage NewPictureBitmap(const QSize &size);
 
-// The frame's grey edge and white mat over the picture (nothing without the frame), then
-// `photoPart`, a run of the photo's rows, at `position` in picture coordinates.
-void PaintFrameAndPhoto(QPainter &painter, const QSize &picture, bool frame, const QImage &photoPart,
-                        const QPoint &position);
+// The frame's grey edge and white mat around `photoBox` (nothing without the frame), then
+// `photoPart` (if any), a run of the photo's rows, at `position` in picture coordinates.
+void PaintFrameAndPhoto(QPainter &painter, const QSize &picture, bool frame, const QRect &photoBox,
+                        const QImage &photoPart, const QPoint &position);
 
 // The caption band and its texts. `metrics` is the device the painter draws on (for text widths).
 void PaintCaption(QPainter &painter, QPaintDevice *metrics, const QSize &picture, bool frame,

@@ -64,29 +64,37 @@ public:
         return true;
     }
 
-    // The next `count` rows, in the format Qt's reader and scaler give the whole photo.
-    QImage Next(int count) {
+    // The next `count` rows of the photo, as Qt's reader and scaler give the whole photo. RGB
+    // rows go straight into `band` from row `bandRow` at column `x` (an opaque RGB32 image is
+    // drawn as a plain copy); grey rows come back in `greyPart` for a painter to draw.
+    bool Next(int count, QImage &band, int bandRow, int x, QImage &greyPart) {
+        const bool grey = m_format == QImage::Format_Grayscale8;
+        uchar *target = band.scanLine(bandRow) + qsizetype(x) * 4;
+        const qsizetype stride = band.bytesPerLine();
         if (!m_scaler) {
-            QImage part(m_box.width(), count, m_format);
-            if (part.isNull() || !m_reader.ReadRows(part.bits(), part.bytesPerLine(), count))
-                return {};
-            return part;
+            if (!grey)
+                return m_reader.ReadRows(target, stride, count);
+            greyPart = QImage(m_box.width(), count, m_format);
+            return !greyPart.isNull() && m_reader.ReadRows(greyPart.bits(), greyPart.bytesPerLine(), count);
         }
-        QImage part(m_box.width(), count, QImage::Format_RGB32);
-        if (part.isNull())
-            return {};
+        QImage scaled;
+        if (grey) {
+            scaled = QImage(m_box.width(), count, QImage::Format_RGB32);
+            if (scaled.isNull())
+                return false;
+            target = scaled.bits();
+        }
         for (int i = 0; i < count; ++i, ++m_nextRow) {
             const int first = m_scaler->FirstSourceRow(m_nextRow);
-            const int last = m_scaler->LastSourceRow(m_nextRow);
-            if (!Fill(first, last))
-                return {};
+            if (!Fill(first, m_scaler->LastSourceRow(m_nextRow)))
+                return false;
             m_scaler->ScaleRow(m_nextRow, Row(first), m_decoded.width(),
-                               reinterpret_cast<quint32 *>(part.scanLine(i)));
+                               reinterpret_cast<quint32 *>(target + (grey ? scaled.bytesPerLine() : stride) * i));
         }
         // A grey photo is scaled in RGB and turned back to grey, as QImage::scaled does.
-        if (m_format == QImage::Format_Grayscale8)
-            return part.convertToFormat(QImage::Format_Grayscale8);
-        return part;
+        if (grey)
+            greyPart = scaled.convertToFormat(QImage::Format_Grayscale8);
+        return true;
     }
 
 private:
@@ -206,16 +214,13 @@ StripResult EncodePictureInStrips(const QString &photoPath, const QSize &picture
             return StripResult::Failed;
         const int photoTop = std::max(top, box.top());
         const int photoEnd = std::min(top + height, box.bottom() + 1);
-        QImage photoPart;
-        if (photoEnd > photoTop) {
-            photoPart = rows.Next(photoEnd - photoTop);
-            if (photoPart.isNull())
-                return StripResult::Failed;
-        }
+        QImage greyPart;
+        if (photoEnd > photoTop && !rows.Next(photoEnd - photoTop, band, photoTop - top, box.left(), greyPart))
+            return StripResult::Failed;
         {
             QPainter painter(&band);
             painter.translate(0, -top);
-            PaintFrameAndPhoto(painter, pictureSize, frame, photoPart, QPoint(box.left(), photoTop));
+            PaintFrameAndPhoto(painter, pictureSize, frame, box, greyPart, QPoint(box.left(), photoTop));
             if (withCaption)
                 PaintCaption(painter, &band, pictureSize, frame, *caption);
         }

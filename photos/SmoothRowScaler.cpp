@@ -171,7 +171,6 @@ void SmoothRowScaler::PlanThreeTaps() {
         const int n = m_xCount[x];
         t.pixel = m_xPixel[x];
         t.pairWeights = int((quint32(w[1]) << 16) | quint32(w[0]));
-        t.third = n == 3 ? t.pixel + 2 : t.pixel;
         t.thirdWeight = n == 3 ? w[2] : 0;
         w += n;
     }
@@ -212,10 +211,12 @@ VELLUMO_VECTOR_CLONES const quint32 *SmoothRowScaler::RowSums(int sourceRow, con
             const __m128i two =
                 _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(pixels + t.pixel)), zero);
             const __m128i paired = _mm_unpacklo_epi16(two, _mm_srli_si128(two, 8));
-            const __m128i third =
-                _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(pixels[t.third])), zero), zero);
-            const __m128i acc = _mm_add_epi32(_mm_madd_epi16(paired, _mm_set1_epi32(t.pairWeights)),
-                                              _mm_madd_epi16(third, _mm_set1_epi32(t.thirdWeight)));
+            __m128i acc = _mm_madd_epi16(paired, _mm_set1_epi32(t.pairWeights));
+            if (t.thirdWeight) {
+                const __m128i third = _mm_unpacklo_epi16(
+                    _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(pixels[t.pixel + 2])), zero), zero);
+                acc = _mm_add_epi32(acc, _mm_madd_epi16(third, _mm_set1_epi32(t.thirdWeight)));
+            }
             _mm_storeu_si128(reinterpret_cast<__m128i *>(sums + 4 * x), acc);
         }
         return sums;

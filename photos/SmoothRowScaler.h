@@ -37,9 +37,9 @@ private:
     std::vector<int> m_yRow, m_yWeight;   // first source row and weights of each output row
     // Reducing across: the weights of each column's pixels, one after the other.
     std::vector<int> m_xCount, m_xWeights;
-    // The same where no column weighs more than three pixels: a pair and a third.
+    // The same where no column weighs more than three pixels: a pair and maybe a third.
     struct ThreeTaps {
-        int pixel, pairWeights, third, thirdWeight;
+        int pixel, pairWeights, thirdWeight;
     };
     std::vector<ThreeTaps> m_threeTaps;
     // Source rows' horizontal sums, a few rows kept.

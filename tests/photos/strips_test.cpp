@@ -2,7 +2,9 @@
 
 #include "PhotoTestHelpers.h"
 
+#include <QColorSpace>
 #include <QImageReader>
+#include <QImageWriter>
 
 #include <cstdio>
 #include <jpeglib.h>
@@ -31,6 +33,19 @@ QImage PhotoLike(int w, int h, int seed) {
 QString SavePhoto(const QString &path, const QImage &img, const char *format = nullptr) {
     EXPECT_TRUE(img.save(path, format, 92)) << path.toStdString();
     return path;
+}
+
+QString SaveProgressiveJpeg(const QString &path, const QImage &img) {
+    QImageWriter writer(path, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    EXPECT_TRUE(writer.write(img));
+    return path;
+}
+
+// A JPEG carrying a colour profile other than sRGB: drawn as stored, without colour conversion.
+QString SaveWithProfile(const QString &path, QImage img) {
+    img.setColorSpace(QColorSpace(QColorSpace::AdobeRgb));
+    return SavePhoto(path, img);
 }
 
 // A four-component (CMYK, Adobe-inverted as cameras and Photoshop write it) JPEG through
@@ -138,10 +153,13 @@ TEST_F(PhotoFixture, StripsWriteTheBytesOfTheWholeBitmap) {
         {"greyscale", SavePhoto(dir + "grey.jpg", grey), Path::Either},
         {"small greyscale", SavePhoto(dir + "grey-small.jpg", grey.scaled(301, 221)), Path::Either},
         {"CMYK", SaveCmykJpeg(dir + "cmyk.jpg", PhotoLike(451, 303, 6)), Path::Strips},
+        {"progressive", SaveProgressiveJpeg(dir + "progressive.jpg", PhotoLike(515, 389, 8)), Path::Strips},
+        {"colour profile", SaveWithProfile(dir + "profile.jpg", PhotoLike(389, 515, 9)), Path::Strips},
         {"PNG", SavePhoto(dir + "photo.png", PhotoLike(211, 173, 7), "png"), Path::Whole},
     };
     ASSERT_EQ(QImageReader(dir + "cmyk.jpg").read().format(), QImage::Format_RGB32) << "CMYK fixture readable";
     ASSERT_EQ(QImageReader(dir + "grey.jpg").read().format(), QImage::Format_Grayscale8) << "grey fixture";
+    ASSERT_TRUE(QImageReader(dir + "profile.jpg").read().colorSpace().isValid()) << "profile fixture";
 
     int greyInStrips = 0;
     for (const Source &s : sources)
