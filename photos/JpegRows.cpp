@@ -210,10 +210,9 @@ bool JpegRowWriter::Start(QByteArray *out, const QSize &size, int quality, int d
     // The density unit QImageWriter picks: dots per inch when that is nearer a whole number.
     const double inchX = dotsPerMeterX * 2.54 / 100., inchY = dotsPerMeterY * 2.54 / 100.;
     const double diffInch = qAbs(inchX - qRound(inchX)) + qAbs(inchY - qRound(inchY));
-    const double diffCm =
-        (qAbs(dotsPerMeterX / 100. - qRound(dotsPerMeterX / 100.)) +
-         qAbs(dotsPerMeterY / 100. - qRound(dotsPerMeterY / 100.))) *
-        2.54;
+    const double diffCm = (qAbs(dotsPerMeterX / 100. - qRound(dotsPerMeterX / 100.)) +
+                           qAbs(dotsPerMeterY / 100. - qRound(dotsPerMeterY / 100.))) *
+                          2.54;
     if (diffInch < diffCm) {
         m->info.density_unit = 1;
         m->info.X_density = UINT16(qRound(inchX));

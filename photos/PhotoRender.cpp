@@ -185,7 +185,8 @@ EncodedPicture EncodePictureToWidth(const QString &photoPath, int targetWidth, b
     return Encode(photoPath, source, FitPhotoToWidth(source, targetWidth), frame, nullptr, path);
 }
 
-EncodedPicture EncodePictureToHeight(const QString &photoPath, int targetHeight, bool frame, RenderPath path) {
+EncodedPicture EncodePictureToHeight(const QString &photoPath, int targetHeight, bool frame,
+                                     RenderPath path) {
     const QSize source = ReadPhotoSize(photoPath);
     if (source.isEmpty())
         return {};

@@ -130,7 +130,8 @@ void PaintCaption(QPainter &painter, QPaintDevice *metrics, const QSize &picture
             x = bandWidth - tw;
         writeText(l.titleFont, l.titleCell, x, l.top + 5, caption.title);
         if (!caption.stamp.isEmpty())
-            writeText(l.stampFont, l.stampCell, l.left + 10, l.bottom - l.stampCell.height - 2, caption.stamp);
+            writeText(l.stampFont, l.stampCell, l.left + 10, l.bottom - l.stampCell.height - 2,
+                      caption.stamp);
     } else {
         writeText(l.stampFont, l.stampCell, l.left + 10, l.top + 4, caption.stamp);
     }

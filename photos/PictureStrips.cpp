@@ -88,8 +88,9 @@ public:
             const int first = m_scaler->FirstSourceRow(m_nextRow);
             if (!Fill(first, m_scaler->LastSourceRow(m_nextRow)))
                 return false;
-            m_scaler->ScaleRow(m_nextRow, Row(first), m_decoded.width(),
-                               reinterpret_cast<quint32 *>(target + (grey ? scaled.bytesPerLine() : stride) * i));
+            m_scaler->ScaleRow(
+                m_nextRow, Row(first), m_decoded.width(),
+                reinterpret_cast<quint32 *>(target + (grey ? scaled.bytesPerLine() : stride) * i));
         }
         // A grey photo is scaled in RGB and turned back to grey, as QImage::scaled does.
         if (grey)
@@ -193,7 +194,8 @@ StripResult EncodePictureInStrips(const QString &photoPath, const QSize &picture
     PhotoRows rows(reader, decoded, box.size());
     JpegRowWriter writer;
     const QImage probe = NewPictureBitmap(QSize(1, 1));
-    if (!rows.Prepare() || !writer.Start(&jpeg, pictureSize, kQuality, probe.dotsPerMeterX(), probe.dotsPerMeterY()))
+    if (!rows.Prepare() ||
+        !writer.Start(&jpeg, pictureSize, kQuality, probe.dotsPerMeterX(), probe.dotsPerMeterY()))
         return StripResult::Failed;
 
     const int W = pictureSize.width(), H = pictureSize.height();
@@ -208,14 +210,16 @@ StripResult EncodePictureInStrips(const QString &photoPath, const QSize &picture
         if (end > captionFirst && end < captionEnd)
             end = captionEnd;
         height = end - top;
-        const bool withCaption = caption && captionFirst < captionEnd && top < captionEnd && end > captionFirst;
+        const bool withCaption =
+            caption && captionFirst < captionEnd && top < captionEnd && end > captionFirst;
         QImage band = bands.Next(height);
         if (band.isNull())
             return StripResult::Failed;
         const int photoTop = std::max(top, box.top());
         const int photoEnd = std::min(top + height, box.bottom() + 1);
         QImage greyPart;
-        if (photoEnd > photoTop && !rows.Next(photoEnd - photoTop, band, photoTop - top, box.left(), greyPart))
+        if (photoEnd > photoTop &&
+            !rows.Next(photoEnd - photoTop, band, photoTop - top, box.left(), greyPart))
             return StripResult::Failed;
         {
             QPainter painter(&band);

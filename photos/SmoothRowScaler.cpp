@@ -101,7 +101,8 @@ inline void WeighPixels(const quint32 *pix, const int *w, int n, quint32 *sum) {
     int k = 0;
     // Two pixels a step: their channels paired as 16-bit lanes, weighed and added by one madd.
     for (; k + 1 < n; k += 2) {
-        const __m128i two = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(pix + k)), zero);
+        const __m128i two =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(pix + k)), zero);
         const __m128i paired = _mm_unpacklo_epi16(two, _mm_srli_si128(two, 8));
         const __m128i weights = _mm_set1_epi32(int((quint32(w[k + 1]) << 16) | quint32(w[k])));
         acc = _mm_add_epi32(acc, _mm_madd_epi16(paired, weights));
@@ -133,7 +134,8 @@ inline void WeighPixels(const quint32 *pix, const int *w, int n, quint32 *sum) {
 #define VELLUMO_VECTOR_CLONES
 #endif
 
-SmoothRowScaler::SmoothRowScaler(const QSize &source, const QSize &target) : m_source(source), m_target(target) {
+SmoothRowScaler::SmoothRowScaler(const QSize &source, const QSize &target)
+    : m_source(source), m_target(target) {
     m_upX = target.width() >= source.width();
     m_upY = target.height() >= source.height();
     m_xPixel = SamplePoints(source.width(), target.width());
@@ -231,7 +233,8 @@ VELLUMO_VECTOR_CLONES const quint32 *SmoothRowScaler::RowSums(int sourceRow, con
     return sums;
 }
 
-VELLUMO_VECTOR_CLONES void SmoothRowScaler::DownBoth(int y, const quint32 *row, qsizetype stride, quint32 *out) {
+VELLUMO_VECTOR_CLONES void SmoothRowScaler::DownBoth(int y, const quint32 *row, qsizetype stride,
+                                                     quint32 *out) {
     // Each source row's horizontal sums, a sixteenth of them weighed down the column, the top
     // byte of the total kept; unsigned, as a full sum reaches 255 << 24. The source is opaque,
     // so the alpha channel comes out 255 as qRgb gives it.
@@ -297,7 +300,8 @@ void SmoothRowScaler::UpXDownY(int y, const quint32 *row, qsizetype stride, quin
     }
 }
 
-VELLUMO_VECTOR_CLONES void SmoothRowScaler::DownXUpY(int y, const quint32 *row, qsizetype stride, quint32 *out) {
+VELLUMO_VECTOR_CLONES void SmoothRowScaler::DownXUpY(int y, const quint32 *row, qsizetype stride,
+                                                     quint32 *out) {
     const int first = m_yRow[size_t(y)];
     const int yap = m_yWeight[size_t(y)];
     const quint32 *__restrict top = RowSums(first, row);
@@ -314,7 +318,8 @@ VELLUMO_VECTOR_CLONES void SmoothRowScaler::DownXUpY(int y, const quint32 *row, 
         out[x] = qRgb(int(acc[4 * x + 2] >> 14), int(acc[4 * x + 1] >> 14), int(acc[4 * x] >> 14));
 }
 
-VELLUMO_VECTOR_CLONES void SmoothRowScaler::UpBoth(int y, const quint32 *row, qsizetype stride, quint32 *out) {
+VELLUMO_VECTOR_CLONES void SmoothRowScaler::UpBoth(int y, const quint32 *row, qsizetype stride,
+                                                   quint32 *out) {
     // Top and bottom neighbours mixed first, then left and right, each channel apart.
     const int yap = m_yWeight[size_t(y)];
     const quint8 *mixed = reinterpret_cast<const quint8 *>(row);
@@ -336,7 +341,8 @@ VELLUMO_VECTOR_CLONES void SmoothRowScaler::UpBoth(int y, const quint32 *row, qs
             const __m128i zero = _mm_setzero_si128();
             const __m128i lr = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(l)), zero);
             const __m128i paired = _mm_unpacklo_epi16(lr, _mm_srli_si128(lr, 8));
-            __m128i v = _mm_madd_epi16(paired, _mm_set1_epi32(int((quint32(xap) << 16) | quint32(256 - xap))));
+            __m128i v =
+                _mm_madd_epi16(paired, _mm_set1_epi32(int((quint32(xap) << 16) | quint32(256 - xap))));
             v = _mm_srli_epi32(v, 8);
             v = _mm_packs_epi32(v, v);
             out[x] = quint32(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));

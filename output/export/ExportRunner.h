@@ -30,10 +30,10 @@ struct RenderRequest;
 namespace exporting {
 
 struct ExportOutcome {
-    bool checksPassed = false; // the run got past the checks and the questions
-    bool aborted = false;      // the user stopped it
-    QStringList createdFiles;  // files written, in order
-    QStringList failedPhotos;  // photos that could not be rendered (left out)
+    bool checksPassed = false;   // the run got past the checks and the questions
+    bool aborted = false;        // the user stopped it
+    QStringList createdFiles;    // files written, in order
+    QStringList failedPhotos;    // photos that could not be rendered (left out)
     int renderedOnRunThread = 0; // pictures this thread had to render itself while rendering ahead
 };
 
@@ -76,7 +76,7 @@ private:
     QList<photos::RenderRequest> renderRequests(const ExportRequest &request) const;
     // How many pictures may be under way or waiting at once within RenderAheadBudget.
     int renderAheadWindow(const QList<photos::RenderRequest> &renders) const;
-    // The request's photos rendering on worker threads, or null where that would not pay.
+    // The request's photos rendering on worker threads, or null when RenderAhead is off.
     std::unique_ptr<photos::RenderAheadScope> startRenderingAhead(const ExportRequest &request);
     // Names, protects, describes and begins one PDF of the run.
     static void beginPdf(pdf::TPdfDocument &document, const QString &path, const ExportRequest &request);

@@ -159,7 +159,8 @@ TEST_F(PhotoFixture, StripsWriteTheBytesOfTheWholeBitmap) {
         {"colour profile", SaveWithProfile(dir + "profile.jpg", PhotoLike(389, 515, 9)), Path::Strips},
         {"PNG", SavePhoto(dir + "photo.png", PhotoLike(211, 173, 7), "png"), Path::Whole},
     };
-    ASSERT_EQ(QImageReader(dir + "cmyk.jpg").read().format(), QImage::Format_RGB32) << "CMYK fixture readable";
+    ASSERT_EQ(QImageReader(dir + "cmyk.jpg").read().format(), QImage::Format_RGB32)
+        << "CMYK fixture readable";
     ASSERT_EQ(QImageReader(dir + "grey.jpg").read().format(), QImage::Format_Grayscale8) << "grey fixture";
     ASSERT_TRUE(QImageReader(dir + "profile.jpg").read().colorSpace().isValid()) << "profile fixture";
 
@@ -171,7 +172,8 @@ TEST_F(PhotoFixture, StripsWriteTheBytesOfTheWholeBitmap) {
             const photos::EncodedPicture strips = Encode(s, r, photos::RenderPath::Strips);
             ASSERT_FALSE(whole.jpeg.isEmpty());
             EXPECT_EQ(strips.size, whole.size);
-            EXPECT_TRUE(strips.jpeg == whole.jpeg) << strips.jpeg.size() << " bytes, whole " << whole.jpeg.size();
+            EXPECT_TRUE(strips.jpeg == whole.jpeg)
+                << strips.jpeg.size() << " bytes, whole " << whole.jpeg.size();
             if (s.path_ != Path::Either)
                 EXPECT_EQ(strips.inStrips, s.path_ == Path::Strips);
             else

@@ -337,8 +337,8 @@ TEST_F(ExportTest, RenderingAheadWritesTheSameBytes) {
     ASSERT_TRUE(grey.save(dir + "szary.jpg", "jpeg", 90));
     ASSERT_TRUE(QImage(outputtest::FlatJpeg(dir + "zielony.jpg", 300, 200, QColor(20, 160, 40)))
                     .save(dir + "zielony.png"));
-    r.PhotoFiles << outputtest::FlatJpeg(dir + "duze.jpg", 1800, 1300, QColor(90, 90, 20)) << dir + "szary.jpg"
-                 << dir + "zielony.png" << dir + "brak.jpg";
+    r.PhotoFiles << outputtest::FlatJpeg(dir + "duze.jpg", 1800, 1300, QColor(90, 90, 20))
+                 << dir + "szary.jpg" << dir + "zielony.png" << dir + "brak.jpg";
     r.PhotoTitles << "Duże"
                   << "Szary"
                   << "Zielony"
@@ -362,7 +362,8 @@ TEST_F(ExportTest, RenderingAheadWritesTheSameBytes) {
         const QByteArray plain = read(pdf);
         ASSERT_FALSE(plain.isEmpty());
         const QString decrypted = dir + "odszyfrowany.pdf";
-        ASSERT_EQ(testsupport::RunTool("qpdf", {"--password=haslo", "--decrypt", pdf, decrypted}).exitCode, 0);
+        ASSERT_EQ(testsupport::RunTool("qpdf", {"--password=haslo", "--decrypt", pdf, decrypted}).exitCode,
+                  0);
         ASSERT_TRUE(testsupport::QpdfClean(decrypted));
         ui->AnswerQuestion(platform::Answer::Yes);
         ui->AnswerQuestion(platform::Answer::No);
