@@ -124,10 +124,6 @@ QString ScratchFilePath() {
     return folder.isEmpty() ? QString() : platform::JoinPath(folder, QStringLiteral("tempfile.jpg"));
 }
 
-QString SaveScratchJpeg(const QImage &picture) {
-    return SaveScratchBytes(photos::EncodeScratchJpeg(picture));
-}
-
 namespace photos {
 
 QByteArray EncodeScratchJpeg(const QImage &picture) {

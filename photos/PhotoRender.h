@@ -11,11 +11,6 @@
 // SettingsFolder + "tempfile.jpg"; empty while the settings folder is unknown.
 QString ScratchFilePath();
 
-// Writes the picture to the scratch file: baseline JPEG, quality 90, three components, through
-// a temporary file and a rename. Returns the scratch path, or "" when it could not be written
-// (the previous scratch file is then left as it was).
-QString SaveScratchJpeg(const QImage &picture);
-
 // The picture of one album photo. maxWidth / maxHeight are compared as unsigned numbers, so -1
 // (and 999999999) mean no limit. frame: a 2-pixel light grey edge and a 3-pixel white mat.
 // title (alignment 0 left, 1 centre, 2 right; on top or at the bottom) and stamp go into a
