@@ -130,7 +130,7 @@ enum class Path { Strips, Whole, Either };
 struct Source {
     const char *name;
     QString path;
-    Path path_;
+    Path expected;
 };
 
 photos::EncodedPicture Encode(const Source &s, const Render &r, photos::RenderPath path) {
@@ -174,8 +174,8 @@ TEST_F(PhotoFixture, StripsWriteTheBytesOfTheWholeBitmap) {
             EXPECT_EQ(strips.size, whole.size);
             EXPECT_TRUE(strips.jpeg == whole.jpeg)
                 << strips.jpeg.size() << " bytes, whole " << whole.jpeg.size();
-            if (s.path_ != Path::Either)
-                EXPECT_EQ(strips.inStrips, s.path_ == Path::Strips);
+            if (s.expected != Path::Either)
+                EXPECT_EQ(strips.inStrips, s.expected == Path::Strips);
             else
                 greyInStrips += strips.inStrips;
         }
