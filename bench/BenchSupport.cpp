@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -57,6 +58,8 @@ Options ParseOptions(int argc, char **argv) {
             o.width = value.toInt();
         else if (key == "--height")
             o.height = value.toInt();
+        else if (key == "--many")
+            o.many = value.toInt();
         else if (key == "--phase")
             o.phase = value;
         else if (key == "--dir")
@@ -72,7 +75,7 @@ void PreferOffscreenPlatform() {
 }
 
 QString PhotoPath(const QString &dir, int i) {
-    return QString("%1/photos/photo_%2.jpg").arg(dir).arg(i, 3, 10, QChar('0'));
+    return QString("%1/photos/photo_%2.jpg").arg(dir).arg(i, 4, 10, QChar('0'));
 }
 
 qint64 GeneratePhotos(const Options &o) {
@@ -101,11 +104,20 @@ long PeakKb() {
     return 0;
 }
 
-bool WritePhaseResult(const Options &o, qint64 ms) {
+qint64 CpuMs() {
+    rusage usage{};
+    if (getrusage(RUSAGE_SELF, &usage) != 0)
+        return -1;
+    const auto ms = [](const timeval &t) { return qint64(t.tv_sec) * 1000 + t.tv_usec / 1000; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+bool WritePhaseResult(const Options &o, qint64 ms, qint64 cpuMs) {
     QFile result(o.dir + "/" + o.phase + ".result");
     if (!result.open(QIODevice::WriteOnly))
         return false;
-    result.write(QByteArray::number(ms) + ' ' + QByteArray::number(qint64(PeakKb())));
+    result.write(QByteArray::number(ms) + ' ' + QByteArray::number(qint64(PeakKb())) + ' ' +
+                 QByteArray::number(cpuMs));
     return true;
 }
 
@@ -129,7 +141,7 @@ Measured RunChild(const Options &o, const char *phase) {
     if (!result.open(QIODevice::ReadOnly))
         return {};
     const QList<QByteArray> parts = result.readAll().split(' ');
-    return {parts.value(0).toLongLong(), parts.value(1).toLong()};
+    return {parts.value(0).toLongLong(), parts.value(1).toLong(), parts.value(2, "-1").toLongLong()};
 }
 
 } // namespace bench

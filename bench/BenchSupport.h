@@ -7,15 +7,20 @@
 namespace bench {
 
 struct Options {
-    int photos = 100;
+    int photos = 24;
     int width = 4000;
     int height = 3000;
+    // A second, long album of small photos (export_album_bench); 0 leaves it out.
+    int many = 1000;
+    int manyWidth = 640;
+    int manyHeight = 480;
     bool keep = false;
     QString phase; // set in child processes
     QString dir;
 };
 
-// --photos N, --width W, --height H, --keep; --phase and --dir are passed to child processes.
+// --photos N, --width W, --height H, --many N, --keep; --phase and --dir are passed to child
+// processes.
 Options ParseOptions(int argc, char **argv);
 
 // Sets the offscreen platform unless the caller chose one; call before the application object.
@@ -30,12 +35,16 @@ qint64 GeneratePhotos(const Options &o);
 // Peak resident memory of this process in kB.
 long PeakKb();
 
-// Writes "<milliseconds> <peak kB>" to <dir>/<phase>.result for the parent to read.
-bool WritePhaseResult(const Options &o, qint64 ms);
+// Processor time (user and system, all threads) this process has used, in milliseconds.
+qint64 CpuMs();
+
+// Writes "<milliseconds> <peak kB> <processor ms>" to <dir>/<phase>.result for the parent to read.
+bool WritePhaseResult(const Options &o, qint64 ms, qint64 cpuMs = -1);
 
 struct Measured {
     qint64 ms = -1;
     long peakKb = 0;
+    qint64 cpuMs = -1;
 };
 
 // Runs this program again with --phase `phase` and reads its result; ms stays -1 on failure.

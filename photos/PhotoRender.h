@@ -11,11 +11,6 @@
 // SettingsFolder + "tempfile.jpg"; empty while the settings folder is unknown.
 QString ScratchFilePath();
 
-// Writes the picture to the scratch file: baseline JPEG, quality 90, three components, through
-// a temporary file and a rename. Returns the scratch path, or "" when it could not be written
-// (the previous scratch file is then left as it was).
-QString SaveScratchJpeg(const QImage &picture);
-
 // The picture of one album photo. maxWidth / maxHeight are compared as unsigned numbers, so -1
 // (and 999999999) mean no limit. frame: a 2-pixel light grey edge and a 3-pixel white mat.
 // title (alignment 0 left, 1 centre, 2 right; on top or at the bottom) and stamp go into a
@@ -59,5 +54,26 @@ RenderedPicture ComposeCaptionedPicture(const QString &photoPath, int maxWidth, 
                                         const PhotoCaption &caption);
 RenderedPicture ComposePictureToWidth(const QString &photoPath, int targetWidth, bool frame);
 RenderedPicture ComposePictureToHeight(const QString &photoPath, int targetHeight, bool frame);
+
+// How a picture is made: in bands of rows where the photo allows (a JPEG), or always as one
+// whole bitmap. Both give the same bytes.
+enum class RenderPath { Strips, WholeBitmap };
+
+// A picture as the scratch file holds it, made without writing anything (safe on worker threads).
+struct EncodedPicture {
+    QByteArray jpeg; // empty on failure
+    QSize size;      // the picture's size
+    QSize source;    // the photo's stored size; empty when the photo cannot be read
+    bool inStrips = false;
+};
+EncodedPicture EncodeCaptionedPicture(const QString &photoPath, int maxWidth, int maxHeight, bool frame,
+                                      const PhotoCaption &caption, RenderPath path = RenderPath::Strips);
+EncodedPicture EncodePictureToWidth(const QString &photoPath, int targetWidth, bool frame,
+                                    RenderPath path = RenderPath::Strips);
+EncodedPicture EncodePictureToHeight(const QString &photoPath, int targetHeight, bool frame,
+                                     RenderPath path = RenderPath::Strips);
+
+// The scratch file's JPEG of a whole picture (baseline, quality 90, three components).
+QByteArray EncodeScratchJpeg(const QImage &picture);
 
 } // namespace photos

@@ -7,9 +7,15 @@
 
 namespace photos {
 
+EncodedPicture RenderRequest::Render() const {
+    if (toWidth)
+        return EncodePictureToWidth(photoPath, maxWidth, frame);
+    return EncodeCaptionedPicture(photoPath, maxWidth, maxHeight, frame, caption);
+}
+
 RenderAhead::RenderAhead(QList<RenderRequest> requests, int window) {
-    // Leave a core for the GUI thread, which writes each page meanwhile.
-    m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+    // One worker per core: the GUI thread only copies finished files into the document.
+    m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
     m_window = window > 0 ? window : m_pool.maxThreadCount();
     for (auto &r : requests)
         m_entries.push_back(Entry{std::move(r), {}, false});
@@ -28,24 +34,26 @@ void RenderAhead::startMore() {
             break;
         if (!e.started) {
             const RenderRequest r = e.request;
-            e.picture = QtConcurrent::run(&m_pool, [r] {
-                return ComposeCaptionedPicture(r.photoPath, r.maxWidth, r.maxHeight, r.frame, r.caption);
-            });
+            e.picture = QtConcurrent::run(&m_pool, [r] { return r.Render(); });
             e.started = true;
         }
         ++running;
     }
 }
 
-std::optional<RenderedPicture> RenderAhead::Take(const RenderRequest &request) {
+std::optional<EncodedPicture> RenderAhead::Take(const RenderRequest &request) {
     const auto it = std::find_if(m_entries.begin(), m_entries.end(),
                                  [&](const Entry &e) { return e.request == request; });
-    if (it == m_entries.end())
+    if (it == m_entries.end()) {
+        ++m_misses;
         return std::nullopt;
+    }
     Entry entry = std::move(*it);
     m_entries.erase(m_entries.begin(), it + 1);
-    if (!entry.started)
+    if (!entry.started) {
+        ++m_misses;
         return std::nullopt;
+    }
     startMore();
     return entry.picture.result();
 }

@@ -292,7 +292,7 @@ int AlbumPageComposer::PlaceFramedPhoto(pdf::TPdfDocument &document, const QStri
         return y;
     }
     double w = 0, h = 0;
-    const QString prepared = RenderPhotoToWidth(photoPath, 9999999, false, w, h);
+    const QString prepared = RenderPhotoToWidth(photoPath, kTitlePhotoWidth, false, w, h);
     if (prepared.isEmpty()) {
         turn();
         return y;

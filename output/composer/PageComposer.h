@@ -17,6 +17,9 @@ class TPdfDocument;
 
 namespace composer {
 
+// The width the title page's photos are rendered at: their own width (plus the margin).
+constexpr int kTitlePhotoWidth = 9999999;
+
 // Author modes (the export dialog's AdvComboBoxPDFPolozenieAutora).
 enum AuthorMode : int {
     AuthorNone = 0,

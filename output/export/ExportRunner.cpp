@@ -5,6 +5,7 @@
 #include "output/composer/PageComposer.h"
 #include "output/export/ExportChecks.h"
 #include "pdf/document/PdfDoc.h"
+#include "photos/JpegRows.h"
 #include "photos/PhotoGeometry.h"
 #include "photos/PhotoImageIO.h"
 #include "photos/RenderAhead.h"
@@ -12,7 +13,7 @@
 #include "platform/Ui.h"
 
 #include <QFileInfo>
-#include <QThreadPool>
+#include <QThread>
 
 #include <algorithm>
 #include <memory>
@@ -194,31 +195,54 @@ QString ExportRunner::photoDescription(const ExportRequest &request, int i) cons
     return request.Pdf.showDescriptions ? request.PhotoDescriptions.value(i) : QString();
 }
 
-int ExportRunner::renderAheadWindow(const ExportRequest &request) const {
-    // A picture in flight holds the decoded photo and the composed picture; a finished one waits
-    // as a 32-bit bitmap. Big (unscaled) photos get few pictures ahead, small ones many.
-    qint64 largest = 1;
-    for (const QString &path : request.PhotoFiles) {
-        const QSize fitted = photos::FitPhotoToLimits(photos::ReadPhotoSize(path),
-                                                      photos::TruncToInt(m_composer.MaxPhotoWidth),
-                                                      photos::TruncToInt(m_composer.MaxPhotoHeight));
-        largest = std::max(largest, qint64(fitted.width()) * fitted.height() * 4);
-    }
-    const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount() - 1);
-    const qint64 window = RenderAheadBudget / (3 * largest);
-    return static_cast<int>(std::clamp<qint64>(window, 1, 2 * threads));
+namespace {
+
+// What one picture in flight or waiting may hold. A JPEG photo is rendered in bands and waits
+// as its encoded file (taken here as at most one byte per pixel, plus the bands); any other
+// photo holds its decoded bitmap and the composed picture while it renders.
+qint64 PictureMemory(const QString &path, const QSize &picture) {
+    const qint64 pixels = qint64(picture.width()) * picture.height();
+    if (photos::LooksLikeJpeg(path))
+        return pixels + 2 * 1024 * 1024;
+    return 3 * 4 * pixels;
 }
 
-std::unique_ptr<photos::RenderAheadScope> ExportRunner::startRenderingAhead(const ExportRequest &request) {
-    // A photo so big that not even two fit the budget is rendered when its page is made: the
-    // render ahead would only add a third and fourth full-size bitmap to memory.
-    const int window = RenderAhead ? renderAheadWindow(request) : 0;
-    if (window <= 1)
-        return nullptr;
+} // namespace
+
+QList<photos::RenderRequest> ExportRunner::renderRequests(const ExportRequest &request) const {
     QList<photos::RenderRequest> renders;
+    // The title page's photos first (its page comes first), then every photo page's.
+    if (request.Pdf.showStartPage && !request.SinglePage) {
+        for (int k = 0; k < 3 && k < request.TitlePagePhotos.size(); ++k)
+            if (!request.TitlePagePhotos.at(k).isEmpty())
+                renders << photos::RenderRequest::ToWidth(request.TitlePagePhotos.at(k),
+                                                          composer::kTitlePhotoWidth, false);
+    }
     for (int i = 0; i < request.PhotoCount(); ++i)
         renders << m_composer.RenderRequestFor(request.PhotoFiles.at(i), photoDescription(request, i),
                                                request.Pdf.authorPosition);
+    return renders;
+}
+
+int ExportRunner::renderAheadWindow(const QList<photos::RenderRequest> &renders) const {
+    qint64 largest = 1;
+    for (const photos::RenderRequest &r : renders) {
+        const QSize source = photos::ReadPhotoSize(r.photoPath);
+        const QSize picture = r.toWidth ? photos::FitPhotoToWidth(source, r.maxWidth)
+                                        : photos::FitPhotoToLimits(source, r.maxWidth, r.maxHeight);
+        largest = std::max(largest, PictureMemory(r.photoPath, picture));
+    }
+    const int threads = std::max(1, QThread::idealThreadCount());
+    return static_cast<int>(std::clamp<qint64>(RenderAheadBudget / largest, 1, 2 * threads));
+}
+
+std::unique_ptr<photos::RenderAheadScope> ExportRunner::startRenderingAhead(const ExportRequest &request) {
+    // Every photo is rendered on a worker thread, at least one ahead of the page being written;
+    // this thread only copies the finished files into the document.
+    if (!RenderAhead)
+        return nullptr;
+    QList<photos::RenderRequest> renders = renderRequests(request);
+    const int window = renderAheadWindow(renders);
     return std::make_unique<photos::RenderAheadScope>(std::move(renders), window);
 }
 
@@ -262,6 +286,8 @@ void ExportRunner::createPdfAlbum(const ExportRequest &request, ExportOutcome &o
         m_progress.SetPosition(i + 1);
         m_progress.ProcessEvents();
     }
+    if (ahead)
+        outcome.renderedOnRunThread = ahead->Ahead().Misses();
     ahead.reset();
     if (pages == 0)
         return; // nothing to write: the existing file, if any, stays as it was
@@ -293,6 +319,8 @@ void ExportRunner::createPdfPerPhoto(const ExportRequest &request, ExportOutcome
         m_progress.SetPosition(i + 1);
         m_progress.ProcessEvents();
     }
+    if (ahead)
+        outcome.renderedOnRunThread = ahead->Ahead().Misses();
 }
 
 void ExportRunner::reportFailedPhotos(const ExportOutcome &outcome) {

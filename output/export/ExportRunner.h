@@ -10,6 +10,7 @@
 #include "output/export/ExportProgress.h"
 #include "output/export/ExportRequest.h"
 
+#include <QList>
 #include <QStringList>
 
 #include <functional>
@@ -23,15 +24,17 @@ class TPdfDocument;
 }
 namespace photos {
 class RenderAheadScope;
+struct RenderRequest;
 }
 
 namespace exporting {
 
 struct ExportOutcome {
-    bool checksPassed = false; // the run got past the checks and the questions
-    bool aborted = false;      // the user stopped it
-    QStringList createdFiles;  // files written, in order
-    QStringList failedPhotos;  // photos that could not be rendered (left out)
+    bool checksPassed = false;   // the run got past the checks and the questions
+    bool aborted = false;        // the user stopped it
+    QStringList createdFiles;    // files written, in order
+    QStringList failedPhotos;    // photos that could not be rendered (left out)
+    int renderedOnRunThread = 0; // pictures this thread had to render itself while rendering ahead
 };
 
 // The HTML album writer (mode 5), installed by its own area. It gets the request with the size
@@ -43,7 +46,8 @@ class ExportRunner {
 public:
     ExportRunner(composer::AlbumPageComposer &composer, ExportProgress &progress);
 
-    // Photos rendered ahead on worker threads (off: each photo rendered when its page is made).
+    // Photos rendered ahead on worker threads (off: each photo rendered on this thread when its
+    // page is made).
     bool RenderAhead = true;
     // Memory that pictures rendered ahead may take at once.
     qint64 RenderAheadBudget = 160ll * 1024 * 1024;
@@ -68,8 +72,11 @@ private:
     // The title and description photo i gets, after the common title and the show options.
     QString photoTitle(const ExportRequest &request, int i) const;
     QString photoDescription(const ExportRequest &request, int i) const;
-    int renderAheadWindow(const ExportRequest &request) const;
-    // The request's photos rendering on worker threads, or null where that would not pay.
+    // The renders of the run's photos in the order its pages ask for them.
+    QList<photos::RenderRequest> renderRequests(const ExportRequest &request) const;
+    // How many pictures may be under way or waiting at once within RenderAheadBudget.
+    int renderAheadWindow(const QList<photos::RenderRequest> &renders) const;
+    // The request's photos rendering on worker threads, or null when RenderAhead is off.
     std::unique_ptr<photos::RenderAheadScope> startRenderingAhead(const ExportRequest &request);
     // Names, protects, describes and begins one PDF of the run.
     static void beginPdf(pdf::TPdfDocument &document, const QString &path, const ExportRequest &request);

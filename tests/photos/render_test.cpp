@@ -137,16 +137,29 @@ TEST_F(PhotoFixture, FrameIsGreyEdgeWhiteMatAndPhoto) {
     EXPECT_PIXEL_NEAR(bare, 399, 299, red, 12);
 }
 
-TEST_F(PhotoFixture, TinyFramedPhotoKeepsOnlyTheFrame) {
-    // Smaller than the frame's margins: the photo is not drawn mirrored into a negative box.
-    const QString photo = phototest::MakePhoto(dir + "tiny.png", 8, 8, QColor(0, 0, 0));
+TEST_F(PhotoFixture, PhotoNarrowerThanItsFrameIsStillDrawn) {
+    // A 1 x 1000 photo gives a 1-pixel-wide picture: the photo takes that pixel column, between
+    // the frame's top and bottom margins, rather than vanishing behind a negative box.
+    const QColor red(200, 20, 20);
+    const QString thin = phototest::MakePhoto(dir + "thin.png", 1, 1000, red);
     double w = 0, h = 0;
-    ASSERT_FALSE(RenderPhotoWithCaption(photo, 900, 600, true, w, h, "", 0, false, 0, {}, "").isEmpty());
+    ASSERT_FALSE(RenderPhotoWithCaption(thin, 900, 600, true, w, h, "", 0, false, 0, {}, "").isEmpty());
+    ASSERT_EQ(QSize(int(w), int(h)), QSize(1, 600));
+    const QImage column(ScratchFilePath());
+    EXPECT_PIXEL_NEAR(column, 0, 300, red, 40);
+    EXPECT_PIXEL_NEAR(column, 0, 20, red, 40);
+    EXPECT_GT(qGray(column.pixel(0, 0)), 150) << "the frame's edge stays above the photo";
+
+    // Smaller than the frame's margins both ways: a one-pixel photo in the middle of the mat.
+    const QString tiny = phototest::MakePhoto(dir + "tiny.png", 8, 8, QColor(0, 0, 0));
+    ASSERT_FALSE(RenderPhotoWithCaption(tiny, 900, 600, true, w, h, "", 0, false, 0, {}, "").isEmpty());
     const QImage img(ScratchFilePath());
     ASSERT_EQ(img.size(), QSize(8, 8));
+    EXPECT_LT(qGray(img.pixel(3, 3)), qGray(img.pixel(1, 6)) - 60) << "the photo's pixel is drawn";
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
-            EXPECT_GT(qGray(img.pixel(x, y)), 150) << x << "," << y;
+            if (std::abs(x - 3) > 2 || std::abs(y - 3) > 2)
+                EXPECT_GT(qGray(img.pixel(x, y)), 150) << x << "," << y;
 }
 
 namespace {

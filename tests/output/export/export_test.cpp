@@ -408,26 +408,69 @@ TEST_F(ExportTest, StoppedRunSaysSoAndKeepsThePagesDone) {
 TEST_F(ExportTest, RenderingAheadWritesTheSameBytes) {
     const platform::PinnedClock clock(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
     auto r = ThreePhotoAlbum(dir);
-    // Photos that need scaling and a stamp, and one that cannot be read.
+    // Photos that need scaling and a stamp, a grey one, a PNG (rendered whole), one that cannot
+    // be read, and a title page of three (one of them the PNG).
+    QImage grey(700, 500, QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x)
+            grey.setPixel(x, y, qRgb((x * 7 + y * 3) % 256, 0, 0));
+    ASSERT_TRUE(grey.save(dir + "szary.jpg", "jpeg", 90));
+    ASSERT_TRUE(QImage(outputtest::FlatJpeg(dir + "zielony.jpg", 300, 200, QColor(20, 160, 40)))
+                    .save(dir + "zielony.png"));
     r.PhotoFiles << outputtest::FlatJpeg(dir + "duze.jpg", 1800, 1300, QColor(90, 90, 20))
-                 << dir + "brak.jpg";
+                 << dir + "szary.jpg" << dir + "zielony.png" << dir + "brak.jpg";
     r.PhotoTitles << "Duże"
+                  << "Szary"
+                  << "Zielony"
                   << "Brak";
     r.PhotoDescriptions << ""
+                        << "Odcienie szarości."
+                        << ""
                         << "";
+    r.TitlePagePhotos = {r.PhotoFiles[0], dir + "zielony.png", dir + "duze.jpg"};
     r.Pdf.authorPosition = composer::AuthorDescriptionOrPhoto;
     r.Protection = true;
     r.Use128Bit = true;
     r.UserPassword = "haslo";
     const QString pdf = G().PathAlbumyPDF + "wakacje.pdf";
-    ui->AnswerQuestion(platform::Answer::No);
+    for (const bool scaled : {true, false}) {
+        SCOPED_TRACE(scaled ? "scaled" : "unscaled");
+        r.Pdf.scale = scaled;
+        QFile::remove(pdf);
+        ui->AnswerQuestion(platform::Answer::No);
+        const auto inLine = run(r, false);
+        const QByteArray plain = read(pdf);
+        ASSERT_FALSE(plain.isEmpty());
+        const QString decrypted = dir + "odszyfrowany.pdf";
+        ASSERT_EQ(testsupport::RunTool("qpdf", {"--password=haslo", "--decrypt", pdf, decrypted}).exitCode,
+                  0);
+        ASSERT_TRUE(testsupport::QpdfClean(decrypted));
+        ui->AnswerQuestion(platform::Answer::Yes);
+        ui->AnswerQuestion(platform::Answer::No);
+        const auto ahead = run(r, true);
+        EXPECT_TRUE(read(pdf) == plain) << "the album differs when photos are rendered ahead";
+        EXPECT_EQ(ahead.failedPhotos, inLine.failedPhotos);
+        EXPECT_EQ(ahead.renderedOnRunThread, 0) << "every picture came from the workers";
+    }
+}
+
+TEST_F(ExportTest, OneDocumentPerPhotoRenderedAheadIsTheSame) {
+    const platform::PinnedClock clock(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+    auto r = ThreePhotoAlbum(dir);
+    r.SinglePage = true;
+    r.Pdf.scale = false;
     run(r, false);
-    const QByteArray plain = read(pdf);
-    ASSERT_FALSE(plain.isEmpty());
-    ui->AnswerQuestion(platform::Answer::Yes);
-    ui->AnswerQuestion(platform::Answer::No);
-    run(r, true);
-    EXPECT_TRUE(read(pdf) == plain) << "the album differs when photos are rendered ahead";
+    QList<QByteArray> plain;
+    for (int n = 1; n <= 3; ++n)
+        plain << read(G().PathAlbumyPDF + QString("wakacje_%1.pdf").arg(n));
+    for (int n = 1; n <= 3; ++n)
+        ui->AnswerQuestion(platform::Answer::Yes);
+    const auto ahead = run(r, true);
+    ASSERT_EQ(ahead.createdFiles.size(), 3);
+    ASSERT_TRUE(testsupport::QpdfClean(ahead.createdFiles.at(0)));
+    EXPECT_EQ(ahead.renderedOnRunThread, 0);
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_TRUE(read(G().PathAlbumyPDF + QString("wakacje_%1.pdf").arg(n)) == plain[n - 1]) << n;
 }
 
 TEST_F(ExportTest, ARunThatMakesNoPageLeavesTheEarlierAlbum) {

@@ -1,0 +1,266 @@
+#include "photos/JpegRows.h"
+
+#include <QFile>
+
+#include <csetjmp>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+
+namespace photos {
+
+namespace {
+
+// libjpeg reports fatal errors by a jump back to the call that started the step.
+struct ErrorJump {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+void JumpOnError(j_common_ptr cinfo) {
+    std::longjmp(reinterpret_cast<ErrorJump *>(cinfo->err)->jump, 1);
+}
+
+void IgnoreMessage(j_common_ptr) {}
+
+void InitErrors(ErrorJump &err) {
+    jpeg_std_error(&err.pub);
+    err.pub.error_exit = JumpOnError;
+    err.pub.output_message = IgnoreMessage;
+}
+
+FILE *OpenForReading(const QString &path) {
+    return std::fopen(QFile::encodeName(path).constData(), "rb");
+}
+
+} // namespace
+
+// ---- reading ----
+
+struct JpegRowReader::State {
+    ErrorJump err;
+    jpeg_decompress_struct info;
+    FILE *file = nullptr;
+    bool created = false;
+    bool started = false;
+    bool failed = false;
+    std::vector<JSAMPLE> row; // one row of CMYK samples
+};
+
+JpegRowReader::JpegRowReader() : m(std::make_unique<State>()) {}
+
+JpegRowReader::~JpegRowReader() {
+    if (m->created)
+        jpeg_destroy_decompress(&m->info);
+    if (m->file)
+        std::fclose(m->file);
+}
+
+bool JpegRowReader::Open(const QString &path) {
+    m->file = OpenForReading(path);
+    if (!m->file)
+        return false;
+    InitErrors(m->err);
+    m->info.err = &m->err.pub;
+    if (setjmp(m->err.jump)) {
+        m->failed = true;
+        return false;
+    }
+    jpeg_create_decompress(&m->info);
+    m->created = true;
+    jpeg_stdio_src(&m->info, m->file);
+    jpeg_read_header(&m->info, TRUE);
+    const int components = m->info.num_components;
+    return components == 1 || components == 3 || components == 4;
+}
+
+QSize JpegRowReader::StoredSize() const {
+    return QSize(int(m->info.image_width), int(m->info.image_height));
+}
+
+QSize JpegRowReader::Start(int scaleNum) {
+    if (m->failed || m->started)
+        return {};
+    if (setjmp(m->err.jump)) {
+        m->failed = true;
+        return {};
+    }
+    m->info.scale_num = scaleNum;
+    m->info.scale_denom = 8;
+    // Three components come as Qt's 0xffRRGGBB pixels straight away.
+    if (m->info.out_color_space == JCS_RGB)
+        m->info.out_color_space = JCS_EXT_BGRX;
+    jpeg_start_decompress(&m->info);
+    m->started = true;
+    if (m->info.out_color_space == JCS_CMYK)
+        m->row.resize(size_t(m->info.output_width) * 4);
+    return QSize(int(m->info.output_width), int(m->info.output_height));
+}
+
+QImage::Format JpegRowReader::RowFormat() const {
+    return m->info.output_components == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32;
+}
+
+bool JpegRowReader::ReadRows(uchar *dest, qsizetype bytesPerLine, int count) {
+    if (m->failed || !m->started)
+        return false;
+    if (setjmp(m->err.jump)) {
+        m->failed = true;
+        return false;
+    }
+    const bool cmyk = m->info.out_color_space == JCS_CMYK;
+    for (int i = 0; i < count; ++i) {
+        uchar *line = dest + i * bytesPerLine;
+        JSAMPROW target = cmyk ? m->row.data() : line;
+        if (jpeg_read_scanlines(&m->info, &target, 1) != 1) {
+            m->failed = true;
+            return false;
+        }
+        if (cmyk) {
+            // As Qt's reader: each ink scaled by the key, no colour management.
+            const JSAMPLE *in = m->row.data();
+            auto *out = reinterpret_cast<QRgb *>(line);
+            for (JDIMENSION x = 0; x < m->info.output_width; ++x, in += 4) {
+                const int k = in[3];
+                out[x] = qRgb(k * in[0] / 255, k * in[1] / 255, k * in[2] / 255);
+            }
+        }
+    }
+    return true;
+}
+
+// ---- writing ----
+
+namespace {
+
+constexpr size_t kOutputChunk = 64 * 1024;
+
+struct ByteArrayDestination {
+    jpeg_destination_mgr pub;
+    QByteArray *out;
+    size_t used;
+};
+
+void InitDestination(j_compress_ptr cinfo) {
+    auto *d = reinterpret_cast<ByteArrayDestination *>(cinfo->dest);
+    d->out->resize(qsizetype(kOutputChunk));
+    d->used = 0;
+    d->pub.next_output_byte = reinterpret_cast<JOCTET *>(d->out->data());
+    d->pub.free_in_buffer = kOutputChunk;
+}
+
+boolean EmptyOutput(j_compress_ptr cinfo) {
+    auto *d = reinterpret_cast<ByteArrayDestination *>(cinfo->dest);
+    d->used = size_t(d->out->size());
+    d->out->resize(qsizetype(d->used + kOutputChunk));
+    d->pub.next_output_byte = reinterpret_cast<JOCTET *>(d->out->data()) + d->used;
+    d->pub.free_in_buffer = kOutputChunk;
+    return TRUE;
+}
+
+void TermDestination(j_compress_ptr cinfo) {
+    auto *d = reinterpret_cast<ByteArrayDestination *>(cinfo->dest);
+    d->out->resize(qsizetype(size_t(d->out->size()) - d->pub.free_in_buffer));
+    d->out->squeeze();
+}
+
+} // namespace
+
+struct JpegRowWriter::State {
+    ErrorJump err;
+    jpeg_compress_struct info;
+    ByteArrayDestination dest;
+    bool created = false;
+    bool started = false;
+    bool failed = false;
+};
+
+JpegRowWriter::JpegRowWriter() : m(std::make_unique<State>()) {}
+
+JpegRowWriter::~JpegRowWriter() {
+    if (m->created)
+        jpeg_destroy_compress(&m->info);
+}
+
+bool JpegRowWriter::Start(QByteArray *out, const QSize &size, int quality, int dotsPerMeterX,
+                          int dotsPerMeterY) {
+    if (size.isEmpty() || !out)
+        return false;
+    InitErrors(m->err);
+    m->info.err = &m->err.pub;
+    if (setjmp(m->err.jump)) {
+        m->failed = true;
+        return false;
+    }
+    jpeg_create_compress(&m->info);
+    m->created = true;
+    m->dest.pub.init_destination = InitDestination;
+    m->dest.pub.empty_output_buffer = EmptyOutput;
+    m->dest.pub.term_destination = TermDestination;
+    m->dest.out = out;
+    m->info.dest = &m->dest.pub;
+    m->info.image_width = JDIMENSION(size.width());
+    m->info.image_height = JDIMENSION(size.height());
+    // RGB32 pixels go in as they are; the colour conversion is the one RGB input gets.
+    m->info.input_components = 4;
+    m->info.in_color_space = JCS_EXT_BGRX;
+    jpeg_set_defaults(&m->info);
+
+    // The density unit QImageWriter picks: dots per inch when that is nearer a whole number.
+    const double inchX = dotsPerMeterX * 2.54 / 100., inchY = dotsPerMeterY * 2.54 / 100.;
+    const double diffInch = qAbs(inchX - qRound(inchX)) + qAbs(inchY - qRound(inchY));
+    const double diffCm = (qAbs(dotsPerMeterX / 100. - qRound(dotsPerMeterX / 100.)) +
+                           qAbs(dotsPerMeterY / 100. - qRound(dotsPerMeterY / 100.))) *
+                          2.54;
+    if (diffInch < diffCm) {
+        m->info.density_unit = 1;
+        m->info.X_density = UINT16(qRound(inchX));
+        m->info.Y_density = UINT16(qRound(inchY));
+    } else {
+        m->info.density_unit = 2;
+        m->info.X_density = UINT16((dotsPerMeterX + 50) / 100);
+        m->info.Y_density = UINT16((dotsPerMeterY + 50) / 100);
+    }
+    jpeg_set_quality(&m->info, qBound(0, quality, 100), TRUE);
+    jpeg_start_compress(&m->info, TRUE);
+    m->started = true;
+    return true;
+}
+
+bool JpegRowWriter::WriteRows(const QImage &band) {
+    if (m->failed || !m->started || band.format() != QImage::Format_RGB32 ||
+        band.width() != int(m->info.image_width))
+        return false;
+    if (setjmp(m->err.jump)) {
+        m->failed = true;
+        return false;
+    }
+    for (int y = 0; y < band.height(); ++y) {
+        JSAMPROW row = const_cast<JSAMPROW>(band.constScanLine(y));
+        jpeg_write_scanlines(&m->info, &row, 1);
+    }
+    return true;
+}
+
+bool JpegRowWriter::Finish() {
+    if (m->failed || !m->started || m->info.next_scanline != m->info.image_height)
+        return false;
+    if (setjmp(m->err.jump)) {
+        m->failed = true;
+        return false;
+    }
+    jpeg_finish_compress(&m->info);
+    m->started = false;
+    return true;
+}
+
+bool LooksLikeJpeg(const QString &path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(3);
+    return head.size() == 3 && uchar(head[0]) == 0xFF && uchar(head[1]) == 0xD8 && uchar(head[2]) == 0xFF;
+}
+
+} // namespace photos

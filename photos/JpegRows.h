@@ -1,0 +1,64 @@
+#pragma once
+// JPEG decoding and encoding a few rows at a time through libjpeg, with the settings Qt's JPEG
+// reader and writer use, so that rows read here hold the pixels QImageReader gives and a file
+// written here holds the bytes QImageWriter writes (baseline, Huffman tables not optimised,
+// 4:2:0, the quality's standard tables, the density of the picture).
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <cstdio>
+#include <memory>
+
+namespace photos {
+
+class JpegRowReader {
+public:
+    JpegRowReader();
+    ~JpegRowReader();
+    JpegRowReader(const JpegRowReader &) = delete;
+    JpegRowReader &operator=(const JpegRowReader &) = delete;
+
+    // Reads the header. False when the file is not a JPEG libjpeg reads.
+    bool Open(const QString &path);
+    // The stored size.
+    QSize StoredSize() const;
+    // Decodes at scaleNum / 8 of the stored size (libjpeg's DCT scaling) and returns that size.
+    QSize Start(int scaleNum);
+    // The format the rows come in, as Qt's reader decodes them: Grayscale8 for one component,
+    // else RGB32 (CMYK turned into RGB as Qt does).
+    QImage::Format RowFormat() const;
+    // Decodes the next `count` rows into `dest` (rows `bytesPerLine` apart). False on a
+    // decoding error; the reader then stays failed.
+    bool ReadRows(uchar *dest, qsizetype bytesPerLine, int count);
+
+private:
+    struct State;
+    std::unique_ptr<State> m;
+};
+
+class JpegRowWriter {
+public:
+    JpegRowWriter();
+    ~JpegRowWriter();
+    JpegRowWriter(const JpegRowWriter &) = delete;
+    JpegRowWriter &operator=(const JpegRowWriter &) = delete;
+
+    // Starts a three-component JPEG of `size` into `out` at `quality`, with the density of an
+    // image of these dots per metre, as QImageWriter sets it.
+    bool Start(QByteArray *out, const QSize &size, int quality, int dotsPerMeterX, int dotsPerMeterY);
+    // Appends the rows of an RGB32 band, top to bottom.
+    bool WriteRows(const QImage &band);
+    // Ends the file. False when anything failed or not every row was written.
+    bool Finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> m;
+};
+
+// Whether the file starts like a JPEG (an SOI marker followed by another marker).
+bool LooksLikeJpeg(const QString &path);
+
+} // namespace photos

@@ -1,0 +1,40 @@
+#pragma once
+// The drawing steps of an output picture (frame, photo, caption band), shared by the renderer
+// that draws the whole picture at once and the one that draws it in bands of rows: each step
+// paints through a painter whose origin is the picture's top-left corner, whatever part of the
+// picture its device holds.
+#include "photos/PhotoRender.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <utility>
+
+class QPainter;
+class QPaintDevice;
+
+namespace photos {
+
+// Where the photo goes in a picture: the whole picture, or inside the frame's 2-pixel grey edge
+// and 3-pixel white mat. A picture too small for the frame's margins still gets a photo at least
+// one pixel wide and high, centred.
+QRect PhotoBox(const QSize &picture, bool frame);
+
+// A new white device bitmap of the picture's format and resolution (null when out of memory).
+QImage NewPictureBitmap(const QSize &size);
+
+// The frame's grey edge and white mat around `photoBox` (nothing without the frame), then
+// `photoPart` (if any), a run of the photo's rows, at `position` in picture coordinates.
+void PaintFrameAndPhoto(QPainter &painter, const QSize &picture, bool frame, const QRect &photoBox,
+                        const QImage &photoPart, const QPoint &position);
+
+// The caption band and its texts. `metrics` is the device the painter draws on (for text widths).
+void PaintCaption(QPainter &painter, QPaintDevice *metrics, const QSize &picture, bool frame,
+                  const PhotoCaption &caption);
+
+// The rows [first, end) the caption may paint; first == end without a caption.
+std::pair<int, int> CaptionRows(const QSize &picture, bool frame, const PhotoCaption &caption);
+
+} // namespace photos

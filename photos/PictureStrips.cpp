@@ -1,0 +1,241 @@
+#include "photos/PictureStrips.h"
+
+#include "photos/JpegRows.h"
+#include "photos/PicturePainting.h"
+#include "photos/SmoothRowScaler.h"
+
+#include <QPainter>
+#include <QtMath>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace photos {
+
+namespace {
+
+constexpr int kQuality = 90;
+constexpr qsizetype kBandBytes = 1024 * 1024;
+
+// The decoding scale Qt's JPEG reader picks for a requested size: the smallest M/8 not below it.
+int ScaleNumFor(const QSize &stored, const QSize &wanted) {
+    if (stored == wanted)
+        return 8;
+    const double f = qMin(double(stored.width()) / wanted.width(), double(stored.height()) / wanted.height());
+    return qBound(1, qCeil(8 / f), 8);
+}
+
+// Whether QImage::scaled(Qt::SmoothTransformation) of an image of `decoded` size and `format`
+// to `wanted` is the area-sampling scaler SmoothRowScaler repeats (grey images take it only when
+// big or reduced more than twice; otherwise Qt draws them through a painter).
+bool ScalesLikeQt(const QSize &decoded, QImage::Format format, const QSize &wanted) {
+    const int wd = qRound(qreal(wanted.width()) / decoded.width() * decoded.width());
+    const int hd = qRound(qreal(wanted.height()) / decoded.height() * decoded.height());
+    if (QSize(wd, hd) != wanted)
+        return false;
+    if (format == QImage::Format_RGB32)
+        return true;
+    const bool farDown = hd * 2 < decoded.height() || wd * 2 < decoded.width();
+    return farDown || qint64(decoded.width()) * decoded.height() >= (1 << 20);
+}
+
+// The photo's rows in order, at the size of its box: decoded, and scaled where needed.
+class PhotoRows {
+public:
+    PhotoRows(JpegRowReader &reader, const QSize &decoded, const QSize &box)
+        : m_reader(reader), m_decoded(decoded), m_box(box), m_format(reader.RowFormat()) {
+        if (decoded != box)
+            m_scaler.emplace(decoded, box);
+    }
+
+    bool Prepare() {
+        if (!m_scaler)
+            return true;
+        int span = 1;
+        for (int y = 0; y < m_box.height(); ++y)
+            span = std::max(span, m_scaler->LastSourceRow(y) - m_scaler->FirstSourceRow(y) + 1);
+        // One row of slack past the window, which a scaler step may touch but never weighs.
+        m_capacity = span + 16;
+        m_window.assign(size_t(m_capacity + 1) * size_t(m_decoded.width()), 0u);
+        if (m_format == QImage::Format_Grayscale8)
+            m_greyRow = QImage(m_decoded.width(), 1, QImage::Format_Grayscale8);
+        return true;
+    }
+
+    // The next `count` rows of the photo, as Qt's reader and scaler give the whole photo. RGB
+    // rows go straight into `band` from row `bandRow` at column `x` (an opaque RGB32 image is
+    // drawn as a plain copy); grey rows come back in `greyPart` for a painter to draw.
+    bool Next(int count, QImage &band, int bandRow, int x, QImage &greyPart) {
+        const bool grey = m_format == QImage::Format_Grayscale8;
+        uchar *target = band.scanLine(bandRow) + qsizetype(x) * 4;
+        const qsizetype stride = band.bytesPerLine();
+        if (!m_scaler) {
+            if (!grey)
+                return m_reader.ReadRows(target, stride, count);
+            greyPart = QImage(m_box.width(), count, m_format);
+            return !greyPart.isNull() && m_reader.ReadRows(greyPart.bits(), greyPart.bytesPerLine(), count);
+        }
+        QImage scaled;
+        if (grey) {
+            scaled = QImage(m_box.width(), count, QImage::Format_RGB32);
+            if (scaled.isNull())
+                return false;
+            target = scaled.bits();
+        }
+        for (int i = 0; i < count; ++i, ++m_nextRow) {
+            const int first = m_scaler->FirstSourceRow(m_nextRow);
+            if (!Fill(first, m_scaler->LastSourceRow(m_nextRow)))
+                return false;
+            m_scaler->ScaleRow(
+                m_nextRow, Row(first), m_decoded.width(),
+                reinterpret_cast<quint32 *>(target + (grey ? scaled.bytesPerLine() : stride) * i));
+        }
+        // A grey photo is scaled in RGB and turned back to grey, as QImage::scaled does.
+        if (grey)
+            greyPart = scaled.convertToFormat(QImage::Format_Grayscale8);
+        return true;
+    }
+
+private:
+    quint32 *Row(int sourceRow) {
+        return m_window.data() + size_t(sourceRow - m_first) * size_t(m_decoded.width());
+    }
+
+    // Makes source rows first..last present in the window. Rows are decoded in order; the window
+    // always ends at the next row to decode.
+    bool Fill(int first, int last) {
+        if (m_first + m_count < first) { // skip rows no output row weighs
+            m_first += m_count;
+            m_count = 0;
+            while (m_first < first) {
+                if (!ReadSourceRow(Row(m_first)))
+                    return false;
+                ++m_first;
+            }
+        }
+        if (last - m_first + 1 > m_capacity) {
+            const int keep = m_first + m_count - first;
+            std::memmove(m_window.data(), Row(first), size_t(keep) * size_t(m_decoded.width()) * 4);
+            m_first = first;
+            m_count = keep;
+        }
+        while (m_first + m_count <= last) {
+            if (!ReadSourceRow(Row(m_first + m_count)))
+                return false;
+            ++m_count;
+        }
+        return true;
+    }
+
+    bool ReadSourceRow(quint32 *target) {
+        const qsizetype bytes = qsizetype(m_decoded.width()) * 4;
+        if (m_format != QImage::Format_Grayscale8)
+            return m_reader.ReadRows(reinterpret_cast<uchar *>(target), bytes, 1);
+        if (!m_reader.ReadRows(m_greyRow.bits(), m_greyRow.bytesPerLine(), 1))
+            return false;
+        const QImage rgb = m_greyRow.convertToFormat(QImage::Format_RGB32);
+        std::memcpy(target, rgb.constBits(), size_t(bytes));
+        return true;
+    }
+
+    JpegRowReader &m_reader;
+    QSize m_decoded, m_box;
+    QImage::Format m_format;
+    std::optional<SmoothRowScaler> m_scaler;
+    std::vector<quint32> m_window;
+    int m_capacity = 0;
+    int m_first = 0, m_count = 0;
+    int m_nextRow = 0;
+    QImage m_greyRow;
+};
+
+// White bands of the picture, one at a time, in one reused buffer.
+class BandBuffer {
+public:
+    BandBuffer(int width, const QImage &like) : m_width(width), m_like(like) {}
+
+    QImage Next(int height) {
+        if (m_buffer.height() < height)
+            m_buffer = QImage(m_width, height, QImage::Format_RGB32);
+        if (m_buffer.isNull())
+            return {};
+        QImage band(m_buffer.bits(), m_width, height, m_buffer.bytesPerLine(), QImage::Format_RGB32);
+        band.fill(Qt::white);
+        band.setDotsPerMeterX(m_like.dotsPerMeterX());
+        band.setDotsPerMeterY(m_like.dotsPerMeterY());
+        return band;
+    }
+
+private:
+    int m_width;
+    QImage m_like;
+    QImage m_buffer;
+};
+
+} // namespace
+
+StripResult EncodePictureInStrips(const QString &photoPath, const QSize &pictureSize, bool frame,
+                                  const PhotoCaption *caption, QByteArray &jpeg) {
+    jpeg.clear();
+    if (pictureSize.isEmpty() || !LooksLikeJpeg(photoPath))
+        return StripResult::Unsupported;
+    JpegRowReader reader;
+    if (!reader.Open(photoPath))
+        return StripResult::Unsupported;
+    const QRect box = PhotoBox(pictureSize, frame);
+    const QSize decoded = reader.Start(ScaleNumFor(reader.StoredSize(), box.size()));
+    if (decoded.isEmpty())
+        return StripResult::Failed;
+    if (decoded != box.size() && !ScalesLikeQt(decoded, reader.RowFormat(), box.size()))
+        return StripResult::Unsupported;
+
+    PhotoRows rows(reader, decoded, box.size());
+    JpegRowWriter writer;
+    const QImage probe = NewPictureBitmap(QSize(1, 1));
+    if (!rows.Prepare() ||
+        !writer.Start(&jpeg, pictureSize, kQuality, probe.dotsPerMeterX(), probe.dotsPerMeterY()))
+        return StripResult::Failed;
+
+    const int W = pictureSize.width(), H = pictureSize.height();
+    const int bandRows = int(std::clamp<qsizetype>(kBandBytes / (qsizetype(W) * 4), 8, 256));
+    BandBuffer bands(W, probe);
+    // The caption is drawn whole into one band: anti-aliased edges come out the same only when
+    // their path is not cut at a band's edge.
+    const auto [captionFirst, captionEnd] =
+        caption ? CaptionRows(pictureSize, frame, *caption) : std::pair<int, int>(0, 0);
+    for (int top = 0, height = 0; top < H; top += height) {
+        int end = std::min(top + bandRows, H);
+        if (end > captionFirst && end < captionEnd)
+            end = captionEnd;
+        height = end - top;
+        const bool withCaption =
+            caption && captionFirst < captionEnd && top < captionEnd && end > captionFirst;
+        QImage band = bands.Next(height);
+        if (band.isNull())
+            return StripResult::Failed;
+        const int photoTop = std::max(top, box.top());
+        const int photoEnd = std::min(top + height, box.bottom() + 1);
+        QImage greyPart;
+        if (photoEnd > photoTop &&
+            !rows.Next(photoEnd - photoTop, band, photoTop - top, box.left(), greyPart))
+            return StripResult::Failed;
+        {
+            QPainter painter(&band);
+            painter.translate(0, -top);
+            PaintFrameAndPhoto(painter, pictureSize, frame, box, greyPart, QPoint(box.left(), photoTop));
+            if (withCaption)
+                PaintCaption(painter, &band, pictureSize, frame, *caption);
+        }
+        if (!writer.WriteRows(band))
+            return StripResult::Failed;
+    }
+    if (!writer.Finish()) {
+        jpeg.clear();
+        return StripResult::Failed;
+    }
+    return StripResult::Done;
+}
+
+} // namespace photos

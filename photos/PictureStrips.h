@@ -1,0 +1,26 @@
+#pragma once
+// Output pictures drawn and JPEG-encoded in bands of rows: the photo is decoded a few rows at a
+// time (libjpeg, with the DCT scaling Qt's reader would pick), smooth-scaled row by row, framed
+// and captioned through a painter moved to each band, and encoded as the rows come. Memory stays
+// at a few bands and the encoded file, whatever the photo's size; the bytes are those the
+// whole-bitmap renderer writes.
+#include "photos/PhotoRender.h"
+
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+
+namespace photos {
+
+enum class StripResult {
+    Done,        // jpeg holds the picture
+    Failed,      // the photo could not be decoded or the picture not encoded
+    Unsupported, // not a JPEG, or a scaling only the whole bitmap can do: use the whole-bitmap path
+};
+
+// The picture of `pictureSize` with the photo in PhotoBox(pictureSize, frame) and the caption
+// (or none), encoded as the scratch file's JPEG.
+StripResult EncodePictureInStrips(const QString &photoPath, const QSize &pictureSize, bool frame,
+                                  const PhotoCaption *caption, QByteArray &jpeg);
+
+} // namespace photos

@@ -1,0 +1,361 @@
+#include "photos/SmoothRowScaler.h"
+
+#include <QRgb>
+
+#include <algorithm>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+// The area-sampling scaler QImage uses for smooth scaling (after Imlib2): positions in 16.16
+// fixed point; reducing sums the covered pixels with 14-bit weights, enlarging interpolates
+// between two neighbours with 8-bit weights. Each step below keeps QImage's integer arithmetic.
+
+namespace photos {
+
+namespace {
+
+// First source index of each of d outputs over s inputs.
+std::vector<int> SamplePoints(int s, int d) {
+    std::vector<int> p(static_cast<size_t>(d));
+    const bool up = d >= s;
+    qint64 val = up ? qint64(0x8000) * s / d - 0x8000 : 0;
+    const qint64 inc = (qint64(s) << 16) / d;
+    for (int i = 0; i < d; ++i) {
+        p[size_t(i)] = int(std::max<qint64>(0, val >> 16));
+        val += inc;
+    }
+    return p;
+}
+
+// Enlarging: the 8-bit weight of the next neighbour. Reducing: the weight of the first input
+// in the low 16 bits and the weight of each further whole input above them.
+std::vector<int> SampleWeights(int s, int d, bool up) {
+    std::vector<int> p(static_cast<size_t>(d));
+    if (up) {
+        qint64 val = qint64(0x8000) * s / d - 0x8000;
+        const qint64 inc = (qint64(s) << 16) / d;
+        for (int i = 0; i < d; ++i) {
+            const int pos = int(val >> 16);
+            p[size_t(i)] = (pos < 0 || pos >= s - 1) ? 0 : int((val >> 8) - ((val >> 8) & 0xffffff00));
+            val += inc;
+        }
+    } else {
+        qint64 val = 0;
+        const qint64 inc = (qint64(s) << 16) / d;
+        const int cp = int(((qint64(d) << 14) + s - 1) / s);
+        for (int i = 0; i < d; ++i) {
+            const int ap = int(((0x10000 - (val & 0xffff)) * cp) >> 16);
+            p[size_t(i)] = ap | (cp << 16);
+            val += inc;
+        }
+    }
+    return p;
+}
+
+struct Rgb {
+    int r, g, b;
+};
+
+// The weighted sum of the pixels one area covers, `step` apart: the first weighted `first`,
+// then whole ones weighted `whole`, the last taking what is left of 1 << 14.
+inline Rgb Sum(const quint32 *pix, int first, int whole, qsizetype step) {
+    Rgb s{qRed(*pix) * first, qGreen(*pix) * first, qBlue(*pix) * first};
+    int j;
+    for (j = (1 << 14) - first; j > whole; j -= whole) {
+        pix += step;
+        s.r += qRed(*pix) * whole;
+        s.g += qGreen(*pix) * whole;
+        s.b += qBlue(*pix) * whole;
+    }
+    pix += step;
+    s.r += qRed(*pix) * j;
+    s.g += qGreen(*pix) * j;
+    s.b += qBlue(*pix) * j;
+    return s;
+}
+
+// How many inputs Sum reads.
+inline int SumLength(int first, int whole) {
+    int n = 1;
+    for (int j = (1 << 14) - first; j > whole; j -= whole)
+        ++n;
+    return n + 1;
+}
+
+// The weights Sum gives its inputs, in order.
+void SumWeights(int first, int whole, std::vector<int> &weights) {
+    weights.push_back(first);
+    int j;
+    for (j = (1 << 14) - first; j > whole; j -= whole)
+        weights.push_back(whole);
+    weights.push_back(j);
+}
+
+// Four channels of `n` pixels weighed and added, each channel apart.
+inline void WeighPixels(const quint32 *pix, const int *w, int n, quint32 *sum) {
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    __m128i acc = zero;
+    int k = 0;
+    // Two pixels a step: their channels paired as 16-bit lanes, weighed and added by one madd.
+    for (; k + 1 < n; k += 2) {
+        const __m128i two =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(pix + k)), zero);
+        const __m128i paired = _mm_unpacklo_epi16(two, _mm_srli_si128(two, 8));
+        const __m128i weights = _mm_set1_epi32(int((quint32(w[k + 1]) << 16) | quint32(w[k])));
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(paired, weights));
+    }
+    if (k < n) {
+        const __m128i one = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(pix[k])), zero), zero);
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(one, _mm_set1_epi32(w[k])));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(sum), acc);
+#else
+    quint32 b = 0, g = 0, r = 0, a = 0;
+    for (int k = 0; k < n; ++k) {
+        const quint32 p = pix[k], wk = quint32(w[k]);
+        b += (p & 0xff) * wk;
+        g += ((p >> 8) & 0xff) * wk;
+        r += ((p >> 16) & 0xff) * wk;
+        a += (p >> 24) * wk;
+    }
+    sum[0] = b, sum[1] = g, sum[2] = r, sum[3] = a;
+#endif
+}
+
+} // namespace
+
+// The row loops below also come in an AVX2 build, picked at run time where the processor has it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VELLUMO_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define VELLUMO_VECTOR_CLONES
+#endif
+
+SmoothRowScaler::SmoothRowScaler(const QSize &source, const QSize &target)
+    : m_source(source), m_target(target) {
+    m_upX = target.width() >= source.width();
+    m_upY = target.height() >= source.height();
+    m_xPixel = SamplePoints(source.width(), target.width());
+    m_yRow = SamplePoints(source.height(), target.height());
+    m_xWeight = SampleWeights(source.width(), target.width(), m_upX);
+    m_yWeight = SampleWeights(source.height(), target.height(), m_upY);
+    if (!m_upX) {
+        m_xCount.resize(size_t(target.width()));
+        for (int x = 0; x < target.width(); ++x) {
+            const size_t before = m_xWeights.size();
+            SumWeights(m_xWeight[size_t(x)] & 0xffff, m_xWeight[size_t(x)] >> 16, m_xWeights);
+            m_xCount[size_t(x)] = int(m_xWeights.size() - before);
+        }
+        PlanThreeTaps();
+        int span = 1;
+        for (int y = 0; y < target.height(); ++y)
+            span = std::max(span, LastSourceRow(y) - FirstSourceRow(y) + 1);
+        m_sumsRow.assign(size_t(span + 1), -1);
+        m_rowSums.resize(size_t(span + 1));
+        m_rowWeights.resize(size_t(span + 1));
+        m_sums.resize(m_sumsRow.size() * size_t(target.width()) * 4);
+        m_accumulator.resize(size_t(target.width()) * 4);
+    }
+    if (m_upX && m_upY)
+        m_mixed.resize(size_t(source.width()) * 4);
+}
+
+void SmoothRowScaler::PlanThreeTaps() {
+    if (*std::max_element(m_xCount.begin(), m_xCount.end()) > 3)
+        return;
+    m_threeTaps.resize(m_xCount.size());
+    const int *w = m_xWeights.data();
+    for (size_t x = 0; x < m_xCount.size(); ++x) {
+        ThreeTaps &t = m_threeTaps[x];
+        const int n = m_xCount[x];
+        t.pixel = m_xPixel[x];
+        t.pairWeights = int((quint32(w[1]) << 16) | quint32(w[0]));
+        t.thirdWeight = n == 3 ? w[2] : 0;
+        w += n;
+    }
+}
+
+int SmoothRowScaler::LastSourceRow(int y) const {
+    const int first = m_yRow[size_t(y)];
+    const int w = m_yWeight[size_t(y)];
+    const int last = m_upY ? first + (w > 0 ? 1 : 0) : first + SumLength(w & 0xffff, w >> 16) - 1;
+    return std::min(last, m_source.height() - 1);
+}
+
+void SmoothRowScaler::ScaleRow(int y, const quint32 *firstRow, qsizetype rowStride, quint32 *out) {
+    if (m_upX && m_upY)
+        UpBoth(y, firstRow, rowStride, out);
+    else if (m_upX)
+        UpXDownY(y, firstRow, rowStride, out);
+    else if (m_upY)
+        DownXUpY(y, firstRow, rowStride, out);
+    else
+        DownBoth(y, firstRow, rowStride, out);
+}
+
+VELLUMO_VECTOR_CLONES const quint32 *SmoothRowScaler::RowSums(int sourceRow, const quint32 *pixels) {
+    const size_t slot = size_t(sourceRow) % m_sumsRow.size();
+    quint32 *sums = m_sums.data() + slot * size_t(m_target.width()) * 4;
+    if (m_sumsRow[slot] == sourceRow)
+        return sums;
+    m_sumsRow[slot] = sourceRow;
+#ifdef __SSE2__
+    if (!m_threeTaps.empty()) {
+        // Every column weighs two or three pixels: a pair and a third (weighed 0 where there is
+        // none), without a loop per column.
+        const __m128i zero = _mm_setzero_si128();
+        const ThreeTaps *taps = m_threeTaps.data();
+        for (int x = 0; x < m_target.width(); ++x) {
+            const ThreeTaps &t = taps[x];
+            const __m128i two =
+                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(pixels + t.pixel)), zero);
+            const __m128i paired = _mm_unpacklo_epi16(two, _mm_srli_si128(two, 8));
+            __m128i acc = _mm_madd_epi16(paired, _mm_set1_epi32(t.pairWeights));
+            if (t.thirdWeight) {
+                const __m128i third = _mm_unpacklo_epi16(
+                    _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(pixels[t.pixel + 2])), zero), zero);
+                acc = _mm_add_epi32(acc, _mm_madd_epi16(third, _mm_set1_epi32(t.thirdWeight)));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(sums + 4 * x), acc);
+        }
+        return sums;
+    }
+#endif
+    const int *w = m_xWeights.data();
+    for (int x = 0; x < m_target.width(); ++x) {
+        const int n = m_xCount[size_t(x)];
+        WeighPixels(pixels + m_xPixel[size_t(x)], w, n, sums + 4 * x);
+        w += n;
+    }
+    return sums;
+}
+
+VELLUMO_VECTOR_CLONES void SmoothRowScaler::DownBoth(int y, const quint32 *row, qsizetype stride,
+                                                     quint32 *out) {
+    // Each source row's horizontal sums, a sixteenth of them weighed down the column, the top
+    // byte of the total kept; unsigned, as a full sum reaches 255 << 24. The source is opaque,
+    // so the alpha channel comes out 255 as qRgb gives it.
+    const int first = m_yRow[size_t(y)];
+    const int cy = m_yWeight[size_t(y)] >> 16;
+    const int yap = m_yWeight[size_t(y)] & 0xffff;
+    const quint32 **sums = m_rowSums.data();
+    quint32 *weights = m_rowWeights.data();
+    int rows = 0;
+    auto take = [&](int weight) {
+        sums[rows] = RowSums(first + rows, row + rows * stride);
+        weights[rows++] = quint32(weight);
+    };
+    take(yap);
+    int j;
+    for (j = (1 << 14) - yap; j > cy; j -= cy)
+        take(cy);
+    take(j);
+    const size_t n = size_t(m_target.width()) * 4;
+    quint8 *__restrict o = reinterpret_cast<quint8 *>(out);
+    const quint32 *__restrict s0 = sums[0];
+    const quint32 *__restrict s1 = sums[1];
+    const quint32 w0 = weights[0], w1 = weights[1];
+    if (rows == 2) {
+        for (size_t i = 0; i < n; ++i)
+            o[i] = quint8(((s0[i] >> 4) * w0 + (s1[i] >> 4) * w1) >> 24);
+        return;
+    }
+    if (rows == 3) {
+        const quint32 *__restrict s2 = sums[2];
+        const quint32 w2 = weights[2];
+        for (size_t i = 0; i < n; ++i)
+            o[i] = quint8(((s0[i] >> 4) * w0 + (s1[i] >> 4) * w1 + (s2[i] >> 4) * w2) >> 24);
+        return;
+    }
+    quint32 *__restrict acc = m_accumulator.data();
+    for (size_t i = 0; i < n; ++i)
+        acc[i] = (s0[i] >> 4) * w0 + (s1[i] >> 4) * w1;
+    for (int k = 2; k < rows; ++k) {
+        const quint32 *__restrict sk = sums[k];
+        const quint32 wk = weights[k];
+        for (size_t i = 0; i < n; ++i)
+            acc[i] += (sk[i] >> 4) * wk;
+    }
+    for (size_t i = 0; i < n; ++i)
+        o[i] = quint8(acc[i] >> 24);
+}
+
+void SmoothRowScaler::UpXDownY(int y, const quint32 *row, qsizetype stride, quint32 *out) const {
+    const int cy = m_yWeight[size_t(y)] >> 16;
+    const int yap = m_yWeight[size_t(y)] & 0xffff;
+    for (int x = 0; x < m_target.width(); ++x) {
+        const quint32 *sptr = row + m_xPixel[size_t(x)];
+        Rgb s = Sum(sptr, yap, cy, stride);
+        const int xap = m_xWeight[size_t(x)];
+        if (xap > 0) {
+            const Rgb n = Sum(sptr + 1, yap, cy, stride);
+            s.r = (s.r * (256 - xap) + n.r * xap) >> 8;
+            s.g = (s.g * (256 - xap) + n.g * xap) >> 8;
+            s.b = (s.b * (256 - xap) + n.b * xap) >> 8;
+        }
+        out[x] = qRgb(s.r >> 14, s.g >> 14, s.b >> 14);
+    }
+}
+
+VELLUMO_VECTOR_CLONES void SmoothRowScaler::DownXUpY(int y, const quint32 *row, qsizetype stride,
+                                                     quint32 *out) {
+    const int first = m_yRow[size_t(y)];
+    const int yap = m_yWeight[size_t(y)];
+    const quint32 *__restrict top = RowSums(first, row);
+    const size_t n = m_accumulator.size();
+    quint32 *__restrict acc = m_accumulator.data();
+    if (yap > 0) {
+        const quint32 *__restrict bottom = RowSums(first + 1, row + stride);
+        for (size_t i = 0; i < n; ++i)
+            acc[i] = (top[i] * quint32(256 - yap) + bottom[i] * quint32(yap)) >> 8;
+    } else {
+        std::copy(top, top + n, acc);
+    }
+    for (int x = 0; x < m_target.width(); ++x)
+        out[x] = qRgb(int(acc[4 * x + 2] >> 14), int(acc[4 * x + 1] >> 14), int(acc[4 * x] >> 14));
+}
+
+VELLUMO_VECTOR_CLONES void SmoothRowScaler::UpBoth(int y, const quint32 *row, qsizetype stride,
+                                                   quint32 *out) {
+    // Top and bottom neighbours mixed first, then left and right, each channel apart.
+    const int yap = m_yWeight[size_t(y)];
+    const quint8 *mixed = reinterpret_cast<const quint8 *>(row);
+    if (yap > 0) {
+        const quint8 *__restrict t = reinterpret_cast<const quint8 *>(row);
+        const quint8 *__restrict b = reinterpret_cast<const quint8 *>(row + stride);
+        quint8 *__restrict m = m_mixed.data();
+        const size_t n = m_mixed.size();
+        for (size_t i = 0; i < n; ++i)
+            m[i] = quint8((t[i] * (256 - yap) + b[i] * yap) >> 8);
+        mixed = m_mixed.data();
+    }
+    for (int x = 0; x < m_target.width(); ++x) {
+        const quint8 *l = mixed + 4 * m_xPixel[size_t(x)];
+        const int xap = m_xWeight[size_t(x)];
+        if (xap > 0) {
+#ifdef __SSE2__
+            // Left and right channels interleaved, weighed and added in one madd.
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i lr = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(l)), zero);
+            const __m128i paired = _mm_unpacklo_epi16(lr, _mm_srli_si128(lr, 8));
+            __m128i v =
+                _mm_madd_epi16(paired, _mm_set1_epi32(int((quint32(xap) << 16) | quint32(256 - xap))));
+            v = _mm_srli_epi32(v, 8);
+            v = _mm_packs_epi32(v, v);
+            out[x] = quint32(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+#else
+            quint32 p = 0;
+            for (int c = 0; c < 4; ++c)
+                p |= quint32(((l[c] * (256 - xap) + l[c + 4] * xap) >> 8) & 0xff) << (8 * c);
+            out[x] = p;
+#endif
+        } else {
+            out[x] = quint32(l[0]) | quint32(l[1]) << 8 | quint32(l[2]) << 16 | quint32(l[3]) << 24;
+        }
+    }
+}
+
+} // namespace photos
