@@ -96,7 +96,7 @@ void TFormUstawieniaProgramu::build() {
         auto *browse = new QToolButton(row);
         browse->setObjectName(QString::fromLatin1(name) + "Browse");
         browse->setText(QStringLiteral("..."));
-        browse->setAccessibleName(caption);
+        browse->setAccessibleName(QStringLiteral("Wybierz folder: %1").arg(caption));
         h->addWidget(edit);
         h->addWidget(browse);
         connect(browse, &QToolButton::clicked, this, [edit] {

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTextDocument>
@@ -314,4 +315,17 @@ TEST_F(SettingsDialogTest, ChangedFoldersRebuildTheirBranchesComparedExactly) {
     EXPECT_EQ(tree.Root(0).Caption, "Projekty [" + upper + "/]");
     ASSERT_EQ(tree.Root(0).Children.size(), 1u);
     EXPECT_EQ(tree.Root(0).Children[0].Caption, QString::fromUtf8("Duży (0)"));
+}
+
+// A screen reader tells a folder field from the button that chooses its folder.
+TEST_F(SettingsDialogTest, FolderButtonsAreNamedApartFromTheirFields) {
+    const auto buttons = form.findChildren<QToolButton *>(QRegularExpression("Browse$"));
+    ASSERT_FALSE(buttons.isEmpty());
+    for (QToolButton *b : buttons) {
+        const QString field = b->objectName().chopped(int(qstrlen("Browse")));
+        auto *edit = form.findChild<QLineEdit *>(field);
+        ASSERT_NE(edit, nullptr) << field.toStdString();
+        EXPECT_EQ(b->accessibleName(), QStringLiteral("Wybierz folder: ") + edit->accessibleName())
+            << field.toStdString();
+    }
 }
