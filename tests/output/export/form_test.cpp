@@ -45,6 +45,18 @@ protected:
         return a;
     }
 
+    // The three-photo album handed over for a PDF album "album" in the PDF albums folder.
+    void handOverThreePhotos() {
+        const auto r = exporttest::ThreePhotoAlbum(dir);
+        form.PhotoFiles = r.PhotoFiles;
+        form.PhotoTitles = r.PhotoTitles;
+        form.PhotoDescriptions = r.PhotoDescriptions;
+        form.AdvEditNazwaAlbumu->setText("Album");
+        form.AdvEditPDFFileName->setText("album");
+        form.AdvDirectoryEditPDFFolder->setText(G().PathAlbumyPDF);
+        form.Mode = exporting::ModePdfAlbum;
+    }
+
     composer::AlbumPageComposer composer;
     TFormEksport form;
     platform::ScopedScriptedUi ui;
@@ -104,14 +116,7 @@ TEST_F(FormTest, TheTypedFileNameSurvivesAnotherActivation) {
 }
 
 TEST_F(FormTest, CloseDuringARunStopsItBeforeTheNextPhoto) {
-    const auto r = exporttest::ThreePhotoAlbum(dir);
-    form.PhotoFiles = r.PhotoFiles;
-    form.PhotoTitles = r.PhotoTitles;
-    form.PhotoDescriptions = r.PhotoDescriptions;
-    form.AdvEditNazwaAlbumu->setText("Album");
-    form.AdvEditPDFFileName->setText("album");
-    form.AdvDirectoryEditPDFFolder->setText(G().PathAlbumyPDF);
-    form.Mode = exporting::ModePdfAlbum;
+    handOverThreePhotos();
     form.Created = false;
     // The click arrives while the run lets window messages through after its first photo.
     QTimer::singleShot(0, form.AdvGlowButtonZamknij, [this] {
@@ -151,14 +156,7 @@ TEST_F(FormTest, OptionsGoToAndFromTheStore) {
 }
 
 TEST_F(FormTest, APolishPasswordIsRefusedWithTheRuleAndNothingIsWritten) {
-    const auto r = exporttest::ThreePhotoAlbum(dir);
-    form.PhotoFiles = r.PhotoFiles;
-    form.PhotoTitles = r.PhotoTitles;
-    form.PhotoDescriptions = r.PhotoDescriptions;
-    form.AdvEditNazwaAlbumu->setText("Album");
-    form.AdvEditPDFFileName->setText("album");
-    form.AdvDirectoryEditPDFFolder->setText(G().PathAlbumyPDF);
-    form.Mode = exporting::ModePdfAlbum;
+    handOverThreePhotos();
     form.show();
     form.AdvOfficeCheckBoxProtection->setChecked(true);
     form.AdvEditHaslo->setText(QStringLiteral("Wlasciciel"));
