@@ -221,10 +221,13 @@ StripResult EncodePictureInStrips(const QString &photoPath, const QSize &picture
         if (photoEnd > photoTop &&
             !rows.Next(photoEnd - photoTop, band, photoTop - top, box.left(), greyPart))
             return StripResult::Failed;
-        {
+        // The frame is set pixel by pixel: a painter would blend its edge over the whole band.
+        FillFrameRows(band, top, pictureSize, frame, box);
+        if (!greyPart.isNull() || withCaption) {
             QPainter painter(&band);
             painter.translate(0, -top);
-            PaintFrameAndPhoto(painter, pictureSize, frame, box, greyPart, QPoint(box.left(), photoTop));
+            if (!greyPart.isNull())
+                painter.drawImage(QPoint(box.left(), photoTop), greyPart);
             if (withCaption)
                 PaintCaption(painter, &band, pictureSize, frame, *caption);
         }
