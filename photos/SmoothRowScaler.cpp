@@ -7,6 +7,9 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#include <immintrin.h>
+#endif
 
 // The area-sampling scaler QImage uses for smooth scaling (after Imlib2): positions in 16.16
 // fixed point; reducing sums the covered pixels with 14-bit weights, enlarging interpolates
@@ -125,6 +128,81 @@ inline void WeighPixels(const quint32 *pix, const int *w, int n, quint32 *sum) {
 #endif
 }
 
+// One column weighing a pair of pixels and maybe a third (weighed 0 where there is none).
+template <class Taps> inline void ThreeTapColumn(const quint32 *pixels, const Taps &t, quint32 *sum) {
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i two =
+        _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(pixels + t.pixel)), zero);
+    const __m128i paired = _mm_unpacklo_epi16(two, _mm_srli_si128(two, 8));
+    __m128i acc = _mm_madd_epi16(paired, _mm_set1_epi32(t.pairWeights));
+    if (t.thirdWeight) {
+        const __m128i third =
+            _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(pixels[t.pixel + 2])), zero), zero);
+        acc = _mm_add_epi32(acc, _mm_madd_epi16(third, _mm_set1_epi32(t.thirdWeight)));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(sum), acc);
+#else
+    const int w[3] = {t.pairWeights & 0xffff, int(quint32(t.pairWeights) >> 16), t.thirdWeight};
+    WeighPixels(pixels + t.pixel, w, t.thirdWeight ? 3 : 2, sum);
+#endif
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VELLUMO_WIDE_RUNS 1
+// Eight pair columns at once: their pixels picked out of sixteen loaded ones, channels paired
+// and weighed as the one-column step does, the sums stored in column order.
+template <class Taps>
+__attribute__((target("avx2"))) void PairRunsAvx2(const quint32 *pixels, int columns, const Taps *taps,
+                                                  const int *runStart, const int *runOffsets,
+                                                  const int *pairWeights, quint32 *sums) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i seven = _mm256_set1_epi32(7);
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i spreadLow = _mm256_setr_epi32(0, 0, 0, 0, 4, 4, 4, 4);
+    const int runs = columns / 8;
+    for (int r = 0; r < runs; ++r) {
+        const int x = 8 * r;
+        if (runStart[r] < 0) {
+            for (int k = 0; k < 8; ++k)
+                ThreeTapColumn(pixels, taps[x + k], sums + 4 * (x + k));
+            continue;
+        }
+        const quint32 *from = pixels + runStart[r];
+        const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from));
+        const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(from + 8));
+        const __m256i first = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(runOffsets + x));
+        const __m256i second = _mm256_add_epi32(first, one);
+        const __m256i a =
+            _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(low, first),
+                               _mm256_permutevar8x32_epi32(high, first), _mm256_cmpgt_epi32(first, seven));
+        const __m256i b =
+            _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(low, second),
+                               _mm256_permutevar8x32_epi32(high, second), _mm256_cmpgt_epi32(second, seven));
+        // Per 128-bit half: columns 0 1 (4 5) in abLow, 2 3 (6 7) in abHigh, each channel of
+        // the first pixel beside the same channel of the second.
+        const __m256i abLow = _mm256_unpacklo_epi8(a, b);
+        const __m256i abHigh = _mm256_unpackhi_epi8(a, b);
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pairWeights + x));
+        const __m256i w04 = _mm256_permutevar8x32_epi32(w, spreadLow);
+        const __m256i w15 = _mm256_permutevar8x32_epi32(w, _mm256_add_epi32(spreadLow, one));
+        const __m256i w26 = _mm256_permutevar8x32_epi32(w, _mm256_add_epi32(spreadLow, _mm256_set1_epi32(2)));
+        const __m256i w37 = _mm256_permutevar8x32_epi32(w, _mm256_add_epi32(spreadLow, _mm256_set1_epi32(3)));
+        const __m256i s04 = _mm256_madd_epi16(_mm256_unpacklo_epi8(abLow, zero), w04);
+        const __m256i s15 = _mm256_madd_epi16(_mm256_unpackhi_epi8(abLow, zero), w15);
+        const __m256i s26 = _mm256_madd_epi16(_mm256_unpacklo_epi8(abHigh, zero), w26);
+        const __m256i s37 = _mm256_madd_epi16(_mm256_unpackhi_epi8(abHigh, zero), w37);
+        auto *out = reinterpret_cast<__m256i *>(sums + 4 * x);
+        _mm256_storeu_si256(out, _mm256_permute2x128_si256(s04, s15, 0x20));
+        _mm256_storeu_si256(out + 1, _mm256_permute2x128_si256(s26, s37, 0x20));
+        _mm256_storeu_si256(out + 2, _mm256_permute2x128_si256(s04, s15, 0x31));
+        _mm256_storeu_si256(out + 3, _mm256_permute2x128_si256(s26, s37, 0x31));
+    }
+    for (int x = 8 * runs; x < columns; ++x)
+        ThreeTapColumn(pixels, taps[x], sums + 4 * x);
+}
+#endif
+
 } // namespace
 
 // The row loops below also come in an AVX2 build, picked at run time where the processor has it.
@@ -176,6 +254,30 @@ void SmoothRowScaler::PlanThreeTaps() {
         t.thirdWeight = n == 3 ? w[2] : 0;
         w += n;
     }
+#ifdef VELLUMO_WIDE_RUNS
+    m_wideRuns = __builtin_cpu_supports("avx2");
+#endif
+    if (!m_wideRuns)
+        return;
+    const int columns = int(m_threeTaps.size());
+    m_runStart.assign(size_t(columns / 8), -1);
+    m_runOffsets.assign(size_t(columns), 0);
+    m_pairWeights.resize(size_t(columns));
+    for (int x = 0; x < columns; ++x)
+        m_pairWeights[size_t(x)] = m_threeTaps[size_t(x)].pairWeights;
+    for (int r = 0; r < columns / 8; ++r) {
+        const ThreeTaps *run = m_threeTaps.data() + 8 * r;
+        const int start = run[0].pixel;
+        // Sixteen pixels are loaded from the run's first one: they must lie in the row.
+        bool fits = start + 16 <= m_source.width() && run[7].pixel + 1 < start + 16;
+        for (int k = 0; k < 8 && fits; ++k)
+            fits = run[k].thirdWeight == 0;
+        if (!fits)
+            continue;
+        m_runStart[size_t(r)] = start;
+        for (int k = 0; k < 8; ++k)
+            m_runOffsets[size_t(8 * r + k)] = run[k].pixel - start;
+    }
 }
 
 int SmoothRowScaler::LastSourceRow(int y) const {
@@ -202,28 +304,19 @@ VELLUMO_VECTOR_CLONES const quint32 *SmoothRowScaler::RowSums(int sourceRow, con
     if (m_sumsRow[slot] == sourceRow)
         return sums;
     m_sumsRow[slot] = sourceRow;
-#ifdef __SSE2__
     if (!m_threeTaps.empty()) {
-        // Every column weighs two or three pixels: a pair and a third (weighed 0 where there is
-        // none), without a loop per column.
-        const __m128i zero = _mm_setzero_si128();
-        const ThreeTaps *taps = m_threeTaps.data();
-        for (int x = 0; x < m_target.width(); ++x) {
-            const ThreeTaps &t = taps[x];
-            const __m128i two =
-                _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(pixels + t.pixel)), zero);
-            const __m128i paired = _mm_unpacklo_epi16(two, _mm_srli_si128(two, 8));
-            __m128i acc = _mm_madd_epi16(paired, _mm_set1_epi32(t.pairWeights));
-            if (t.thirdWeight) {
-                const __m128i third = _mm_unpacklo_epi16(
-                    _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(pixels[t.pixel + 2])), zero), zero);
-                acc = _mm_add_epi32(acc, _mm_madd_epi16(third, _mm_set1_epi32(t.thirdWeight)));
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(sums + 4 * x), acc);
+        // Every column weighs two or three pixels: a pair and a third, without a loop per column.
+#ifdef VELLUMO_WIDE_RUNS
+        if (m_wideRuns) {
+            PairRunsAvx2(pixels, m_target.width(), m_threeTaps.data(), m_runStart.data(), m_runOffsets.data(),
+                         m_pairWeights.data(), sums);
+            return sums;
         }
+#endif
+        for (int x = 0; x < m_target.width(); ++x)
+            ThreeTapColumn(pixels, m_threeTaps[size_t(x)], sums + 4 * x);
         return sums;
     }
-#endif
     const int *w = m_xWeights.data();
     for (int x = 0; x < m_target.width(); ++x) {
         const int n = m_xCount[size_t(x)];

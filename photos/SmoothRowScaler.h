@@ -42,6 +42,11 @@ private:
         int pixel, pairWeights, thirdWeight;
     };
     std::vector<ThreeTaps> m_threeTaps;
+    // Runs of eight columns that read only pairs from sixteen pixels starting at one pixel:
+    // that pixel (or -1 where the run must go column by column) and each column's first pixel
+    // from it. Taken where the processor has AVX2.
+    std::vector<int> m_runStart, m_runOffsets, m_pairWeights;
+    bool m_wideRuns = false;
     // Source rows' horizontal sums, a few rows kept.
     std::vector<quint32> m_sums;
     std::vector<int> m_sumsRow;
