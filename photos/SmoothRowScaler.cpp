@@ -208,8 +208,10 @@ __attribute__((target("avx2"))) void PairRunsAvx2(const quint32 *pixels, int col
 // The row loops below also come in an AVX2 build, picked at run time where the processor has it.
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define VELLUMO_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#define VELLUMO_WIDE_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define VELLUMO_VECTOR_CLONES
+#define VELLUMO_WIDE_CLONES
 #endif
 
 SmoothRowScaler::SmoothRowScaler(const QSize &source, const QSize &target)
@@ -326,8 +328,8 @@ VELLUMO_VECTOR_CLONES const quint32 *SmoothRowScaler::RowSums(int sourceRow, con
     return sums;
 }
 
-VELLUMO_VECTOR_CLONES void SmoothRowScaler::DownBoth(int y, const quint32 *row, qsizetype stride,
-                                                     quint32 *out) {
+VELLUMO_WIDE_CLONES void SmoothRowScaler::DownBoth(int y, const quint32 *row, qsizetype stride,
+                                                   quint32 *out) {
     // Each source row's horizontal sums, a sixteenth of them weighed down the column, the top
     // byte of the total kept; unsigned, as a full sum reaches 255 << 24. The source is opaque,
     // so the alpha channel comes out 255 as qRgb gives it.
