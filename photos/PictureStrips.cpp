@@ -64,6 +64,9 @@ public:
         return true;
     }
 
+    // Whether Next writes the rows into the band itself (else a painter draws them).
+    bool WritesStraight() const { return m_format != QImage::Format_Grayscale8; }
+
     // The next `count` rows of the photo, as Qt's reader and scaler give the whole photo. RGB
     // rows go straight into `band` from row `bandRow` at column `x` (an opaque RGB32 image is
     // drawn as a plain copy); grey rows come back in `greyPart` for a painter to draw.
@@ -156,13 +159,22 @@ class BandBuffer {
 public:
     BandBuffer(int width, const QImage &like) : m_width(width), m_like(like) {}
 
-    QImage Next(int height) {
+    // The band of `height` rows from picture row `top`, white but for the columns of `hole`
+    // (in picture rows), which the caller fills.
+    QImage Next(int top, int height, const QRect &hole) {
         if (m_buffer.height() < height)
             m_buffer = QImage(m_width, height, QImage::Format_RGB32);
         if (m_buffer.isNull())
             return {};
         QImage band(m_buffer.bits(), m_width, height, m_buffer.bytesPerLine(), QImage::Format_RGB32);
-        band.fill(Qt::white);
+        for (int y = 0; y < height; ++y) {
+            auto *row = reinterpret_cast<QRgb *>(band.scanLine(y));
+            const bool inHole = top + y >= hole.top() && top + y <= hole.bottom();
+            const int left = inHole ? std::clamp(hole.left(), 0, m_width) : m_width;
+            const int right = inHole ? std::clamp(hole.right() + 1, left, m_width) : m_width;
+            std::fill(row, row + left, QRgb(0xffffffff));
+            std::fill(row + right, row + m_width, QRgb(0xffffffff));
+        }
         band.setDotsPerMeterX(m_like.dotsPerMeterX());
         band.setDotsPerMeterY(m_like.dotsPerMeterY());
         return band;
@@ -212,7 +224,8 @@ StripResult EncodePictureInStrips(const QString &photoPath, const QSize &picture
         height = end - top;
         const bool withCaption =
             caption && captionFirst < captionEnd && top < captionEnd && end > captionFirst;
-        QImage band = bands.Next(height);
+        // Photo rows written straight into the band cover the photo's box.
+        QImage band = bands.Next(top, height, rows.WritesStraight() ? box : QRect());
         if (band.isNull())
             return StripResult::Failed;
         const int photoTop = std::max(top, box.top());
