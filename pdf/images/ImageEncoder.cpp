@@ -8,6 +8,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace pdf {
 namespace {
 
@@ -45,14 +47,13 @@ TPdfImageDescription EncodeJpegFile(const QString &path, ByteSink &out) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw platform::Exception(QString("Cannot open the JPEG file %1.").arg(path));
-    QByteArray chunk;
-    for (;;) {
-        chunk = file.read(kCopyChunk);
-        if (chunk.isEmpty())
-            break;
-        out.Write(chunk);
-    }
-    if (file.error() != QFileDevice::NoError)
+    // One buffer for every chunk: a fresh one each time would be mapped and cleared anew.
+    const qint64 size = file.size();
+    QByteArray chunk(qsizetype(size > 0 ? std::min(kCopyChunk, size) : kCopyChunk), Qt::Uninitialized);
+    qint64 n = 0;
+    while ((n = file.read(chunk.data(), chunk.size())) > 0)
+        out.Write(chunk.constData(), n);
+    if (n < 0 || file.error() != QFileDevice::NoError)
         throw platform::Exception(QString("Cannot read the JPEG file %1.").arg(path));
 
     TPdfImageDescription d;
