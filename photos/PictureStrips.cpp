@@ -17,7 +17,7 @@ namespace photos {
 namespace {
 
 constexpr int kQuality = 90;
-constexpr qsizetype kBandBytes = 1024 * 1024;
+constexpr qsizetype kBandBytes = 256 * 1024;
 
 // The decoding scale Qt's JPEG reader picks for a requested size: the smallest M/8 not below it.
 int ScaleNumFor(const QSize &stored, const QSize &wanted) {
