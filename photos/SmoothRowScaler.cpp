@@ -202,6 +202,9 @@ __attribute__((target("avx2"))) void PairRunsAvx2(const quint32 *pixels, int fro
         ThreeTapColumn(pixels, taps[x], sums + 4 * x);
 }
 
+// GCC's AVX-512 headers leave the unused source of a permute undefined on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 // The same for sixteen columns out of thirty-two pixels.
 template <class Taps>
 __attribute__((target("avx512f,avx512bw"))) void
@@ -253,6 +256,7 @@ PairRunsAvx512(const quint32 *pixels, int from, int to, const Taps *taps, const 
     for (; x < to; ++x)
         ThreeTapColumn(pixels, taps[x], sums + 4 * x);
 }
+#pragma GCC diagnostic pop
 #endif
 
 } // namespace
