@@ -1,5 +1,6 @@
 #include "photos/PhotoRender.h"
 
+#include "pdf/images/WrittenJpeg.h"
 #include "photos/PhotoGeometry.h"
 #include "photos/PhotoImageIO.h"
 #include "photos/PicturePainting.h"
@@ -84,6 +85,8 @@ QString SaveScratchBytes(const QByteArray &jpeg) {
     if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
         return {};
     file.setAutoRemove(false);
+    // The document the picture goes into takes these bytes instead of reading the file back.
+    pdf::RememberWrittenJpeg(path, jpeg);
     return path;
 }
 
@@ -108,8 +111,7 @@ std::optional<photos::EncodedPicture> TakeAhead(const photos::RenderRequest &req
     return platform::ProgramObject<photos::RenderAhead>::Get().Take(request);
 }
 
-template <class EncodeFn>
-QString RenderToScratch(double &outWidth, double &outHeight, EncodeFn encode) {
+template <class EncodeFn> QString RenderToScratch(double &outWidth, double &outHeight, EncodeFn encode) {
     try {
         return ToScratch(encode(), outWidth, outHeight);
     } catch (...) {

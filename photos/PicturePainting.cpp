@@ -60,6 +60,49 @@ void PaintFrameAndPhoto(QPainter &painter, const QSize &picture, bool frame, con
 
 namespace {
 
+// The pixel the frame's grey edge leaves on the white picture, as the painter blends it.
+QRgb FrameEdgePixel() {
+    static const QRgb pixel = [] {
+        QImage probe = NewPictureBitmap(QSize(16, 16));
+        {
+            QPainter painter(&probe);
+            PaintFrameAndPhoto(painter, probe.size(), true, PhotoBox(probe.size(), true), QImage(), QPoint());
+        }
+        return probe.pixel(0, 0);
+    }();
+    return pixel;
+}
+
+} // namespace
+
+void FillFrameRows(QImage &band, int top, const QSize &picture, bool frame, const QRect &photoBox) {
+    if (!frame || band.format() != QImage::Format_RGB32)
+        return;
+    const QRgb edge = FrameEdgePixel();
+    const int W = picture.width(), H = picture.height();
+    const QRect mat(2, 2, W - 4, H - 4);
+    const bool withMat = mat.width() > 0 && mat.height() > 0;
+    // Fills columns [from, to) of a row with the edge, leaving the photo's columns alone.
+    auto edgeRun = [&](QRgb *row, bool besidePhoto, int from, int to) {
+        for (int x = from; x < to; ++x)
+            if (!besidePhoto || x < photoBox.left() || x > photoBox.right())
+                row[x] = edge;
+    };
+    const int end = std::min(top + band.height(), H);
+    for (int y = std::max(top, 0); y < end; ++y) {
+        auto *row = reinterpret_cast<QRgb *>(band.scanLine(y - top));
+        const bool besidePhoto = y >= photoBox.top() && y <= photoBox.bottom();
+        if (!withMat || y < mat.top() || y > mat.bottom()) {
+            edgeRun(row, besidePhoto, 0, W);
+        } else {
+            edgeRun(row, besidePhoto, 0, std::min(mat.left(), W));
+            edgeRun(row, besidePhoto, std::max(mat.right() + 1, 0), W);
+        }
+    }
+}
+
+namespace {
+
 // The caption band's rectangle (left, top, right, bottom) and the text cells' metrics.
 struct CaptionLayout {
     int inset = 0, left = 0, right = 0, top = 0, bottom = 0;

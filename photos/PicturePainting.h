@@ -30,6 +30,10 @@ QImage NewPictureBitmap(const QSize &size);
 void PaintFrameAndPhoto(QPainter &painter, const QSize &picture, bool frame, const QRect &photoBox,
                         const QImage &photoPart, const QPoint &position);
 
+// The pixels PaintFrameAndPhoto gives the frame (nothing without it), set straight into `band`,
+// which holds the white picture's rows from `top` on; the photo's box is left as it is.
+void FillFrameRows(QImage &band, int top, const QSize &picture, bool frame, const QRect &photoBox);
+
 // The caption band and its texts. `metrics` is the device the painter draws on (for text widths).
 void PaintCaption(QPainter &painter, QPaintDevice *metrics, const QSize &picture, bool frame,
                   const PhotoCaption &caption);

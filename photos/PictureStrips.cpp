@@ -17,7 +17,7 @@ namespace photos {
 namespace {
 
 constexpr int kQuality = 90;
-constexpr qsizetype kBandBytes = 1024 * 1024;
+constexpr qsizetype kBandBytes = 256 * 1024;
 
 // The decoding scale Qt's JPEG reader picks for a requested size: the smallest M/8 not below it.
 int ScaleNumFor(const QSize &stored, const QSize &wanted) {
@@ -63,6 +63,9 @@ public:
             m_greyRow = QImage(m_decoded.width(), 1, QImage::Format_Grayscale8);
         return true;
     }
+
+    // Whether Next writes the rows into the band itself (else a painter draws them).
+    bool WritesStraight() const { return m_format != QImage::Format_Grayscale8; }
 
     // The next `count` rows of the photo, as Qt's reader and scaler give the whole photo. RGB
     // rows go straight into `band` from row `bandRow` at column `x` (an opaque RGB32 image is
@@ -156,13 +159,22 @@ class BandBuffer {
 public:
     BandBuffer(int width, const QImage &like) : m_width(width), m_like(like) {}
 
-    QImage Next(int height) {
+    // The band of `height` rows from picture row `top`, white but for the columns of `hole`
+    // (in picture rows), which the caller fills.
+    QImage Next(int top, int height, const QRect &hole) {
         if (m_buffer.height() < height)
             m_buffer = QImage(m_width, height, QImage::Format_RGB32);
         if (m_buffer.isNull())
             return {};
         QImage band(m_buffer.bits(), m_width, height, m_buffer.bytesPerLine(), QImage::Format_RGB32);
-        band.fill(Qt::white);
+        for (int y = 0; y < height; ++y) {
+            auto *row = reinterpret_cast<QRgb *>(band.scanLine(y));
+            const bool inHole = top + y >= hole.top() && top + y <= hole.bottom();
+            const int left = inHole ? std::clamp(hole.left(), 0, m_width) : m_width;
+            const int right = inHole ? std::clamp(hole.right() + 1, left, m_width) : m_width;
+            std::fill(row, row + left, QRgb(0xffffffff));
+            std::fill(row + right, row + m_width, QRgb(0xffffffff));
+        }
         band.setDotsPerMeterX(m_like.dotsPerMeterX());
         band.setDotsPerMeterY(m_like.dotsPerMeterY());
         return band;
@@ -212,7 +224,8 @@ StripResult EncodePictureInStrips(const QString &photoPath, const QSize &picture
         height = end - top;
         const bool withCaption =
             caption && captionFirst < captionEnd && top < captionEnd && end > captionFirst;
-        QImage band = bands.Next(height);
+        // Photo rows written straight into the band cover the photo's box.
+        QImage band = bands.Next(top, height, rows.WritesStraight() ? box : QRect());
         if (band.isNull())
             return StripResult::Failed;
         const int photoTop = std::max(top, box.top());
@@ -221,10 +234,13 @@ StripResult EncodePictureInStrips(const QString &photoPath, const QSize &picture
         if (photoEnd > photoTop &&
             !rows.Next(photoEnd - photoTop, band, photoTop - top, box.left(), greyPart))
             return StripResult::Failed;
-        {
+        // The frame is set pixel by pixel: a painter would blend its edge over the whole band.
+        FillFrameRows(band, top, pictureSize, frame, box);
+        if (!greyPart.isNull() || withCaption) {
             QPainter painter(&band);
             painter.translate(0, -top);
-            PaintFrameAndPhoto(painter, pictureSize, frame, box, greyPart, QPoint(box.left(), photoTop));
+            if (!greyPart.isNull())
+                painter.drawImage(QPoint(box.left(), photoTop), greyPart);
             if (withCaption)
                 PaintCaption(painter, &band, pictureSize, frame, *caption);
         }

@@ -14,6 +14,7 @@
 
 #include <QFileInfo>
 #include <QThread>
+#include <QtConcurrent>
 
 #include <algorithm>
 #include <memory>
@@ -225,13 +226,16 @@ QList<photos::RenderRequest> ExportRunner::renderRequests(const ExportRequest &r
 }
 
 int ExportRunner::renderAheadWindow(const QList<photos::RenderRequest> &renders) const {
-    qint64 largest = 1;
-    for (const photos::RenderRequest &r : renders) {
-        const QSize source = photos::ReadPhotoSize(r.photoPath);
-        const QSize picture = r.toWidth ? photos::FitPhotoToWidth(source, r.maxWidth)
-                                        : photos::FitPhotoToLimits(source, r.maxWidth, r.maxHeight);
-        largest = std::max(largest, PictureMemory(r.photoPath, picture));
-    }
+    // The photos' headers are read on all cores: one after another they would hold back the start.
+    const QList<qint64> memory =
+        QtConcurrent::blockingMapped(renders, [](const photos::RenderRequest &r) -> qint64 {
+            const QSize source = photos::ReadPhotoSize(r.photoPath);
+            const QSize picture = r.toWidth ? photos::FitPhotoToWidth(source, r.maxWidth)
+                                            : photos::FitPhotoToLimits(source, r.maxWidth, r.maxHeight);
+            return PictureMemory(r.photoPath, picture);
+        });
+    const qint64 largest =
+        std::max<qint64>(1, memory.isEmpty() ? 1 : *std::max_element(memory.begin(), memory.end()));
     const int threads = std::max(1, QThread::idealThreadCount());
     return static_cast<int>(std::clamp<qint64>(RenderAheadBudget / largest, 1, 2 * threads));
 }

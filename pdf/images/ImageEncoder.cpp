@@ -3,15 +3,23 @@
 #include "pdf/images/JpegHeader.h"
 #include "pdf/images/JpegWriter.h"
 #include "pdf/images/PdfCCITT.h"
+#include "pdf/images/WrittenJpeg.h"
 #include "pdf/objects/PdfStreamStore.h"
 #include "platform/Exception.h"
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace pdf {
 namespace {
 
 constexpr qint64 kCopyChunk = 1024 * 1024;
+
+void CheckComponents(const JpegHeader &header) {
+    if (header.components != 1 && header.components != 3 && header.components != 4)
+        throw platform::Exception(QString("Unsupported JPEG colour components: %1.").arg(header.components));
+}
 
 char HexDigit(int v) {
     return "0123456789ABCDEF"[v & 15];
@@ -38,22 +46,38 @@ QByteArray IndexedLookupHex(const QList<QRgb> &palette) {
     return text;
 }
 
-TPdfImageDescription EncodeJpegFile(const QString &path, ByteSink &out) {
+namespace {
+
+// Copies the JPEG file's bytes into `out` and returns its header.
+JpegHeader CopyJpegFile(const QString &path, ByteSink &out) {
+    // A file this program has just written and nobody changed since is taken from memory.
+    const QByteArray written = TakeWrittenJpeg(path);
+    if (!written.isNull()) {
+        const JpegHeader header = ReadJpegHeader(written);
+        CheckComponents(header);
+        out.Write(written);
+        return header;
+    }
     const JpegHeader header = ReadJpegHeader(path);
-    if (header.components != 1 && header.components != 3 && header.components != 4)
-        throw platform::Exception(QString("Unsupported JPEG colour components: %1.").arg(header.components));
+    CheckComponents(header);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw platform::Exception(QString("Cannot open the JPEG file %1.").arg(path));
-    QByteArray chunk;
-    for (;;) {
-        chunk = file.read(kCopyChunk);
-        if (chunk.isEmpty())
-            break;
-        out.Write(chunk);
-    }
-    if (file.error() != QFileDevice::NoError)
+    // One buffer for every chunk: a fresh one each time would be mapped and cleared anew.
+    const qint64 size = file.size();
+    QByteArray chunk(qsizetype(size > 0 ? std::min(kCopyChunk, size) : kCopyChunk), Qt::Uninitialized);
+    qint64 n = 0;
+    while ((n = file.read(chunk.data(), chunk.size())) > 0)
+        out.Write(chunk.constData(), n);
+    if (n < 0 || file.error() != QFileDevice::NoError)
         throw platform::Exception(QString("Cannot read the JPEG file %1.").arg(path));
+    return header;
+}
+
+} // namespace
+
+TPdfImageDescription EncodeJpegFile(const QString &path, ByteSink &out) {
+    const JpegHeader header = CopyJpegFile(path, out);
 
     TPdfImageDescription d;
     d.kind = TPdfImageKind::Jpeg;

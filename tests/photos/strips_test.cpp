@@ -147,7 +147,7 @@ TEST_F(PhotoFixture, StripsWriteTheBytesOfTheWholeBitmap) {
         {"odd size", SavePhoto(dir + "odd.jpg", PhotoLike(333, 257, 1)), Path::Strips},
         {"portrait", SavePhoto(dir + "portrait.jpg", PhotoLike(257, 401, 2)), Path::Strips},
         {"larger than the limits", SavePhoto(dir + "large.jpg", PhotoLike(1601, 1203, 3)), Path::Strips},
-        // Wide enough that bands are 39 rows: caption bands lie across band edges.
+        // Wide enough that bands are ten rows: caption bands lie across band edges.
         {"wide", SavePhoto(dir + "wide.jpg", PhotoLike(6554, 150, 11)), Path::Strips},
         {"1 x 1000", SavePhoto(dir + "thin.jpg", PhotoLike(1, 1000, 4)), Path::Strips},
         {"1000 x 1", SavePhoto(dir + "flat.jpg", PhotoLike(1000, 1, 4)), Path::Strips},

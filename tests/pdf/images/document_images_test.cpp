@@ -4,12 +4,14 @@
 #include "TestSupport.h"
 #include "pdf/document/PdfDoc.h"
 #include "pdf/images/PdfImage.h"
+#include "pdf/images/WrittenJpeg.h"
 #include "pdf/objects/PdfStreamSource.h"
 #include "platform/Clock.h"
 #include "platform/Exception.h"
 #include "platform/Ui.h"
 
 #include <QFile>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
@@ -124,6 +126,42 @@ TEST_F(DocumentImages, ScratchFileReusedForEveryPhotoKeepsEachPhotosBytes) {
     ASSERT_EQ(testsupport::RunTool("pdfimages", {"-j", doc.FileName, prefix}).exitCode, 0);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(ReadFile(prefix + QString("-00%1.jpg").arg(i)), sources[i]) << i;
+}
+
+TEST_F(DocumentImages, JustWrittenJpegIsTakenFromMemoryOnceWhileTheFileIsUnchanged) {
+    const QString scratch = dir + "tempfile.jpg";
+    const QByteArray first = ReadFile(testsupport::MakeTestJpeg(scratch, 900, 700, 100));
+    // Bytes of the file's size that differ from it show where the document took them from.
+    QByteArray marked = first;
+    marked[marked.size() - 3] = char(marked[marked.size() - 3] ^ 0x55);
+    RememberWrittenJpeg(scratch, marked);
+    TPdfPage *page = Begin();
+    page->ShowImage(doc.AddImageFromFile(scratch, icJpeg, false, -1), 0, 0, 100, 100, 0);
+    page->ShowImage(doc.AddImageFromFile(scratch, icJpeg, false, -1), 0, 0, 100, 100, 0); // once only
+
+    // Read from the file: one changed on disk since (its size, or another file moved in under
+    // its name), another name, bytes of another size than the file's.
+    RememberWrittenJpeg(scratch, marked);
+    const QByteArray larger = ReadFile(testsupport::MakeTestJpeg(scratch, 910, 700, 100));
+    EXPECT_TRUE(TakeWrittenJpeg(scratch).isNull());
+    RememberWrittenJpeg(scratch, larger);
+    ASSERT_EQ(ReadFile(testsupport::MakeTestJpeg(dir + "other.jpg", 910, 700, 100)), larger);
+    ASSERT_TRUE(QFile::rename(dir + "other.jpg", dir + "moved.jpg"));
+    ASSERT_EQ(
+        std::rename(QFile::encodeName(dir + "moved.jpg").constData(), QFile::encodeName(scratch).constData()),
+        0);
+    EXPECT_TRUE(TakeWrittenJpeg(scratch).isNull());
+    RememberWrittenJpeg(scratch, larger);
+    EXPECT_TRUE(TakeWrittenJpeg(dir + "moved.jpg").isNull());
+    RememberWrittenJpeg(scratch, first);
+    EXPECT_TRUE(TakeWrittenJpeg(scratch).isNull());
+    page->ShowImage(doc.AddImageFromFile(scratch, icJpeg, false, -1), 0, 0, 100, 100, 0);
+    End();
+    const QString prefix = dir + "out";
+    ASSERT_EQ(testsupport::RunTool("pdfimages", {"-j", doc.FileName, prefix}).exitCode, 0);
+    EXPECT_EQ(ReadFile(prefix + "-000.jpg"), marked);
+    EXPECT_EQ(ReadFile(prefix + "-001.jpg"), first);
+    EXPECT_EQ(ReadFile(prefix + "-002.jpg"), larger);
 }
 
 TEST_F(DocumentImages, ShowImageWritesThePlacementOperators) {
