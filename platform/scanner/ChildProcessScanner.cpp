@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 #include "platform/scanner/ScanHelperProtocol.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -150,6 +151,18 @@ bool IsPercent(const QByteArray &text) {
     return ok && percent >= -1 && percent <= 100;
 }
 
+// Work folders of scans whose program ended without removing them (a crash mid-scan): gone once
+// they are a day old, older than any scan still running.
+void RemoveAbandonedWorkFolders(const QString &folder) {
+    const QDateTime dayAgo = QDateTime::currentDateTime().addDays(-1);
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList({QStringLiteral(".vellumo-scan-*")},
+                                   QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo &entry : entries)
+        if (entry.lastModified() < dayAgo)
+            QDir(entry.absoluteFilePath()).removeRecursively();
+}
+
 } // namespace
 
 ChildProcessScanner::ChildProcessScanner(QString program, ScanTimeLimits limits)
@@ -178,6 +191,7 @@ DeviceSearch ChildProcessScanner::ListDevices(const std::atomic_bool *stop) {
 ScanOutcome ChildProcessScanner::Acquire(const ScanParameters &parameters, const QString &targetFile,
                                          const std::atomic_bool *stop, const ScanProgress &progress) {
     const QFileInfo target(targetFile);
+    RemoveAbandonedWorkFolders(target.absolutePath());
     // Beside the target, so the finished picture moves there by a rename.
     QTemporaryDir work(target.absolutePath() + QStringLiteral("/.vellumo-scan-XXXXXX"));
     if (!work.isValid())

@@ -11,7 +11,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <fcntl.h>
 #include <ostream>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -140,6 +142,28 @@ TEST_F(HelperProcess, RealHelperKilledMidScanFailsAndLeavesNoPartialFile) {
 // A helper that finds one device and then hangs, deaf to the request to stop.
 const QByteArray kSearchThatHangs = "printf 'device\\ttest:0\\tNoname\\tslow\\tvirtual device\\n'\n"
                                     "trap '' TERM\nexec sleep 30";
+
+// A work folder left by a program that crashed mid-scan goes at a later scan once it is a day
+// old; a younger one may belong to a scan still running and stays.
+TEST_F(HelperProcess, ScanRemovesWorkFoldersAbandonedADayAgo) {
+    const QString abandoned = out + ".vellumo-scan-Ab1234";
+    const QString recent = out + ".vellumo-scan-Cd5678";
+    for (const QString &folder : {abandoned, recent}) {
+        QDir().mkpath(folder);
+        QFile part(folder + "/scan.png");
+        ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+        part.write("half a picture");
+    }
+    const timespec twoDaysAgo{time(nullptr) - 2 * 24 * 3600, 0};
+    const timespec times[2] = {twoDaysAgo, twoDaysAgo};
+    ASSERT_EQ(utimensat(AT_FDCWD, QFile::encodeName(abandoned).constData(), times, 0), 0);
+
+    const auto scanner =
+        scantest::HelperScanner(scantest::FakeHelper(dir, "helper", "printf 'outcome\\tfailed\\n'"));
+    Scan(*scanner);
+    EXPECT_FALSE(QFileInfo::exists(abandoned));
+    EXPECT_TRUE(QFileInfo::exists(recent + "/scan.png"));
+}
 
 TEST_F(HelperProcess, StopDuringTheSearchEndsEvenAHelperThatIgnoresIt) {
     const auto scanner = scantest::HelperScanner(scantest::FakeHelper(dir, "hangs", kSearchThatHangs));
