@@ -38,44 +38,36 @@ int WholeLines(const ScanFrame &f) {
     return int(f.Data.size() / f.BytesPerLine);
 }
 
+// A frame that holds every sample of each pixel: grey (one sample) or RGB (three).
+QImage SingleFrameImage(const ScanFrame &f, int samplesPerPixel, QImage::Format format) {
+    if (!Valid(f, samplesPerPixel) || WholeLines(f) == 0)
+        return {};
+    QImage image(f.PixelsPerLine, WholeLines(f), format);
+    if (image.isNull())
+        return {};
+    const bool lineArt = samplesPerPixel == 1 && f.Depth == 1; // a set bit is black
+    const qsizetype samples = qsizetype(image.width()) * samplesPerPixel;
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar *in = reinterpret_cast<const uchar *>(f.Data.constData()) + qsizetype(y) * f.BytesPerLine;
+        uchar *out = image.scanLine(y);
+        for (qsizetype i = 0; i < samples; ++i) {
+            const int v = Sample(in, f.Depth, i);
+            out[i] = uchar(lineArt ? 255 - v : v);
+        }
+    }
+    return image;
+}
+
 } // namespace
 
 QImage ImageFromScanFrames(const QList<ScanFrame> &frames) {
     if (frames.isEmpty())
         return {};
     const ScanFrame &first = frames.front();
-    if (frames.size() == 1 && first.Format == ScanFrame::Kind::Gray) {
-        if (!Valid(first, 1) || WholeLines(first) == 0)
-            return {};
-        QImage image(first.PixelsPerLine, WholeLines(first), QImage::Format_Grayscale8);
-        if (image.isNull())
-            return {};
-        for (int y = 0; y < image.height(); ++y) {
-            const uchar *in =
-                reinterpret_cast<const uchar *>(first.Data.constData()) + qsizetype(y) * first.BytesPerLine;
-            uchar *out = image.scanLine(y);
-            for (int x = 0; x < image.width(); ++x) {
-                const int v = Sample(in, first.Depth, x);
-                out[x] = uchar(first.Depth == 1 ? 255 - v : v); // line art: a set bit is black
-            }
-        }
-        return image;
-    }
-    if (frames.size() == 1 && first.Format == ScanFrame::Kind::Rgb) {
-        if (!Valid(first, 3) || WholeLines(first) == 0)
-            return {};
-        QImage image(first.PixelsPerLine, WholeLines(first), QImage::Format_RGB888);
-        if (image.isNull())
-            return {};
-        for (int y = 0; y < image.height(); ++y) {
-            const uchar *in =
-                reinterpret_cast<const uchar *>(first.Data.constData()) + qsizetype(y) * first.BytesPerLine;
-            uchar *out = image.scanLine(y);
-            for (qsizetype i = 0; i < qsizetype(image.width()) * 3; ++i)
-                out[i] = uchar(Sample(in, first.Depth, i));
-        }
-        return image;
-    }
+    if (frames.size() == 1 && first.Format == ScanFrame::Kind::Gray)
+        return SingleFrameImage(first, 1, QImage::Format_Grayscale8);
+    if (frames.size() == 1 && first.Format == ScanFrame::Kind::Rgb)
+        return SingleFrameImage(first, 3, QImage::Format_RGB888);
     // Three-pass scanners: one frame per colour, in any order.
     if (frames.size() != 3)
         return {};
