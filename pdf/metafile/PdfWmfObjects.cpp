@@ -45,10 +45,11 @@ std::optional<std::vector<uint8_t>> dashOf(uint32_t style) {
     }
 }
 
+// The width counts: a narrowed font and the same font at its natural width draw differently.
 bool sameFontIgnoringAngles(const LogFontW &a, const LogFontW &b) {
     return a.FaceName == b.FaceName && a.Weight == b.Weight && a.Italic == b.Italic &&
            a.Underline == b.Underline && a.StrikeOut == b.StrikeOut && a.CharSet == b.CharSet &&
-           a.Height == b.Height;
+           a.Height == b.Height && a.Width == b.Width;
 }
 
 } // namespace
