@@ -116,8 +116,8 @@ TEST_P(TurnedDecorations, StandBesideTheLettersAlongTheBaseline) {
     ASSERT_TRUE(testsupport::QpdfClean(path));
 
     const QString stem = testsupport::TestDir() + "turned";
-    const auto run = testsupport::RunTool("pdftoppm", {"-r", QString::number(kDpi), "-gray", "-aa", "no",
-                                                       "-aaVector", "no", path, stem});
+    const auto run = testsupport::RunTool(
+        "pdftoppm", {"-r", QString::number(kDpi), "-gray", "-aa", "no", "-aaVector", "no", path, stem});
     ASSERT_EQ(run.exitCode, 0) << run.err.constData();
     // Turned back by the text's angle (clockwise on the page), the text reads left to right.
     QImage upright[3];
