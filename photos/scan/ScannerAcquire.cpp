@@ -49,6 +49,8 @@ AcquireResult AcquireFromScanner(ScanDeviceDialog &choice, const QString &target
             return AcquireResult::NoService;
         if (search.TimedOut)
             return AcquireResult::SearchTimedOut;
+        if (search.Status == platform::ScanStatus::Done)
+            return AcquireResult::NoDevice;
         return AcquireResult::Failed;
     }
     choice.SetDevices(search.Devices);

@@ -9,7 +9,7 @@ namespace scan {
 
 class ScanDeviceDialog;
 
-// A search that ends without a device: Failed (SearchTimedOut when its time limit ended it,
+// A search that ends without a device: NoDevice (SearchTimedOut when its time limit ended it,
 // Cancelled when the user stopped it). A search stopped early that found devices offers them. The
 // choice cancelled: Cancelled. The device search and the scan run on a worker; busy(true/false)
 // brackets each of them, and cancel may be set meanwhile (by the dialog's stop button).

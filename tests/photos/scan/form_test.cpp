@@ -144,10 +144,11 @@ TEST_F(ScanForm, RotatingTwiceRightThenHalfTurnGivesTheStartingPictureEachStepIn
     EXPECT_EQ(QImage(form.ResultFile).size(), start.size().transposed());
 }
 
-TEST_F(ScanForm, NoScannerShowsTheScanErrorAndChangesNothing) {
+TEST_F(ScanForm, NoScannerSaysSoAndChangesNothing) {
     scantest::UseSaneWithoutScanners();
     form.Button3->click();
-    EXPECT_EQ(ui->Messages(), QStringList{kScanError});
+    EXPECT_EQ(ui->Messages(), QStringList{QString::fromUtf8(
+                                  "Nie znaleziono skanera: sprawdź, czy jest podłączony i włączony.")});
     EXPECT_EQ(form.ResultFile, scan::ResultMarker());
     EXPECT_FALSE(ResultControlsVisible());
     EXPECT_TRUE(TempFiles().isEmpty());
