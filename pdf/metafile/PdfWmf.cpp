@@ -15,21 +15,6 @@ using namespace platform::gdi;
 
 namespace {
 
-// The 20 static colours of the default palette, as PALETTEINDEX 0 to 19 select them.
-constexpr uint32_t kDefaultPalette[20] = {
-    0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xC0C0C0, 0xC0DCC0, 0xF0CAA6,
-    0xF0FBFF, 0xA4A0A0, 0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
-
-uint32_t resolveColor(uint32_t color) {
-    if (color > 0xFFFFFF && color - 0xFFFFFF <= 20)
-        return kDefaultPalette[color & 0xFF];
-    return color;
-}
-
-TColor asTColor(uint32_t color) {
-    return static_cast<TColor>(resolveColor(color) & 0xFFFFFF);
-}
-
 LogFontW defaultFont() {
     LogFontW f;
     f.Height = -16;
@@ -539,8 +524,8 @@ void TPdfWmf::setPathContinue(bool on) {
 
 void TPdfWmf::setTextContinue(bool on) {
     m_textRun = on;
-    if (!on && asTColor(m_brushColor) != m_page.FillColor())
-        m_page.SetRGBFillColor(asTColor(m_brushColor));
+    if (!on)
+        setBrushColor(true);
 }
 
 // Entry points

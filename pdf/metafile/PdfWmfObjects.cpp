@@ -13,15 +13,17 @@ using namespace platform::gdi;
 
 namespace {
 
+// The 20 static colours of the default palette, as PALETTEINDEX 0 to 19 select them.
 constexpr uint32_t kDefaultPalette[20] = {
     0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xC0C0C0, 0xC0DCC0, 0xF0CAA6,
     0xF0FBFF, 0xA4A0A0, 0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
 
-// PALETTEINDEX 0 to 19 become the default palette's colour; every other value stays.
-uint32_t resolved(uint32_t color) {
+// A COLORREF as the page's colour: PALETTEINDEX 0 to 19 become the default palette's colour, every
+// other value keeps its red, green and blue.
+TColor asTColor(uint32_t color) {
     if (color > 0xFFFFFF && color - 0xFFFFFF <= 20)
-        return kDefaultPalette[color & 0xFF];
-    return color;
+        color = kDefaultPalette[color & 0xFF];
+    return static_cast<TColor>(color & 0xFFFFFF);
 }
 
 // The dash a pen style draws with; none for PS_NULL and styles without a pattern of their own.
@@ -43,10 +45,11 @@ std::optional<std::vector<uint8_t>> dashOf(uint32_t style) {
     }
 }
 
+// The width counts: a narrowed font and the same font at its natural width draw differently.
 bool sameFontIgnoringAngles(const LogFontW &a, const LogFontW &b) {
     return a.FaceName == b.FaceName && a.Weight == b.Weight && a.Italic == b.Italic &&
            a.Underline == b.Underline && a.StrikeOut == b.StrikeOut && a.CharSet == b.CharSet &&
-           a.Height == b.Height;
+           a.Height == b.Height && a.Width == b.Width;
 }
 
 } // namespace
@@ -185,7 +188,7 @@ void TPdfWmf::writeDash(uint32_t style) {
 // (a "Q" may have taken it back since they were selected).
 void TPdfWmf::usePenAndBrush() {
     if (m_penStyle != PS_NULL) {
-        if ((resolved(m_penColor) & 0xFFFFFF) != static_cast<uint32_t>(m_page.StrokeColor()))
+        if (asTColor(m_penColor) != m_page.StrokeColor())
             setPenColor();
         const auto dash = dashOf(m_penStyle);
         const TPdfPageState &state = m_page.State();
@@ -241,23 +244,23 @@ void TPdfWmf::applyFont(const LogFontW &font) {
 // Colours
 
 void TPdfWmf::setPenColor() {
-    m_page.SetRGBStrokeColor(static_cast<TColor>(resolved(m_penColor) & 0xFFFFFF));
+    m_page.SetRGBStrokeColor(asTColor(m_penColor));
 }
 
 void TPdfWmf::setBrushColor(bool onlyIfChanged) {
-    const auto c = static_cast<TColor>(resolved(m_brushColor) & 0xFFFFFF);
+    const auto c = asTColor(m_brushColor);
     if (!onlyIfChanged || c != m_page.FillColor())
         m_page.SetRGBFillColor(c);
 }
 
 void TPdfWmf::setFontColor() {
-    const auto c = static_cast<TColor>(resolved(m_textColor) & 0xFFFFFF);
+    const auto c = asTColor(m_textColor);
     if (c != m_page.FillColor() || m_fontChanged)
         m_page.SetRGBFillColor(c);
 }
 
 void TPdfWmf::mfSetBKColor() {
-    const auto c = static_cast<TColor>(resolved(m_bkColor) & 0xFFFFFF);
+    const auto c = asTColor(m_bkColor);
     if (c != m_page.FillColor())
         m_page.SetRGBFillColor(c);
 }

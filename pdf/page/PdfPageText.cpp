@@ -295,17 +295,18 @@ void TPdfPageText::underlineAndStrikeOut(float x, float y, long double sinA, lon
                                          long double angle, float h, float t, long double width,
                                          float strikeThickness) {
     const float size = m_current.Size;
-    if (m_current.Styles.Has(fsUnderline)) {
-        m_page.RectangleRotate(single(x + 2 * sinA), single(y + 2 * cosA + t), single(width),
-                               single(0.07L * size), -angle);
+    // Each band starts at a drop below (x, y) across the text: t to the baseline, then 2 lower for
+    // the underline and h/3 higher for the strike-out. The drop turns with the text, so it goes
+    // along (sin a, cos a) on the page, whose y runs downwards.
+    auto band = [&](long double drop, long double thickness) {
+        m_page.RectangleRotate(single(x + drop * sinA), single(y + drop * cosA), single(width),
+                               single(thickness), -angle);
         m_page.Fill();
-    }
-    if (m_current.Styles.Has(fsStrikeOut)) {
-        m_page.RectangleRotate(single(x - (h / 3.0L) * sinA), single(y - (h / 3.0L) * cosA + t),
-                               single(width), single(static_cast<long double>(strikeThickness) * size),
-                               -angle);
-        m_page.Fill();
-    }
+    };
+    if (m_current.Styles.Has(fsUnderline))
+        band(t + 2.0L, 0.07L * size);
+    if (m_current.Styles.Has(fsStrikeOut))
+        band(t - h / 3.0L, static_cast<long double>(strikeThickness) * size);
 }
 
 void TPdfPageText::InternUnicodeTextOut(float x, float y, long double angle, const char16_t *chars,
@@ -378,8 +379,9 @@ void TPdfPageText::OutText(float x, float y, long double angle, const QByteArray
     }
     ShowText(bytes, false);
     EndText();
+    // Turned glyphs stand one ascent below Y whatever the baseline flag says; the bands follow them.
     if (m_current.Styles.Has(fsUnderline) || m_current.Styles.Has(fsStrikeOut))
-        underlineAndStrikeOut(x, y, s, c, angle, h, t, TextWidth(bytes), 0.07f);
+        underlineAndStrikeOut(x, y, s, c, angle, h, angle == 0 ? t : h, TextWidth(bytes), 0.07f);
     StoreCurrentFont();
     m_current.Used = false;
 }

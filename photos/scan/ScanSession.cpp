@@ -56,6 +56,11 @@ bool ScanSession::StartScan(const AcquireImage &acquire) {
         QFile::remove(ScanTargetFile);
         Tell(ScanErrorText());
         return false;
+    case AcquireResult::NoDevice:
+        QFile::remove(ScanTargetFile);
+        Tell(Translate(
+            "KOM", QString::fromUtf8("Nie znaleziono skanera: sprawdź, czy jest podłączony i włączony.")));
+        return false;
     case AcquireResult::SearchTimedOut:
         QFile::remove(ScanTargetFile);
         Tell(Translate("KOM",

@@ -14,8 +14,9 @@ QString ResultMarker();
 enum class AcquireResult {
     Done,           // the file holds the scan (any picture format)
     Cancelled,      // the user stopped: no message
-    Failed,         // device error, no device, nothing written
+    Failed,         // device error, nothing written
     NoService,      // the scanner service cannot be started
+    NoDevice,       // the device search found no scanner
     SearchTimedOut, // the device search took too long and found nothing
 };
 using AcquireImage = std::function<AcquireResult(const QString &targetFile)>;

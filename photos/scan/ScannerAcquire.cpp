@@ -41,13 +41,18 @@ AcquireResult AcquireFromScanner(ScanDeviceDialog &choice, const QString &target
     const platform::DeviceSearch search =
         RunWhileHandlingEvents([&cancel] { return platform::Scanner::Get().ListDevices(&cancel); });
     setBusy(false);
-    if (cancel || search.Status == platform::ScanStatus::Cancelled)
-        return AcquireResult::Cancelled;
-    if (search.Status == platform::ScanStatus::Unavailable)
-        return AcquireResult::NoService;
-    // A search cut short offers what it found.
-    if (search.Devices.isEmpty())
-        return search.TimedOut ? AcquireResult::SearchTimedOut : AcquireResult::Failed;
+    // A search cut short, by "Przerwij" or by its time limit, offers what it found.
+    if (search.Devices.isEmpty()) {
+        if (cancel || search.Status == platform::ScanStatus::Cancelled)
+            return AcquireResult::Cancelled;
+        if (search.Status == platform::ScanStatus::Unavailable)
+            return AcquireResult::NoService;
+        if (search.TimedOut)
+            return AcquireResult::SearchTimedOut;
+        if (search.Status == platform::ScanStatus::Done)
+            return AcquireResult::NoDevice;
+        return AcquireResult::Failed;
+    }
     choice.SetDevices(search.Devices);
     if (platform::Ui::Get().ShowModal(&choice) != QDialog::Accepted)
         return AcquireResult::Cancelled;

@@ -9,8 +9,9 @@ namespace scan {
 
 class ScanDeviceDialog;
 
-// No device: Failed (SearchTimedOut when the search was ended by its time limit). The choice
-// cancelled: Cancelled. The device search and the scan run on a worker; busy(true/false)
+// A search that ends without a device: NoDevice (SearchTimedOut when its time limit ended it,
+// Cancelled when the user stopped it). A search stopped early that found devices offers them. The
+// choice cancelled: Cancelled. The device search and the scan run on a worker; busy(true/false)
 // brackets each of them, and cancel may be set meanwhile (by the dialog's stop button).
 // progress(percent) follows the scan on the calling thread (-1: its size is not known).
 AcquireResult AcquireFromScanner(ScanDeviceDialog &choice, const QString &targetFile,

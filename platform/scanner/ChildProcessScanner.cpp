@@ -76,11 +76,13 @@ public:
         for (;;) {
             if (stop && stop->load()) {
                 EndChild(process, true, m_limits.StopMs);
+                TakeLastEvents(process, pending, onEvent);
                 return {Ending::Stopped, {}, {}};
             }
             if ((wholeLimitMs > 0 && sinceStart.elapsed() > wholeLimitMs) ||
                 sinceLine.elapsed() > m_limits.SilenceMs) {
                 EndChild(process, true, m_limits.StopMs);
+                TakeLastEvents(process, pending, onEvent);
                 return {Ending::TimedOut, {}, QStringLiteral("time limit")};
             }
             process.waitForReadyRead(kPollMs);
@@ -112,6 +114,20 @@ public:
     }
 
 private:
+    // After the helper was ended early: the whole lines it wrote until then, the devices it found
+    // among them, still count. Its outcome no longer matters, nor lines of another kind.
+    static void TakeLastEvents(QProcess &process, QByteArray &pending, const EventHandler &onEvent) {
+        pending += process.readAllStandardOutput();
+        qsizetype newline;
+        while ((newline = pending.indexOf('\n')) >= 0 && newline <= protocol::kMaxLine) {
+            const QByteArrayList fields = pending.left(newline).split('\t');
+            pending.remove(0, newline + 1);
+            if (fields.size() >= 2 && fields[0] == protocol::kOutcome)
+                break;
+            onEvent(fields);
+        }
+    }
+
     static QString EndedText(const QProcess &process) {
         if (process.exitStatus() == QProcess::CrashExit)
             return QStringLiteral("the scanner helper crashed");

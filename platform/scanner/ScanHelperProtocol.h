@@ -7,8 +7,9 @@
 //   device   <id> <vendor> <model> <type>    a device found by the search
 //   progress <percent>                       the scan goes on (-1 while its size is unknown)
 //   outcome  <done|cancelled|failed|unavailable> [<detail>]   the last line
-// A scan writes the picture losslessly (PNG) to <file> before it reports "done". SIGTERM asks the
-// helper to stop; it then reports "cancelled".
+// A scan writes the picture losslessly (PNG, with the resolution the device scanned at) to <file>
+// before it reports "done". SIGTERM asks the helper to stop; it then reports "cancelled", a search
+// after saying the devices it found so far.
 #include <QByteArray>
 #include <QByteArrayList>
 

@@ -56,7 +56,8 @@ public:
 
     // The devices present. stop (may be null) ends the search early (Cancelled).
     virtual DeviceSearch ListDevices(const std::atomic_bool *stop) = 0;
-    // Scans one image into targetFile as PNG, whatever its extension; nothing is left there
+    // Scans one image into targetFile as PNG, whatever its extension, carrying the resolution the
+    // device scanned at (which may differ from the one asked for); nothing is left there
     // unless the scan is Done. Safe to call from a worker thread; stop (may be null) is polled.
     virtual ScanOutcome Acquire(const ScanParameters &parameters, const QString &targetFile,
                                 const std::atomic_bool *stop, const ScanProgress &progress = {}) = 0;

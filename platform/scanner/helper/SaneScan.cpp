@@ -70,14 +70,17 @@ private:
     SANE_Handle m_h;
 };
 
-// The index of the active, settable option with this name, or -1.
-int FindOption(SANE_Handle h, const char *name, const SANE_Option_Descriptor **descriptor) {
+enum class Access { Read, Write };
+
+// The index of the active option with this name that allows the access, or -1.
+int FindOption(SANE_Handle h, const char *name, const SANE_Option_Descriptor **descriptor,
+               Access access = Access::Write) {
     for (SANE_Int i = 1;; ++i) {
         const SANE_Option_Descriptor *d = sane_get_option_descriptor(h, i);
         if (!d)
             return -1;
         if (d->name && std::strcmp(d->name, name) == 0 && SANE_OPTION_IS_ACTIVE(d->cap) &&
-            SANE_OPTION_IS_SETTABLE(d->cap)) {
+            (access == Access::Read || SANE_OPTION_IS_SETTABLE(d->cap))) {
             *descriptor = d;
             return i;
         }
@@ -133,6 +136,47 @@ void SetResolution(SANE_Handle h, int dpi) {
     // A list-valued option (one value per colour) gets the same value everywhere.
     std::vector<SANE_Word> words(size_t(d->size) / sizeof(SANE_Word), toWord(value));
     sane_control_option(h, index, SANE_ACTION_SET_VALUE, words.data(), nullptr);
+}
+
+// The value of an active number option (its first value when it holds one per colour), or 0 when
+// the device has none or will not tell it.
+double NumberOption(SANE_Handle h, const char *name) {
+    const SANE_Option_Descriptor *d = nullptr;
+    const int index = FindOption(h, name, &d, Access::Read);
+    if (index < 0 || (d->type != SANE_TYPE_INT && d->type != SANE_TYPE_FIXED) ||
+        d->size < int(sizeof(SANE_Word)) || !(d->cap & SANE_CAP_SOFT_DETECT))
+        return 0;
+    std::vector<SANE_Word> words(size_t(d->size) / sizeof(SANE_Word), 0);
+    if (sane_control_option(h, index, SANE_ACTION_GET_VALUE, words.data(), nullptr) != SANE_STATUS_GOOD)
+        return 0;
+    return d->type == SANE_TYPE_FIXED ? SANE_UNFIX(words[0]) : double(words[0]);
+}
+
+struct Resolution {
+    double X = 0, Y = 0; // dots per inch
+};
+
+// The resolution the device will scan at, as it says after the options are set ("resolution",
+// or "x-resolution", and "y-resolution" where the two may differ); what was asked for where it
+// says nothing.
+Resolution DeviceResolution(SANE_Handle h, int asked) {
+    auto plausible = [](double dpi) { return dpi >= 1 && dpi <= 100000; };
+    Resolution r;
+    r.X = NumberOption(h, SANE_NAME_SCAN_RESOLUTION);
+    if (!plausible(r.X))
+        r.X = NumberOption(h, SANE_NAME_SCAN_X_RESOLUTION);
+    if (!plausible(r.X))
+        r.X = asked;
+    r.Y = NumberOption(h, SANE_NAME_SCAN_Y_RESOLUTION);
+    if (!plausible(r.Y))
+        r.Y = r.X;
+    return r;
+}
+
+// Pictures carry their resolution in dots per metre.
+void SetResolutionOf(QImage &image, const Resolution &r) {
+    image.setDotsPerMeterX(int(std::lround(r.X / 0.0254)));
+    image.setDotsPerMeterY(int(std::lround(r.Y / 0.0254)));
 }
 
 platform::ScanFrame::Kind KindOf(SANE_Frame frame) {
@@ -270,6 +314,12 @@ void ListDevices() {
     for (const SANE_Bool localOnly : {SANE_TRUE, SANE_FALSE}) {
         const SANE_Device **list = nullptr;
         const SANE_Status status = sane_get_devices(&list, localOnly);
+        // Devices found before a stop are said all the same: the program offers them.
+        for (const SANE_Device **d = list; status == SANE_STATUS_GOOD && d && *d; ++d) {
+            if (!(*d)->name || !said.insert((*d)->name).second)
+                continue;
+            Say({protocol::kDevice, (*d)->name, (*d)->vendor, (*d)->model, (*d)->type});
+        }
         if (StopRequested()) {
             SayOutcome(protocol::kCancelled);
             return;
@@ -277,11 +327,6 @@ void ListDevices() {
         if (status != SANE_STATUS_GOOD) {
             SayOutcome(protocol::kUnavailable, sane_strstatus(status));
             return;
-        }
-        for (const SANE_Device **d = list; d && *d; ++d) {
-            if (!(*d)->name || !said.insert((*d)->name).second)
-                continue;
-            Say({protocol::kDevice, (*d)->name, (*d)->vendor, (*d)->model, (*d)->type});
         }
     }
     SayOutcome(protocol::kDone);
@@ -300,14 +345,18 @@ void Scan(const ScanRequest &request) {
     DeviceHandle device(raw);
     SetMode(device.get(), request.Color);
     SetResolution(device.get(), request.Resolution);
+    const Resolution resolution = DeviceResolution(device.get(), request.Resolution);
 
     QList<platform::ScanFrame> frames;
     if (!ReadFrames(device.get(), frames))
         return;
-    const QImage image = platform::ImageFromScanFrames(frames);
-    if (image.isNull())
+    QImage image = platform::ImageFromScanFrames(frames);
+    if (image.isNull()) {
         SayOutcome(protocol::kFailed, "the device delivered no picture");
-    else if (!WritePng(image, request.TargetFile))
+        return;
+    }
+    SetResolutionOf(image, resolution);
+    if (!WritePng(image, request.TargetFile))
         SayOutcome(protocol::kFailed, "cannot write " + request.TargetFile.toUtf8());
     else
         SayOutcome(protocol::kDone);

@@ -13,6 +13,9 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 namespace metafiletest {
 
 using namespace platform;
@@ -80,6 +83,18 @@ inline QImage RenderGrey(const QString &pdf, int dpi) {
                                           "no", "-aaVector", "no", pdf, stem});
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();
     return QImage(stem + ".png").convertToFormat(QImage::Format_Grayscale8);
+}
+
+// Leftmost and rightmost dark column within rows y0..y1 (-1 when none).
+inline std::pair<int, int> inkSpan(const QImage &img, int y0, int y1) {
+    int left = -1, right = -1;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qGray(img.pixel(x, y)) < 128) {
+                left = left < 0 ? x : std::min(left, x);
+                right = std::max(right, x);
+            }
+    return {left, right};
 }
 
 inline QList<QByteArray> L(std::initializer_list<const char *> l) {

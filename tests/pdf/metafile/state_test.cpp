@@ -16,18 +16,6 @@ int darkInRow(const QImage &img, int y, int x0, int x1) {
     return n;
 }
 
-// Leftmost and rightmost dark column within rows y0..y1 (-1 when none).
-std::pair<int, int> inkSpan(const QImage &img, int y0, int y1) {
-    int left = -1, right = -1;
-    for (int y = y0; y <= y1; ++y)
-        for (int x = 0; x < img.width(); ++x)
-            if (qGray(img.pixel(x, y)) < 128) {
-                left = left < 0 ? x : std::min(left, x);
-                right = std::max(right, x);
-            }
-    return {left, right};
-}
-
 EmrText wide(const char16_t *text, PointL at) {
     EmrText t;
     t.Reference = at;

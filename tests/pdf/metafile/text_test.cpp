@@ -115,6 +115,43 @@ TEST_F(MetafileFixture, FontFaceSizeAndEscapement) {
     finish("fonts.pdf");
 }
 
+// Fonts that differ only in their width are different fonts: text at the natural width after
+// narrowed text is drawn at its natural width, and narrowed text after it narrowed again.
+TEST_F(MetafileFixture, FontWidthAloneMakesAnotherFont) {
+    add(Emr::SetBkMode, EmrValue{TRANSPARENT});
+    LogFontW narrow = font("Arial", -40);
+    narrow.Width = 9; // about half the face's average width
+    LogFontW normal = narrow;
+    normal.Width = 0;
+    add(Emr::ExtCreateFontIndirectW, EmrCreateFont{1, narrow});
+    add(Emr::ExtCreateFontIndirectW, EmrCreateFont{2, normal});
+    const uint32_t fonts[] = {1, 2, 1};
+    for (int i = 0; i < 3; ++i) {
+        add(Emr::SelectObject, EmrValue{fonts[i]});
+        add(Emr::ExtTextOutW, word(u"WWWWWW", {40, 40 + 100 * i}));
+    }
+    QList<QByteArray> scalings;
+    for (const QByteArray &l : play())
+        if (l.endsWith(" Tz"))
+            scalings << l;
+    // The conversion sets 100 again at its end.
+    ASSERT_EQ(scalings.size(), 4) << scalings.join('|').constData();
+    EXPECT_EQ(scalings[1], "100 Tz");
+    EXPECT_EQ(scalings[2], scalings[0]);
+
+    const QImage img = RenderGrey(finish("font-width.pdf"), 72);
+    ASSERT_FALSE(img.isNull());
+    int width[3];
+    for (int i = 0; i < 3; ++i) {
+        const int top = 30 + 75 * i; // 100 pixels apart are 75 points
+        const auto span = inkSpan(img, top, top + 30);
+        ASSERT_GT(span.second, span.first) << "text " << i;
+        width[i] = span.second - span.first;
+    }
+    EXPECT_GT(width[1], width[0] * 3 / 2) << "natural after narrowed";
+    EXPECT_NEAR(width[2], width[0], 1) << "narrowed again";
+}
+
 TEST_F(MetafileFixture, BitmapsBecomeImages) {
     EmrBitmap colour;
     colour.Source = testsupport::MakeTestImage(8, 6, QImage::Format_RGB32);

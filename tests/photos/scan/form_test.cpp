@@ -9,6 +9,7 @@
 #include "ScanTestSupport.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -143,10 +144,11 @@ TEST_F(ScanForm, RotatingTwiceRightThenHalfTurnGivesTheStartingPictureEachStepIn
     EXPECT_EQ(QImage(form.ResultFile).size(), start.size().transposed());
 }
 
-TEST_F(ScanForm, NoScannerShowsTheScanErrorAndChangesNothing) {
+TEST_F(ScanForm, NoScannerSaysSoAndChangesNothing) {
     scantest::UseSaneWithoutScanners();
     form.Button3->click();
-    EXPECT_EQ(ui->Messages(), QStringList{kScanError});
+    EXPECT_EQ(ui->Messages(), QStringList{QString::fromUtf8(
+                                  "Nie znaleziono skanera: sprawdź, czy jest podłączony i włączony.")});
     EXPECT_EQ(form.ResultFile, scan::ResultMarker());
     EXPECT_FALSE(ResultControlsVisible());
     EXPECT_TRUE(TempFiles().isEmpty());
@@ -360,6 +362,30 @@ TEST_F(ScanFormWithHelper, PrzerwijDuringTheSearchShowsNothing) {
     form.Button3Click();
     EXPECT_TRUE(ui->Messages().isEmpty());
     EXPECT_TRUE(ui->AllAnswersUsed());
+    ExpectIdleAndClosable();
+}
+
+TEST_F(ScanFormWithHelper, PrzerwijDuringTheSearchOffersTheDevicesFoundSoFar) {
+    // One device at once, a second one as its answer to the stop, then the search ends.
+    const QByteArray search = "printf 'device\\ttest:0\\tNoname\\tnear\\tvirtual device\\n'\n"
+                              "trap 'kill $pid; printf \"device\\ttest:1\\tNoname\\tfar\\tvirtual device\\n"
+                              "outcome\\tcancelled\\n\"; exit 0' TERM\n"
+                              "sleep 30 & pid=$!\n"
+                              "wait";
+    platform::Scanner::Install(scantest::HelperScanner(scantest::FakeHelper(dir, "slow-search", search)));
+    QStringList offered;
+    ui->AnswerModal([&offered](QDialog *dialog) {
+        auto *choice = qobject_cast<scan::ScanDeviceDialog *>(dialog);
+        for (int i = 0; choice && i < choice->ComboDevice->count(); ++i)
+            offered << choice->ComboDevice->itemData(i).toString();
+        return int(QDialog::Rejected);
+    });
+    PressPrzerwijAfter(300);
+    form.Button3Click();
+    EXPECT_EQ(offered, (QStringList{"test:0", "test:1"}));
+    EXPECT_TRUE(ui->AllAnswersUsed());
+    EXPECT_TRUE(ui->Messages().isEmpty());
+    EXPECT_EQ(form.ResultFile, scan::ResultMarker());
     ExpectIdleAndClosable();
 }
 

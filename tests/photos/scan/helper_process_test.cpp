@@ -178,6 +178,9 @@ TEST_F(HelperProcess, StopDuringTheSearchEndsEvenAHelperThatIgnoresIt) {
     EXPECT_EQ(search.Status, ScanStatus::Cancelled);
     EXPECT_FALSE(search.TimedOut);
     EXPECT_LT(clock.elapsed(), 200 + scantest::TestLimits().StopMs + 1500);
+    // What it found before the stop stays.
+    ASSERT_EQ(search.Devices.size(), 1);
+    EXPECT_EQ(search.Devices[0].Id, "test:0");
 }
 
 TEST_F(HelperProcess, SearchPastItsTimeLimitKeepsWhatItFound) {
