@@ -44,7 +44,7 @@ QList<QByteArray> EnvelopeRecipients(const MailRequest &request) {
 
 void SendMail(const MailRequest &request, const MailAccount &account,
               const platform::mail::SmtpProgress &progress, const platform::mail::SmtpPump &pump) {
-    const QByteArray message = BuildMailMessage(ContentFor(request, account));
+    MailMessageStream message(ContentFor(request, account));
 
     platform::mail::SmtpEnvelope envelope;
     envelope.From = BareAddress(account.SenderEmail);

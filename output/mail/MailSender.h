@@ -31,7 +31,8 @@ struct MailRequest {
     QStringList Attachments;
 };
 
-// Builds the message and sends it to every address of both fields; throws platform::Exception
+// Builds the message and sends it to every address of both fields, each attachment read from its
+// file as it goes out; throws platform::Exception
 // when an address is not usable (before connecting), or when building, connecting, TLS, logging in
 // or sending fails (the connection is closed first).
 void SendMail(const MailRequest &request, const MailAccount &account,

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -44,19 +45,38 @@ bool plainAddress(const QByteArray &address) {
     });
 }
 
+// The message for libcurl's read callback. An exception from the source cannot pass through
+// libcurl: it is kept and thrown again once the transfer has stopped.
 struct Upload {
-    const QByteArray *data = nullptr;
-    qsizetype offset = 0;
+    SmtpMessageSource *source = nullptr;
+    std::exception_ptr failure;
 };
 
 size_t readMessage(char *buffer, size_t size, size_t count, void *userdata) {
     auto *up = static_cast<Upload *>(userdata);
-    const qsizetype left = up->data->size() - up->offset;
-    const auto n = static_cast<qsizetype>(std::min<size_t>(size * count, static_cast<size_t>(left)));
-    std::memcpy(buffer, up->data->constData() + up->offset, static_cast<size_t>(n));
-    up->offset += n;
-    return static_cast<size_t>(n);
+    try {
+        return static_cast<size_t>(up->source->Read(buffer, static_cast<qsizetype>(size * count)));
+    } catch (...) {
+        up->failure = std::current_exception();
+        return CURL_READFUNC_ABORT;
+    }
 }
+
+class ByteArraySource : public SmtpMessageSource {
+public:
+    explicit ByteArraySource(const QByteArray &data) : m_data(data) {}
+    std::int64_t Size() const override { return m_data.size(); }
+    qsizetype Read(char *buffer, qsizetype capacity) override {
+        const qsizetype n = std::min(capacity, m_data.size() - m_offset);
+        std::memcpy(buffer, m_data.constData() + m_offset, static_cast<size_t>(n));
+        m_offset += n;
+        return n;
+    }
+
+private:
+    const QByteArray &m_data;
+    qsizetype m_offset = 0;
+};
 
 int onProgress(void *userdata, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
     const auto *progress = static_cast<const SmtpProgress *>(userdata);
@@ -120,6 +140,12 @@ QByteArray SmtpUrl(const SmtpSettings &settings) {
 
 void SmtpTransport::Send(const SmtpSettings &settings, const SmtpEnvelope &envelope,
                          const QByteArray &message, const SmtpProgress &progress, const SmtpPump &pump) {
+    ByteArraySource source(message);
+    Send(settings, envelope, source, progress, pump);
+}
+
+void SmtpTransport::Send(const SmtpSettings &settings, const SmtpEnvelope &envelope,
+                         SmtpMessageSource &message, const SmtpProgress &progress, const SmtpPump &pump) {
     const QByteArray url = SmtpUrl(settings);
     if (!plainAddress(envelope.From))
         throw Exception(
@@ -127,6 +153,11 @@ void SmtpTransport::Send(const SmtpSettings &settings, const SmtpEnvelope &envel
     if (envelope.Recipients.isEmpty())
         throw Exception(QStringLiteral("SMTP: no recipient"));
     globalInit();
+
+    // Declared before the handles: libcurl may still report while it closes the connection.
+    char errorText[CURL_ERROR_SIZE] = {};
+    QByteArray serverReply;
+    Upload upload{&message, {}};
 
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
@@ -146,9 +177,6 @@ void SmtpTransport::Send(const SmtpSettings &settings, const SmtpEnvelope &envel
         rcpt.reset(grown);
     }
 
-    char errorText[CURL_ERROR_SIZE] = {};
-    QByteArray serverReply;
-    Upload upload{&message, 0};
     const QByteArray from = "<" + envelope.From + ">";
     const QByteArray user = settings.User.toUtf8();
     const QByteArray password = settings.Password.toUtf8();
@@ -189,7 +217,7 @@ void SmtpTransport::Send(const SmtpSettings &settings, const SmtpEnvelope &envel
     check(curl_easy_setopt(h, CURLOPT_MAIL_FROM, from.constData()), "sender");
     check(curl_easy_setopt(h, CURLOPT_MAIL_RCPT, rcpt.get()), "recipients");
     check(curl_easy_setopt(h, CURLOPT_UPLOAD, 1L), "upload");
-    check(curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.size())), "upload");
+    check(curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.Size())), "upload");
     check(curl_easy_setopt(h, CURLOPT_READFUNCTION, &readMessage), "upload");
     check(curl_easy_setopt(h, CURLOPT_READDATA, &upload), "upload");
     check(curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress), "progress");
@@ -225,6 +253,8 @@ void SmtpTransport::Send(const SmtpSettings &settings, const SmtpEnvelope &envel
     }
     curl_multi_remove_handle(multi.get(), h);
 
+    if (upload.failure)
+        std::rethrow_exception(upload.failure);
     if (result != CURLE_OK) {
         QString reason = QString::fromUtf8(errorText).trimmed();
         if (reason.isEmpty())

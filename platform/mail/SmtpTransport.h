@@ -1,6 +1,7 @@
 #pragma once
-// Sends one finished message over SMTP with libcurl. TLS, when asked for, always verifies the
-// server's certificate and host name. The password goes only to libcurl, never into a message.
+// Sends one message over SMTP with libcurl, taking it from its source as the transfer goes. TLS,
+// when asked for, always verifies the server's certificate and host name. The password goes only
+// to libcurl, never into a message.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -39,10 +40,25 @@ using SmtpProgress = std::function<void(std::int64_t done, std::int64_t total)>;
 // Called between network waits, so the window stays responsive.
 using SmtpPump = std::function<void()>;
 
+// A message handed to the transport piece by piece as it is sent, so a large one never has to sit
+// in memory whole.
+class SmtpMessageSource {
+public:
+    virtual ~SmtpMessageSource() = default;
+    // The exact number of bytes Read gives out in all.
+    virtual std::int64_t Size() const = 0;
+    // The next bytes of the message, at most `capacity`; 0 at the end. May throw
+    // platform::Exception, which stops the sending and leaves Send with that exception.
+    virtual qsizetype Read(char *buffer, qsizetype capacity) = 0;
+};
+
 class SmtpTransport {
 public:
-    // Connects, sends `message` (CRLF lines, dot-stuffing is libcurl's), and disconnects; also
-    // disconnects when sending fails. Throws platform::Exception with the reason on failure.
+    // Connects, sends the message (CRLF lines, dot-stuffing is libcurl's), and disconnects; also
+    // disconnects when sending fails. Throws platform::Exception with the reason on failure, or
+    // the source's exception when it fails.
+    static void Send(const SmtpSettings &settings, const SmtpEnvelope &envelope, SmtpMessageSource &message,
+                     const SmtpProgress &progress = {}, const SmtpPump &pump = {});
     static void Send(const SmtpSettings &settings, const SmtpEnvelope &envelope, const QByteArray &message,
                      const SmtpProgress &progress = {}, const SmtpPump &pump = {});
 };
