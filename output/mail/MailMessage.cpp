@@ -9,6 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
 namespace mail {
 
 namespace {
@@ -110,6 +114,17 @@ QByteArray normalizedBody(const QString &body) {
     return s.toUtf8();
 }
 
+QString attachmentProblem(const QString &path, const QString &reason) {
+    return QStringLiteral("Nie można odczytać załącznika „%1” (%2). Wiadomość nie została wysłana.")
+        .arg(path, reason);
+}
+
+QString attachmentChanged(const QString &path) {
+    return QStringLiteral("Załącznik „%1” zmienił się w trakcie wysyłania. Wiadomość nie została "
+                          "wysłana; wyślij ją ponownie.")
+        .arg(path);
+}
+
 QByteArray textPartHeaders() {
     return "Content-Type: text/plain; charset=\"utf-8\"\r\n"
            "Content-Transfer-Encoding: base64\r\n";
@@ -183,6 +198,11 @@ QByteArray Base64Lines(const QByteArray &data) {
     return out;
 }
 
+qint64 Base64LinesSize(qint64 bytes) {
+    const qint64 chars = (bytes + 2) / 3 * 4;
+    return chars + (chars + 75) / 76 * 2;
+}
+
 QByteArray AttachmentType(const QString &fileName) {
     const QString ext = QFileInfo(fileName).suffix().toLower();
     if (ext == u"pdf")
@@ -199,27 +219,21 @@ QString ApplyNameTemplate(const QString &templ, const QString &albumName) {
     return s.replace(QStringLiteral("{name}"), albumName, Qt::CaseSensitive);
 }
 
-QByteArray BuildMailMessage(const MailContent &content) {
+MailMessageStream::MailMessageStream(const MailContent &content) {
     const QByteArray to = headerAddressText(content.To, SendToCaption());
     const QByteArray cc = headerAddressText(content.Cc, CopyToCaption());
     if (to.isEmpty())
         throw platform::Exception(Translate("KOM", "Wypełnij pole: [Wyślij do]"));
 
-    // Read every file first: a file that cannot be read stops the message before any sending.
-    struct FilePart {
-        QString name;
-        QByteArray data;
-    };
-    QList<FilePart> files;
+    // Open every file first: a file that cannot be read stops the message before any sending.
+    std::vector<Piece> files;
     for (const QString &path : content.Attachments) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly))
-            throw platform::Exception(
-                QStringLiteral("Cannot read the attachment %1: %2").arg(path, f.errorString()));
-        files.push_back({QFileInfo(path).fileName(), f.readAll()});
-        if (f.error() != QFileDevice::NoError)
-            throw platform::Exception(
-                QStringLiteral("Cannot read the attachment %1: %2").arg(path, f.errorString()));
+        Piece p;
+        p.file = std::make_unique<QFile>(path);
+        if (!p.file->open(QIODevice::ReadOnly))
+            throw platform::Exception(attachmentProblem(path, p.file->errorString()));
+        p.fileSize = p.file->size();
+        files.push_back(std::move(p));
     }
 
     const QDateTime date = content.Date.isValid() ? content.Date : platform::Clock::Now();
@@ -237,23 +251,105 @@ QByteArray BuildMailMessage(const MailContent &content) {
     m += "MIME-Version: 1.0\r\n";
 
     const QByteArray body = Base64Lines(normalizedBody(content.Body));
-    if (files.isEmpty()) {
-        m += textPartHeaders() + "\r\n" + body;
-        return m;
+    const auto addText = [this](const QByteArray &text) {
+        Piece p;
+        p.text = text;
+        m_size += text.size();
+        m_pieces.push_back(std::move(p));
+    };
+    if (files.empty()) {
+        addText(m + textPartHeaders() + "\r\n" + body);
+        return;
     }
     const QByteArray boundary =
         content.Boundary.isEmpty() ? "=_vellumo_" + platform::NewGuidBytes().toHex() : content.Boundary;
     m += "Content-Type: multipart/mixed; boundary=\"" + boundary + "\"\r\n";
     m += "\r\nThis is a multi-part message in MIME format.\r\n";
     m += "\r\n--" + boundary + "\r\n" + textPartHeaders() + "\r\n" + body;
-    for (const FilePart &f : files) {
+    for (Piece &f : files) {
+        const QString name = QFileInfo(f.file->fileName()).fileName();
         m += "\r\n--" + boundary + "\r\n";
-        m += "Content-Type: " + AttachmentType(f.name) + "; name=" + paramValue(f.name) + "\r\n";
+        m += "Content-Type: " + AttachmentType(name) + "; name=" + paramValue(name) + "\r\n";
         m += "Content-Transfer-Encoding: base64\r\n";
-        m += "Content-Disposition: attachment; filename=" + paramValue(f.name) + "\r\n\r\n";
-        m += Base64Lines(f.data);
+        m += "Content-Disposition: attachment; filename=" + paramValue(name) + "\r\n\r\n";
+        addText(m);
+        m.clear();
+        m_size += Base64LinesSize(f.fileSize);
+        m_pieces.push_back(std::move(f));
     }
-    m += "\r\n--" + boundary + "--\r\n";
+    addText("\r\n--" + boundary + "--\r\n");
+}
+
+MailMessageStream::~MailMessageStream() = default;
+
+std::int64_t MailMessageStream::Size() const {
+    return m_size;
+}
+
+qsizetype MailMessageStream::Read(char *buffer, qsizetype capacity) {
+    qsizetype done = 0;
+    while (done < capacity) {
+        if (m_outPos == m_out.size() && !refill())
+            break;
+        const qsizetype n = std::min(capacity - done, m_out.size() - m_outPos);
+        std::memcpy(buffer + done, m_out.constData() + m_outPos, static_cast<size_t>(n));
+        m_outPos += n;
+        done += n;
+    }
+    return done;
+}
+
+bool MailMessageStream::refill() {
+    m_out.clear();
+    m_outPos = 0;
+    while (m_out.isEmpty() && m_next < m_pieces.size()) {
+        Piece &p = m_pieces[m_next];
+        if (p.file) {
+            m_out = nextLines(p);
+            if (m_out.isEmpty()) {
+                p.file.reset();
+                ++m_next;
+            }
+        } else {
+            m_out = std::exchange(p.text, {});
+            ++m_next;
+        }
+    }
+    return !m_out.isEmpty();
+}
+
+// The next base64 lines of an attachment; empty once it has been read whole.
+QByteArray MailMessageStream::nextLines(Piece &piece) {
+    constexpr qint64 kChunk = 57 * 1024; // whole lines: 57 bytes make 76 characters
+    const QString path = piece.file->fileName();
+    const qint64 left = piece.fileSize - piece.fileRead;
+    if (left == 0) {
+        char extra = 0;
+        const qint64 n = piece.file->read(&extra, 1);
+        if (n < 0)
+            throw platform::Exception(attachmentProblem(path, piece.file->errorString()));
+        if (n > 0)
+            throw platform::Exception(attachmentChanged(path));
+        return {};
+    }
+    QByteArray raw(std::min(left, kChunk), Qt::Uninitialized);
+    for (qsizetype got = 0; got < raw.size();) {
+        const qint64 n = piece.file->read(raw.data() + got, raw.size() - got);
+        if (n < 0)
+            throw platform::Exception(attachmentProblem(path, piece.file->errorString()));
+        if (n == 0)
+            throw platform::Exception(attachmentChanged(path));
+        got += n;
+    }
+    piece.fileRead += raw.size();
+    return Base64Lines(raw);
+}
+
+QByteArray BuildMailMessage(const MailContent &content) {
+    MailMessageStream stream(content);
+    QByteArray m(stream.Size(), Qt::Uninitialized);
+    const qsizetype n = stream.Read(m.data(), m.size());
+    m.truncate(n);
     return m;
 }
 

@@ -6,6 +6,135 @@
 
 namespace mail {
 
+namespace {
+
+using platform::mail::SmtpCause;
+using platform::mail::SmtpError;
+using platform::mail::SmtpStep;
+
+const QString kNotSent = QStringLiteral("Wiadomość nie została wysłana.");
+
+QString serverText(const MailAccount &a) {
+    const QString host = QStringLiteral("„%1”").arg(a.Server.trimmed());
+    return a.Port > 0 ? host + QStringLiteral(" (port %1)").arg(a.Port) : host;
+}
+
+QString whatFailed(const SmtpError &e, const MailAccount &a, const QByteArray &sender) {
+    switch (e.Step) {
+    case SmtpStep::Connect:
+        return QStringLiteral("Nie można połączyć się z serwerem poczty %1.").arg(serverText(a));
+    case SmtpStep::Greeting:
+        return QStringLiteral("Serwer poczty %1 nie przyjął połączenia.").arg(serverText(a));
+    case SmtpStep::Tls:
+        return QStringLiteral("Nie można nawiązać szyfrowanego połączenia (SSL/TLS) z serwerem poczty %1.")
+            .arg(serverText(a));
+    case SmtpStep::Login:
+        return QStringLiteral("Serwer poczty nie przyjął logowania użytkownika „%1”.").arg(a.User);
+    case SmtpStep::Sender:
+        return QStringLiteral("Serwer poczty nie przyjął adresu nadawcy „%1”.").arg(QString::fromUtf8(sender));
+    case SmtpStep::Recipient:
+        return QStringLiteral("Serwer poczty nie przyjął adresu odbiorcy „%1”.")
+            .arg(QString::fromUtf8(e.Recipient));
+    case SmtpStep::Message:
+        return QStringLiteral("Serwer poczty nie przyjął wiadomości.");
+    }
+    return {};
+}
+
+QString why(SmtpCause cause) {
+    switch (cause) {
+    case SmtpCause::UnexpectedReply:
+        return QStringLiteral("Serwer odpowiedział w nieoczekiwany sposób.");
+    case SmtpCause::ConnectionClosed:
+        return QStringLiteral("Serwer zakończył połączenie bez odpowiedzi.");
+    case SmtpCause::Timeout:
+        return QStringLiteral("Serwer nie odpowiedział w wyznaczonym czasie.");
+    case SmtpCause::UnknownHost:
+        return QStringLiteral("Nie znaleziono serwera o tej nazwie.");
+    case SmtpCause::Refused:
+        return QStringLiteral("Serwer nie przyjmuje połączeń na tym porcie.");
+    case SmtpCause::Certificate:
+        return QStringLiteral("Nie można potwierdzić certyfikatu serwera.");
+    case SmtpCause::NoStartTls:
+        return QStringLiteral("Serwer nie oferuje szyfrowania połączenia (STARTTLS).");
+    case SmtpCause::NoLoginMethod:
+        return QStringLiteral("Serwer nie oferuje żadnego znanego programowi sposobu logowania.");
+    case SmtpCause::ServerReply:
+    case SmtpCause::Other:
+        break;
+    }
+    return {};
+}
+
+QString hint(const SmtpError &e, const MailAccount &a) {
+    const QString settings = QStringLiteral("w ustawieniach poczty e-mail");
+    if (e.ReplyCode == 530)
+        return a.User.isEmpty()
+                   ? QStringLiteral("Serwer wymaga logowania: podaj nazwę użytkownika i hasło %1.").arg(settings)
+                   : QStringLiteral("Serwer wymaga logowania, którego nie oferuje na tym połączeniu; "
+                                    "sprawdź pole „Użyj SSL” i numer portu %1.")
+                         .arg(settings);
+    if (e.ReplyCode == 552)
+        return QStringLiteral("Wiadomość może być za duża dla tego serwera.");
+    switch (e.Step) {
+    case SmtpStep::Connect:
+    case SmtpStep::Greeting:
+    case SmtpStep::Tls:
+        return QStringLiteral("Sprawdź nazwę serwera, numer portu i pole „Użyj SSL” %1.").arg(settings);
+    case SmtpStep::Login:
+        return QStringLiteral("Sprawdź nazwę użytkownika i hasło %1.").arg(settings);
+    default:
+        return {};
+    }
+}
+
+// What the user is told: what failed, why, the server's own words, what to check.
+QString describe(const SmtpError &e, const MailAccount &a, const QByteArray &sender) {
+    QStringList lines{whatFailed(e, a, sender), why(e.Cause)};
+    if (!e.Reply.isEmpty())
+        lines << QStringLiteral("Odpowiedź serwera: %1").arg(e.Reply);
+    else if (e.Cause == SmtpCause::Other && !e.Detail.isEmpty())
+        lines << QStringLiteral("Szczegóły: %1").arg(e.Detail);
+    lines << hint(e, a) << kNotSent;
+    lines.removeAll(QString());
+    return lines.join(u'\n');
+}
+
+platform::mail::SmtpSettings smtpSettings(const MailAccount &account) {
+    platform::mail::SmtpSettings smtp;
+    smtp.Host = account.Server;
+    smtp.Port = account.Port;
+    smtp.User = account.User;
+    smtp.Password = account.Password;
+    smtp.UseTls = account.UseTls;
+    smtp.CaFile = account.CaFile;
+    return smtp;
+}
+
+// The server and the sender of the account, checked before anything is read or sent.
+QByteArray checkedSender(const MailAccount &account, const platform::mail::SmtpSettings &smtp) {
+    if (account.Server.trimmed().isEmpty())
+        throw platform::Exception(
+            QStringLiteral("W ustawieniach poczty e-mail brak nazwy serwera SMTP.\n") + kNotSent);
+    try {
+        platform::mail::SmtpUrl(smtp);
+    } catch (const platform::Exception &) {
+        throw platform::Exception(
+            QStringLiteral("Serwer poczty %1 podany w ustawieniach poczty e-mail jest niepoprawny.\n")
+                .arg(serverText(account)) +
+            kNotSent);
+    }
+    MailAddress sender;
+    if (ParseAddress(account.SenderEmail, sender) != AddressProblem::None)
+        throw platform::Exception(QStringLiteral("Adres e-mail nadawcy „%1” podany w ustawieniach poczty "
+                                                 "e-mail nie jest poprawnym adresem.\n")
+                                      .arg(account.SenderEmail) +
+                                  kNotSent);
+    return sender.Address.toLatin1();
+}
+
+} // namespace
+
 MailAccount MailAccount::FromProgramSettings() {
     const ProgramGlobals &g = G();
     MailAccount a;
@@ -44,20 +173,16 @@ QList<QByteArray> EnvelopeRecipients(const MailRequest &request) {
 
 void SendMail(const MailRequest &request, const MailAccount &account,
               const platform::mail::SmtpProgress &progress, const platform::mail::SmtpPump &pump) {
-    const QByteArray message = BuildMailMessage(ContentFor(request, account));
-
+    const platform::mail::SmtpSettings smtp = smtpSettings(account);
     platform::mail::SmtpEnvelope envelope;
-    envelope.From = BareAddress(account.SenderEmail);
+    envelope.From = checkedSender(account, smtp);
+    MailMessageStream message(ContentFor(request, account));
     envelope.Recipients = EnvelopeRecipients(request);
-
-    platform::mail::SmtpSettings smtp;
-    smtp.Host = account.Server;
-    smtp.Port = account.Port;
-    smtp.User = account.User;
-    smtp.Password = account.Password;
-    smtp.UseTls = account.UseTls;
-    smtp.CaFile = account.CaFile;
-    platform::mail::SmtpTransport::Send(smtp, envelope, message, progress, pump);
+    try {
+        platform::mail::SmtpTransport::Send(smtp, envelope, message, progress, pump);
+    } catch (const SmtpError &e) {
+        throw platform::Exception(describe(e, account, envelope.From));
+    }
 }
 
 } // namespace mail

@@ -31,9 +31,12 @@ struct MailRequest {
     QStringList Attachments;
 };
 
-// Builds the message and sends it to every address of both fields; throws platform::Exception
-// when an address is not usable (before connecting), or when building, connecting, TLS, logging in
-// or sending fails (the connection is closed first).
+// Builds the message and sends it to every address of both fields, each attachment read from its
+// file as it goes out. Throws platform::Exception when the account's server or sender, or an
+// address, is not usable, or an attachment cannot be opened (all before connecting), or when
+// connecting, TLS, logging in or sending fails (the connection is closed first); for a failure
+// of the server or the connection the message says in Polish what failed, with the server's own
+// reply, never the password.
 void SendMail(const MailRequest &request, const MailAccount &account,
               const platform::mail::SmtpProgress &progress = {}, const platform::mail::SmtpPump &pump = {});
 

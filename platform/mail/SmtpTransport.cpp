@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -44,19 +45,38 @@ bool plainAddress(const QByteArray &address) {
     });
 }
 
+// The message for libcurl's read callback. An exception from the source cannot pass through
+// libcurl: it is kept and thrown again once the transfer has stopped.
 struct Upload {
-    const QByteArray *data = nullptr;
-    qsizetype offset = 0;
+    SmtpMessageSource *source = nullptr;
+    std::exception_ptr failure;
 };
 
 size_t readMessage(char *buffer, size_t size, size_t count, void *userdata) {
     auto *up = static_cast<Upload *>(userdata);
-    const qsizetype left = up->data->size() - up->offset;
-    const auto n = static_cast<qsizetype>(std::min<size_t>(size * count, static_cast<size_t>(left)));
-    std::memcpy(buffer, up->data->constData() + up->offset, static_cast<size_t>(n));
-    up->offset += n;
-    return static_cast<size_t>(n);
+    try {
+        return static_cast<size_t>(up->source->Read(buffer, static_cast<qsizetype>(size * count)));
+    } catch (...) {
+        up->failure = std::current_exception();
+        return CURL_READFUNC_ABORT;
+    }
 }
+
+class ByteArraySource : public SmtpMessageSource {
+public:
+    explicit ByteArraySource(const QByteArray &data) : m_data(data) {}
+    std::int64_t Size() const override { return m_data.size(); }
+    qsizetype Read(char *buffer, qsizetype capacity) override {
+        const qsizetype n = std::min(capacity, m_data.size() - m_offset);
+        std::memcpy(buffer, m_data.constData() + m_offset, static_cast<size_t>(n));
+        m_offset += n;
+        return n;
+    }
+
+private:
+    const QByteArray &m_data;
+    qsizetype m_offset = 0;
+};
 
 int onProgress(void *userdata, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
     const auto *progress = static_cast<const SmtpProgress *>(userdata);
@@ -65,19 +85,172 @@ int onProgress(void *userdata, curl_off_t, curl_off_t, curl_off_t ultotal, curl_
     return 0;
 }
 
-// Keeps the server's last error reply (4xx/5xx), for the message shown to the user. Only the
-// server's lines are read here; what the client sends (the login included) is never looked at.
+enum class Command { None, Hello, StartTls, Auth, Mail, Rcpt, Data };
+
+// What the session's debug stream tells: the command the client sent last and the server's
+// answer to it. Of the client's lines only the command word is looked at; what follows it (the
+// login included) never is.
+struct Session {
+    Command last = Command::None;
+    int recipients = 0; // RCPT commands sent
+    QByteArray reply;   // the answer to the last command, its lines joined by blanks
+    int replyCode = 0;
+    bool replyDone = true; // the last line read ended a reply
+    bool quitting = false;
+
+    void commandSent(QByteArrayView line) {
+        const auto is = [&](const char *start) { return line.startsWith(start); };
+        Command c = Command::None;
+        if (is("EHLO ") || is("HELO "))
+            c = Command::Hello;
+        else if (is("STARTTLS\r\n"))
+            c = Command::StartTls;
+        else if (is("AUTH "))
+            c = Command::Auth;
+        else if (is("MAIL FROM:"))
+            c = Command::Mail;
+        else if (is("RCPT TO:"))
+            c = Command::Rcpt;
+        else if (is("DATA\r\n"))
+            c = Command::Data;
+        if (is("QUIT\r\n"))
+            quitting = true; // the answer to QUIT says nothing about what failed
+        if (c == Command::None)
+            return;          // a line of a login dialogue, or QUIT
+        last = c;
+        if (c == Command::Rcpt)
+            ++recipients;
+        reply.clear();
+        replyCode = 0;
+        replyDone = true;
+    }
+
+    void lineReceived(QByteArrayView data) {
+        if (quitting)
+            return;
+        QByteArray line(data.data(), std::min<qsizetype>(data.size(), 1000));
+        for (char &c : line)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                c = ' ';
+        line = line.trimmed();
+        const bool coded = line.size() >= 3 && std::all_of(line.begin(), line.begin() + 3, [](char c) {
+                               return c >= '0' && c <= '9';
+                           }) && (line.size() == 3 || line[3] == ' ' || line[3] == '-');
+        const bool more = coded && line.size() > 3 && line[3] == '-';
+        if (replyDone) {
+            replyCode = coded ? line.left(3).toInt() : 0;
+            if (more)
+                line[3] = ' ';
+            reply = line;
+        } else if (reply.size() < 1000) {
+            reply += ' ' + (coded ? line.mid(4) : line);
+        }
+        replyDone = !more;
+    }
+};
+
 int onDebug(CURL *, curl_infotype type, char *data, size_t size, void *userdata) {
-    if (type != CURLINFO_HEADER_IN || size < 3)
-        return 0;
-    if (data[0] != '4' && data[0] != '5')
-        return 0;
-    QByteArray line(data, static_cast<qsizetype>(std::min<size_t>(size, 200)));
-    for (char &c : line)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
-            c = ' ';
-    *static_cast<QByteArray *>(userdata) = line.trimmed();
+    auto *session = static_cast<Session *>(userdata);
+    const QByteArrayView view(data, static_cast<qsizetype>(size));
+    if (type == CURLINFO_HEADER_OUT)
+        session->commandSent(view);
+    else if (type == CURLINFO_HEADER_IN)
+        session->lineReceived(view);
     return 0;
+}
+
+// Every form in which the password could come back in a server's words: as typed, in base64,
+// and as the base64 of a PLAIN login.
+QString withoutPassword(QString text, const SmtpSettings &settings) {
+    if (settings.Password.isEmpty())
+        return text;
+    const QByteArray pass = settings.Password.toUtf8();
+    const QByteArray plain = '\0' + settings.User.toUtf8() + '\0' + pass;
+    for (const QByteArray &secret : {pass, pass.toBase64(), plain.toBase64(),
+                                     pass.toBase64(QByteArray::OmitTrailingEquals),
+                                     plain.toBase64(QByteArray::OmitTrailingEquals)})
+        text.replace(QString::fromUtf8(secret), QStringLiteral("***"));
+    return text;
+}
+
+bool isTlsFailure(CURLcode code) {
+    switch (code) {
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_USE_SSL_FAILED:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+        return true;
+    default:
+        return false;
+    }
+}
+
+SmtpStep stepOf(Command c, bool connected) {
+    switch (c) {
+    case Command::None:
+        return connected ? SmtpStep::Greeting : SmtpStep::Connect;
+    case Command::Hello:
+        return SmtpStep::Greeting;
+    case Command::StartTls:
+        return SmtpStep::Tls;
+    case Command::Auth:
+        return SmtpStep::Login;
+    case Command::Mail:
+        return SmtpStep::Sender;
+    case Command::Rcpt:
+        return SmtpStep::Recipient;
+    case Command::Data:
+        return SmtpStep::Message;
+    }
+    return SmtpStep::Connect;
+}
+
+// What went wrong, from libcurl's result and what the session saw.
+SmtpError failure(CURLcode result, const Session &session, bool connected, const QString &detail,
+                  const SmtpSettings &settings, const SmtpEnvelope &envelope) {
+    const bool errorReply = session.replyCode >= 400;
+    const bool anyReply = !session.reply.isEmpty();
+    const bool strangeReply = anyReply && session.replyCode == 0; // not SMTP at all
+    SmtpStep step = stepOf(session.last, connected);
+    SmtpCause cause = SmtpCause::Other;
+    if (result == CURLE_COULDNT_RESOLVE_HOST) {
+        step = SmtpStep::Connect;
+        cause = SmtpCause::UnknownHost;
+    } else if (result == CURLE_COULDNT_CONNECT) {
+        step = SmtpStep::Connect;
+        cause = SmtpCause::Refused;
+    } else if (isTlsFailure(result)) {
+        step = SmtpStep::Tls;
+        cause = errorReply                                  ? SmtpCause::ServerReply
+                : result == CURLE_PEER_FAILED_VERIFICATION ? SmtpCause::Certificate
+                : result == CURLE_USE_SSL_FAILED            ? SmtpCause::NoStartTls
+                                                            : SmtpCause::Other;
+    } else if (errorReply) {
+        cause = SmtpCause::ServerReply;
+    } else if (strangeReply) {
+        cause = SmtpCause::UnexpectedReply;
+    } else if (result == CURLE_OPERATION_TIMEDOUT) {
+        cause = SmtpCause::Timeout;
+    } else if (result == CURLE_LOGIN_DENIED) {
+        step = SmtpStep::Login;
+        cause = anyReply ? SmtpCause::UnexpectedReply : SmtpCause::NoLoginMethod;
+    } else if (result == CURLE_RECV_ERROR || result == CURLE_SEND_ERROR || result == CURLE_GOT_NOTHING) {
+        cause = SmtpCause::ConnectionClosed;
+    } else if (result == CURLE_WEIRD_SERVER_REPLY && anyReply) {
+        cause = SmtpCause::UnexpectedReply;
+    }
+    const bool showReply = cause == SmtpCause::ServerReply || cause == SmtpCause::UnexpectedReply;
+    const QString reply = showReply ? withoutPassword(QString::fromUtf8(session.reply), settings) : QString();
+    const QByteArray recipient = step == SmtpStep::Recipient && session.recipients > 0
+                                     ? envelope.Recipients.value(session.recipients - 1)
+                                     : QByteArray();
+    return SmtpError(step, cause, showReply ? session.replyCode : 0, reply, withoutPassword(detail, settings),
+                     recipient);
 }
 
 struct EasyDeleter {
@@ -118,8 +291,19 @@ QByteArray SmtpUrl(const SmtpSettings &settings) {
     return url;
 }
 
+SmtpError::SmtpError(SmtpStep step, SmtpCause cause, int replyCode, const QString &reply,
+                     const QString &detail, const QByteArray &recipient)
+    : Exception(QStringLiteral("SMTP: %1").arg(reply.isEmpty() ? detail : detail + " (" + reply + ")")),
+      Step(step), Cause(cause), ReplyCode(replyCode), Reply(reply), Detail(detail), Recipient(recipient) {}
+
 void SmtpTransport::Send(const SmtpSettings &settings, const SmtpEnvelope &envelope,
                          const QByteArray &message, const SmtpProgress &progress, const SmtpPump &pump) {
+    ByteArraySource source(message);
+    Send(settings, envelope, source, progress, pump);
+}
+
+void SmtpTransport::Send(const SmtpSettings &settings, const SmtpEnvelope &envelope,
+                         SmtpMessageSource &message, const SmtpProgress &progress, const SmtpPump &pump) {
     const QByteArray url = SmtpUrl(settings);
     if (!plainAddress(envelope.From))
         throw Exception(
@@ -127,6 +311,11 @@ void SmtpTransport::Send(const SmtpSettings &settings, const SmtpEnvelope &envel
     if (envelope.Recipients.isEmpty())
         throw Exception(QStringLiteral("SMTP: no recipient"));
     globalInit();
+
+    // Declared before the handles: libcurl may still report while it closes the connection.
+    char errorText[CURL_ERROR_SIZE] = {};
+    Session session;
+    Upload upload{&message, {}};
 
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
@@ -146,9 +335,6 @@ void SmtpTransport::Send(const SmtpSettings &settings, const SmtpEnvelope &envel
         rcpt.reset(grown);
     }
 
-    char errorText[CURL_ERROR_SIZE] = {};
-    QByteArray serverReply;
-    Upload upload{&message, 0};
     const QByteArray from = "<" + envelope.From + ">";
     const QByteArray user = settings.User.toUtf8();
     const QByteArray password = settings.Password.toUtf8();
@@ -159,7 +345,7 @@ void SmtpTransport::Send(const SmtpSettings &settings, const SmtpEnvelope &envel
     check(curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L), "signals");
     check(curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText), "error buffer");
     check(curl_easy_setopt(h, CURLOPT_DEBUGFUNCTION, &onDebug), "replies");
-    check(curl_easy_setopt(h, CURLOPT_DEBUGDATA, &serverReply), "replies");
+    check(curl_easy_setopt(h, CURLOPT_DEBUGDATA, &session), "replies");
     check(curl_easy_setopt(h, CURLOPT_VERBOSE, 1L), "replies");
     check(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(settings.ConnectTimeoutSeconds)),
           "timeout");
@@ -189,7 +375,7 @@ void SmtpTransport::Send(const SmtpSettings &settings, const SmtpEnvelope &envel
     check(curl_easy_setopt(h, CURLOPT_MAIL_FROM, from.constData()), "sender");
     check(curl_easy_setopt(h, CURLOPT_MAIL_RCPT, rcpt.get()), "recipients");
     check(curl_easy_setopt(h, CURLOPT_UPLOAD, 1L), "upload");
-    check(curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.size())), "upload");
+    check(curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.Size())), "upload");
     check(curl_easy_setopt(h, CURLOPT_READFUNCTION, &readMessage), "upload");
     check(curl_easy_setopt(h, CURLOPT_READDATA, &upload), "upload");
     check(curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress), "progress");
@@ -225,18 +411,21 @@ void SmtpTransport::Send(const SmtpSettings &settings, const SmtpEnvelope &envel
     }
     curl_multi_remove_handle(multi.get(), h);
 
+    if (upload.failure)
+        std::rethrow_exception(upload.failure);
     if (result != CURLE_OK) {
-        QString reason = QString::fromUtf8(errorText).trimmed();
-        if (reason.isEmpty())
-            reason = QString::fromUtf8(curl_easy_strerror(result));
-        if (!serverReply.isEmpty())
-            reason += QStringLiteral(" (%1)").arg(QString::fromLatin1(serverReply));
-        throw Exception(QStringLiteral("SMTP: %1").arg(reason));
+        QString detail = QString::fromUtf8(errorText).trimmed();
+        if (detail.isEmpty())
+            detail = QString::fromUtf8(curl_easy_strerror(result));
+        curl_off_t connectMicroseconds = 0;
+        curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connectMicroseconds);
+        throw failure(result, session, connectMicroseconds > 0, detail, settings, envelope);
     }
     long code = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
     if (code >= 400)
-        throw Exception(QStringLiteral("SMTP: the server answered %1").arg(code));
+        throw failure(CURLE_WEIRD_SERVER_REPLY, session, true,
+                      QStringLiteral("the server answered %1").arg(code), settings, envelope);
 }
 
 } // namespace platform::mail

@@ -1,6 +1,9 @@
 #pragma once
-// Sends one finished message over SMTP with libcurl. TLS, when asked for, always verifies the
-// server's certificate and host name. The password goes only to libcurl, never into a message.
+// Sends one message over SMTP with libcurl, taking it from its source as the transfer goes. TLS,
+// when asked for, always verifies the server's certificate and host name. The password goes only
+// to libcurl, never into a message.
+#include "platform/Exception.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -39,10 +42,64 @@ using SmtpProgress = std::function<void(std::int64_t done, std::int64_t total)>;
 // Called between network waits, so the window stays responsive.
 using SmtpPump = std::function<void()>;
 
+// A message handed to the transport piece by piece as it is sent, so a large one never has to sit
+// in memory whole.
+class SmtpMessageSource {
+public:
+    virtual ~SmtpMessageSource() = default;
+    // The exact number of bytes Read gives out in all.
+    virtual std::int64_t Size() const = 0;
+    // The next bytes of the message, at most `capacity`; 0 at the end. May throw
+    // platform::Exception, which stops the sending and leaves Send with that exception.
+    virtual qsizetype Read(char *buffer, qsizetype capacity) = 0;
+};
+
+// What the client was doing when the sending failed.
+enum class SmtpStep {
+    Connect,   // reaching the server
+    Greeting,  // the server's welcome and the client's EHLO/HELO
+    Tls,       // the TLS handshake or STARTTLS
+    Login,     // AUTH
+    Sender,    // MAIL FROM
+    Recipient, // RCPT TO
+    Message,   // DATA and the message itself
+};
+
+// Why it failed.
+enum class SmtpCause {
+    ServerReply,      // the server answered with an error code (Reply holds its words)
+    UnexpectedReply,  // the server answered something the client could not use (Reply too)
+    ConnectionClosed, // the server ended the connection without an answer
+    Timeout,          // no answer in time
+    UnknownHost,      // the server's name is not known
+    Refused,          // nothing accepts connections on the port
+    Certificate,      // the server's certificate cannot be verified
+    NoStartTls,       // the server offers no STARTTLS
+    NoLoginMethod,    // the server offers no login the client knows
+    Other,            // see Detail
+};
+
+// A failed sending, as far as the client could tell what went wrong. The password never appears
+// in any of its texts, even when the server repeats it.
+class SmtpError : public Exception {
+public:
+    SmtpError(SmtpStep step, SmtpCause cause, int replyCode, const QString &reply, const QString &detail,
+              const QByteArray &recipient);
+    SmtpStep Step;
+    SmtpCause Cause;
+    int ReplyCode;        // the server's last reply code, 0 when there was none
+    QString Reply;        // the server's last reply, its lines joined by blanks; may be empty
+    QString Detail;       // the transfer library's own description (English)
+    QByteArray Recipient; // the refused address, for SmtpStep::Recipient
+};
+
 class SmtpTransport {
 public:
-    // Connects, sends `message` (CRLF lines, dot-stuffing is libcurl's), and disconnects; also
-    // disconnects when sending fails. Throws platform::Exception with the reason on failure.
+    // Connects, sends the message (CRLF lines, dot-stuffing is libcurl's), and disconnects; also
+    // disconnects when sending fails. Throws SmtpError when the server or the connection fails,
+    // the source's exception when it fails, and platform::Exception for unusable settings.
+    static void Send(const SmtpSettings &settings, const SmtpEnvelope &envelope, SmtpMessageSource &message,
+                     const SmtpProgress &progress = {}, const SmtpPump &pump = {});
     static void Send(const SmtpSettings &settings, const SmtpEnvelope &envelope, const QByteArray &message,
                      const SmtpProgress &progress = {}, const SmtpPump &pump = {});
 };

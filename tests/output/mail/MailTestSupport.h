@@ -22,15 +22,15 @@ namespace mailtest {
 
 inline const char *kPython = "/usr/bin/python3";
 
-class SmtpSink {
+// A loopback server script run for one test; it is told to stop (its input closed) and, if it
+// has not ended within seconds, killed when the object goes.
+class ServerProcess {
 public:
-    // Starts the server on 127.0.0.1 with the given extra options; Port() is 0 when it failed.
-    explicit SmtpSink(const QStringList &options = {}) {
-        m_dir = testsupport::TestDir() + "sink/";
-        QDir().mkpath(m_dir);
+    // Starts the script with the arguments; Port() is 0 when it failed.
+    ServerProcess(const char *script, const QStringList &arguments) {
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(QString::fromLatin1(kPython),
-                        QStringList{QStringLiteral(VELLUMO_TEST_DATA "/smtp_sink.py"), m_dir} + options);
+                        QStringList{QStringLiteral(VELLUMO_TEST_DATA "/") + QLatin1String(script)} + arguments);
         if (!m_process.waitForStarted(10000))
             return;
         while (m_process.state() == QProcess::Running && !m_process.canReadLine())
@@ -39,14 +39,29 @@ public:
         if (line.startsWith("READY "))
             m_port = line.mid(6).toInt();
     }
-    ~SmtpSink() {
+    ~ServerProcess() {
         m_process.closeWriteChannel();
         if (!m_process.waitForFinished(5000)) {
             m_process.kill();
             m_process.waitForFinished(2000);
         }
     }
+    ServerProcess(const ServerProcess &) = delete;
+    ServerProcess &operator=(const ServerProcess &) = delete;
     int Port() const { return m_port; }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
+// A server that takes every message (smtp_sink.py on aiosmtpd).
+class SmtpSink {
+public:
+    // Starts the server on 127.0.0.1 with the given extra options; Port() is 0 when it failed.
+    explicit SmtpSink(const QStringList &options = {})
+        : m_dir(makeDir()), m_server("smtp_sink.py", QStringList{m_dir} + options) {}
+    int Port() const { return m_server.Port(); }
     // Paths of the received messages, in order.
     QStringList Messages() const {
         QStringList files;
@@ -63,9 +78,19 @@ public:
     }
 
 private:
+    static QString makeDir() {
+        const QString dir = testsupport::TestDir() + "sink/";
+        QDir().mkpath(dir);
+        return dir;
+    }
     QString m_dir;
-    QProcess m_process;
-    int m_port = 0;
+    ServerProcess m_server;
+};
+
+// A server that answers one session as it is told (smtp_fake.py: "VERB=REPLY" rules).
+class FakeSmtp : public ServerProcess {
+public:
+    explicit FakeSmtp(const QStringList &rules) : ServerProcess("smtp_fake.py", rules) {}
 };
 
 // Binds a loopback socket to the port (0: any) and returns the port it got, or 0.

@@ -149,7 +149,7 @@ TEST_F(SendMailForm, FailuresAreReportedAndNothingIsClaimedSent) {
         QString user, password;
         const char *reason; // part of the text the user is shown
     } cases[] = {
-        {"no server", {}, false, {}, {}, "connect"},
+        {"no server", {}, false, {}, {}, "Nie można połączyć się z serwerem poczty"},
         {"message refused", {"--refuse"}, true, {}, {}, "554 5.7.1 Message refused"},
         {"wrong password",
          {"--user", "jan", "--password", "tajne-haslo"},
@@ -176,7 +176,7 @@ TEST_F(SendMailForm, FailuresAreReportedAndNothingIsClaimedSent) {
         ASSERT_EQ(told.size(), 1) << told.join('\n').toStdString();
         EXPECT_EQ(ui->History().back().kind, "error") << told[0].toStdString();
         EXPECT_NE(told[0], Success());
-        EXPECT_TRUE(told[0].contains(QLatin1String(c.reason))) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(QString::fromUtf8(c.reason))) << told[0].toStdString();
         if (!c.password.isEmpty())
             EXPECT_FALSE(told[0].contains(c.password)) << "the password was shown";
         EXPECT_FALSE(form.ProgressBar1->isHidden()) << "the bar stays until the next successful send";

@@ -1,7 +1,9 @@
-// The album e-mail as mail readers see it: headers, RFC 2047 texts, the attachment's bytes.
+// The album e-mail as mail readers see it: headers, RFC 2047 texts, the attachment's bytes, and
+// the message read piece by piece as it is sent.
 #include "output/mail/MailMessage.h"
 
 #include "output/mail/AddressField.h"
+#include "output/mail/MailSender.h"
 
 #include "MailTestSupport.h"
 #include "platform/Clock.h"
@@ -9,6 +11,8 @@
 
 #include <QRegularExpression>
 #include <QTimeZone>
+
+#include <utility>
 
 using namespace mailtest;
 
@@ -293,4 +297,76 @@ TEST(MailRecipients, HeadersListEveryAddressWithItsDecodedName) {
     c.To = QStringLiteral("ola@example.test");
     c.Cc = QStringLiteral("ola@example.test, nie-adres");
     EXPECT_THROW(mail::BuildMailMessage(c), platform::Exception);
+}
+
+TEST(MailStream, SameBytesHoweverTheyAreAskedFor) {
+    // Attachment sizes around the 57-byte lines and the 57 KiB pieces the files are read in.
+    const QString dir = testsupport::TestDir();
+    const int sizes[] = {0, 1, 2, 3, 56, 57, 58, 58367, 58368, 58369, 200000};
+    mail::MailContent c = SampleContent();
+    c.Date = QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9), QTimeZone(3600));
+    c.Boundary = "=_vellumo_test";
+    for (const int size : sizes) {
+        c.Attachments << dir + QString::number(size) + ".pdf";
+        WriteFile(c.Attachments.back(), BinaryBlob(size));
+    }
+    QByteArray whole;
+    for (const qsizetype capacity : {qsizetype(1), qsizetype(7), qsizetype(4096), qsizetype(1) << 20}) {
+        SCOPED_TRACE(capacity);
+        mail::MailMessageStream stream(c);
+        QByteArray m;
+        QByteArray buffer(capacity, '\0');
+        while (const qsizetype n = stream.Read(buffer.data(), capacity))
+            m += buffer.left(n);
+        EXPECT_EQ(m.size(), stream.Size());
+        if (whole.isEmpty())
+            whole = m;
+        // The Message-ID differs from message to message; all else is the same.
+        const auto withoutId = [](const QByteArray &b) {
+            return QString::fromLatin1(b).remove(QRegularExpression("Message-ID: <[^>]*>"));
+        };
+        EXPECT_EQ(withoutId(m), withoutId(whole));
+    }
+    const QJsonArray parts = ParseMail(whole)["parts"].toArray();
+    ASSERT_EQ(parts.size(), std::size(sizes) + 1);
+    for (std::size_t i = 0; i < std::size(sizes); ++i)
+        EXPECT_EQ(QByteArray::fromBase64(parts[qsizetype(i) + 1].toObject()["data"].toString().toLatin1()),
+                  BinaryBlob(sizes[i]))
+            << sizes[i];
+}
+
+TEST(MailStream, AnAttachmentChangedWhileSendingStopsIt) {
+    struct Case {
+        const char *what;
+        qint64 sizeAfter;
+    } cases[] = {{"cut short", 1000}, {"grown", 4 << 20}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SmtpSink sink;
+        ASSERT_GT(sink.Port(), 0);
+        const QString album = testsupport::TestDir() + "album.pdf";
+        WriteFile(album, BinaryBlob(3 << 20));
+        mail::MailRequest request;
+        request.SendTo = QStringLiteral("ola@example.test");
+        request.Attachments = {album};
+        mail::MailAccount account;
+        account.Server = QStringLiteral("127.0.0.1");
+        account.Port = sink.Port();
+        account.SenderEmail = QStringLiteral("jan@example.test");
+        bool changed = false;
+        const auto change = [&](std::int64_t, std::int64_t) {
+            if (!std::exchange(changed, true))
+                QFile::resize(album, c.sizeAfter);
+        };
+        try {
+            mail::SendMail(request, account, change);
+            ADD_FAILURE() << "sent";
+        } catch (const platform::Exception &e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Załącznik „%1” zmienił się w trakcie wysyłania. Wiadomość nie "
+                                                  "została wysłana; wyślij ją ponownie.")
+                                       .arg(album));
+        }
+        EXPECT_TRUE(changed);
+        EXPECT_TRUE(sink.Messages().isEmpty());
+    }
 }

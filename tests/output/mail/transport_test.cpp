@@ -6,7 +6,10 @@
 #include "platform/Exception.h"
 
 using namespace mailtest;
+using platform::mail::SmtpCause;
+using platform::mail::SmtpError;
 using platform::mail::SmtpSettings;
+using platform::mail::SmtpStep;
 using platform::mail::SmtpTransport;
 using platform::mail::TlsMode;
 
@@ -78,6 +81,18 @@ void SendTo(int port, const QString &caFile) {
     SmtpTransport::Send(s, e, "Subject: t\r\n\r\nx\r\n");
 }
 
+// How a send that must fail at the TLS step failed: its cause.
+SmtpCause TlsFailure(int port, const QString &caFile) {
+    try {
+        SendTo(port, caFile);
+    } catch (const SmtpError &e) {
+        EXPECT_EQ(e.Step, SmtpStep::Tls) << e.Message().toStdString();
+        return e.Cause;
+    }
+    ADD_FAILURE() << "the message went out";
+    return SmtpCause::ServerReply;
+}
+
 } // namespace
 
 TEST(SmtpTransport, ImplicitTlsVerifiesTheServer) {
@@ -86,7 +101,7 @@ TEST(SmtpTransport, ImplicitTlsVerifiesTheServer) {
     ASSERT_GT(sink.Port(), 0);
 
     // A certificate nobody vouches for is refused, and nothing is delivered.
-    EXPECT_THROW(SendTo(sink.Port(), {}), platform::Exception);
+    EXPECT_EQ(TlsFailure(sink.Port(), {}), SmtpCause::Certificate);
     EXPECT_TRUE(sink.Messages().isEmpty());
 
     // Trusted: the message goes through TLS.
@@ -102,7 +117,7 @@ TEST(SmtpTransport, StartTlsOnPort25) {
         // The server takes mail only after STARTTLS, so a delivery proves the switch to TLS.
         SmtpSink sink({"--cert", own.cert, "--key", own.key, "--starttls", "--port", "25"});
         ASSERT_EQ(sink.Port(), 25);
-        EXPECT_THROW(SendTo(25, {}), platform::Exception);
+        EXPECT_EQ(TlsFailure(25, {}), SmtpCause::Certificate);
         EXPECT_TRUE(sink.Messages().isEmpty());
         EXPECT_NO_THROW(SendTo(25, own.cert));
         EXPECT_EQ(sink.Messages().size(), 1);
@@ -111,7 +126,7 @@ TEST(SmtpTransport, StartTlsOnPort25) {
         // A server that offers no STARTTLS does not get the message in plain text.
         SmtpSink sink({"--port", "25"});
         ASSERT_EQ(sink.Port(), 25);
-        EXPECT_THROW(SendTo(25, own.cert), platform::Exception);
+        EXPECT_EQ(TlsFailure(25, own.cert), SmtpCause::NoStartTls);
         EXPECT_TRUE(sink.Messages().isEmpty());
     }
 }
@@ -120,7 +135,7 @@ TEST(SmtpTransport, CertificateForAnotherHostIsRefused) {
     const Certificate other = MakeCertificate(QStringLiteral("DNS:mail.other.test"));
     SmtpSink sink({"--cert", other.cert, "--key", other.key});
     ASSERT_GT(sink.Port(), 0);
-    EXPECT_THROW(SendTo(sink.Port(), other.cert), platform::Exception);
+    EXPECT_EQ(TlsFailure(sink.Port(), other.cert), SmtpCause::Certificate);
     EXPECT_TRUE(sink.Messages().isEmpty());
 }
 
@@ -128,6 +143,6 @@ TEST(SmtpTransport, TlsAgainstAPlainServerFails) {
     // With TLS on, a server that speaks plain text on the port is an error, not a plain session.
     SmtpSink sink;
     ASSERT_GT(sink.Port(), 0);
-    EXPECT_THROW(SendTo(sink.Port(), {}), platform::Exception);
+    EXPECT_EQ(TlsFailure(sink.Port(), {}), SmtpCause::Other);
     EXPECT_TRUE(sink.Messages().isEmpty());
 }

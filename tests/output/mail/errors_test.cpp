@@ -1,0 +1,184 @@
+// What the user is told when the mail server or the connection fails: in Polish, what failed,
+// with the server's own words, never the password; against servers that answer as scripted.
+#include "output/mail/MailSender.h"
+
+#include "MailTestSupport.h"
+#include "platform/Exception.h"
+
+using namespace mailtest;
+
+namespace {
+
+const QString kPassword = QStringLiteral("Tajne-hasło-7");
+
+struct Outcome {
+    bool thrown = false;
+    QString text;
+};
+
+Outcome SendTo(int port, const QString &user, const QString &to = QStringLiteral("ola@example.test")) {
+    mail::MailAccount account;
+    account.Server = QStringLiteral("127.0.0.1");
+    account.Port = port;
+    account.User = user;
+    account.Password = user.isEmpty() ? QString() : kPassword;
+    account.SenderEmail = QStringLiteral("jan@example.test");
+    mail::MailRequest request;
+    request.SendTo = to;
+    request.Subject = QStringLiteral("Album");
+    request.Body = QStringLiteral("Treść");
+    try {
+        mail::SendMail(request, account);
+    } catch (const platform::Exception &e) {
+        return {true, e.Message()};
+    }
+    return {};
+}
+
+} // namespace
+
+TEST(MailErrors, EachFailureIsToldInPolishWithTheServersWords) {
+    const QString server = QStringLiteral("Serwer poczty „127.0.0.1” (port %1) nie przyjął połączenia.");
+    const QString closed = QStringLiteral("Serwer zakończył połączenie bez odpowiedzi.");
+    const QString checkServer =
+        QStringLiteral("Sprawdź nazwę serwera, numer portu i pole „Użyj SSL” w ustawieniach poczty e-mail.");
+    struct Case {
+        const char *what;
+        QStringList rules; // empty: nothing listens on the port
+        QString user;
+        QString to;
+        QStringList lines; // what the user is told, line by line ("%1": the port)
+    } cases[] = {
+        {"refused connection",
+         {},
+         {},
+         {},
+         {QStringLiteral("Nie można połączyć się z serwerem poczty „127.0.0.1” (port %1)."),
+          QStringLiteral("Serwer nie przyjmuje połączeń na tym porcie."), checkServer}},
+        {"greeting with an error",
+         {QStringLiteral("GREETING=554 5.3.2 Usługa chwilowo niedostępna")},
+         {},
+         {},
+         {server, QStringLiteral("Odpowiedź serwera: 554 5.3.2 Usługa chwilowo niedostępna"), checkServer}},
+        {"no SMTP server on the port",
+         {QStringLiteral("GREETING=HTTP/1.1 400 Bad Request|CLOSE")},
+         {},
+         {},
+         {server, QStringLiteral("Serwer odpowiedział w nieoczekiwany sposób."),
+          QStringLiteral("Odpowiedź serwera: HTTP/1.1 400 Bad Request"), checkServer}},
+        {"hung up before greeting", {QStringLiteral("GREETING=CLOSE")}, {}, {}, {server, closed, checkServer}},
+        {"hung up after EHLO", {QStringLiteral("EHLO=CLOSE")}, {}, {}, {server, closed, checkServer}},
+        {"bad login",
+         {QStringLiteral("AUTH=535 5.7.8 Authentication credentials invalid")},
+         QStringLiteral("jan"),
+         {},
+         {QStringLiteral("Serwer poczty nie przyjął logowania użytkownika „jan”."),
+          QStringLiteral("Odpowiedź serwera: 535 5.7.8 Authentication credentials invalid"),
+          QStringLiteral("Sprawdź nazwę użytkownika i hasło w ustawieniach poczty e-mail.")}},
+        {"bad login, the server repeating the credentials",
+         {QStringLiteral("AUTH=535 5.7.8 Bad credentials {line}")},
+         QStringLiteral("jan"),
+         {},
+         {QStringLiteral("Serwer poczty nie przyjął logowania użytkownika „jan”."),
+          QStringLiteral("Odpowiedź serwera: 535 5.7.8 Bad credentials ***"),
+          QStringLiteral("Sprawdź nazwę użytkownika i hasło w ustawieniach poczty e-mail.")}},
+        {"login needed",
+         {QStringLiteral("MAIL=530 5.7.0 Authentication required")},
+         {},
+         {},
+         {QStringLiteral("Serwer poczty nie przyjął adresu nadawcy „jan@example.test”."),
+          QStringLiteral("Odpowiedź serwera: 530 5.7.0 Authentication required"),
+          QStringLiteral("Serwer wymaga logowania: podaj nazwę użytkownika i hasło w ustawieniach poczty "
+                         "e-mail.")}},
+        {"refused sender",
+         {QStringLiteral("MAIL=553 5.7.1 <jan@example.test>: Sender address rejected")},
+         {},
+         {},
+         {QStringLiteral("Serwer poczty nie przyjął adresu nadawcy „jan@example.test”."),
+          QStringLiteral("Odpowiedź serwera: 553 5.7.1 <jan@example.test>: Sender address rejected")}},
+        {"refused recipient, the second of two",
+         {QStringLiteral("RCPT:ala@example.test=550 5.1.1 <ala@example.test>: Recipient address rejected: "
+                         "User unknown")},
+         {},
+         QStringLiteral("ola@example.test, Ala <ala@example.test>"),
+         {QStringLiteral("Serwer poczty nie przyjął adresu odbiorcy „ala@example.test”."),
+          QStringLiteral("Odpowiedź serwera: 550 5.1.1 <ala@example.test>: Recipient address rejected: User "
+                         "unknown")}},
+        {"refused recipient, a reply of several lines",
+         {QStringLiteral("RCPT=550-5.7.1 Relaying denied.|550 5.7.1 Log in first.")},
+         {},
+         {},
+         {QStringLiteral("Serwer poczty nie przyjął adresu odbiorcy „ola@example.test”."),
+          QStringLiteral("Odpowiedź serwera: 550 5.7.1 Relaying denied. 5.7.1 Log in first.")}},
+        {"DATA refused",
+         {QStringLiteral("DATA=451 4.3.0 Try again later")},
+         {},
+         {},
+         {QStringLiteral("Serwer poczty nie przyjął wiadomości."),
+          QStringLiteral("Odpowiedź serwera: 451 4.3.0 Try again later")}},
+        {"message too large",
+         {QStringLiteral("END=552 5.3.4 Message size exceeds fixed limit")},
+         {},
+         {},
+         {QStringLiteral("Serwer poczty nie przyjął wiadomości."),
+          QStringLiteral("Odpowiedź serwera: 552 5.3.4 Message size exceeds fixed limit"),
+          QStringLiteral("Wiadomość może być za duża dla tego serwera.")}},
+        {"hung up after the message",
+         {QStringLiteral("END=CLOSE")},
+         {},
+         {},
+         {QStringLiteral("Serwer poczty nie przyjął wiadomości."), closed}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<FakeSmtp> fake;
+        int port = ClosedPort();
+        if (!c.rules.isEmpty()) {
+            fake = std::make_unique<FakeSmtp>(c.rules);
+            ASSERT_GT(fake->Port(), 0);
+            port = fake->Port();
+        }
+        const Outcome told = SendTo(port, c.user, c.to.isEmpty() ? QStringLiteral("ola@example.test") : c.to);
+        ASSERT_TRUE(told.thrown);
+        QStringList expected;
+        for (const QString &line : c.lines)
+            expected << (line.contains(QLatin1String("%1")) ? line.arg(port) : line);
+        expected << QStringLiteral("Wiadomość nie została wysłana.");
+        EXPECT_EQ(told.text.toStdString(), expected.join(u'\n').toStdString());
+        const QByteArray pass = kPassword.toUtf8();
+        for (const QByteArray &secret : {pass, pass.toBase64(), (QByteArray("\0jan\0", 5) + pass).toBase64()})
+            EXPECT_FALSE(told.text.contains(QString::fromUtf8(secret))) << "the password was shown";
+    }
+}
+
+TEST(MailErrors, UnusableAccountSettingsAreNamedBeforeConnecting) {
+    struct Case {
+        const char *what;
+        QString server, sender;
+        QString told;
+    } cases[] = {
+        {"no server", QString(), QStringLiteral("jan@example.test"),
+         QStringLiteral("W ustawieniach poczty e-mail brak nazwy serwera SMTP.")},
+        {"a server name with a path", QStringLiteral("mail.example.test/x"), QStringLiteral("jan@example.test"),
+         QStringLiteral("Serwer poczty „mail.example.test/x” (port 587) podany w ustawieniach poczty e-mail jest "
+                        "niepoprawny.")},
+        {"the default sender text", QStringLiteral("127.0.0.1"), QStringLiteral("zwrotny adres e-mail"),
+         QStringLiteral("Adres e-mail nadawcy „zwrotny adres e-mail” podany w ustawieniach poczty e-mail nie "
+                        "jest poprawnym adresem.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        mail::MailAccount account;
+        account.Server = c.server;
+        account.Port = 587;
+        account.SenderEmail = c.sender;
+        mail::MailRequest request;
+        request.SendTo = QStringLiteral("ola@example.test");
+        try {
+            mail::SendMail(request, account);
+            ADD_FAILURE() << "no exception";
+        } catch (const platform::Exception &e) {
+            EXPECT_EQ(e.Message(), c.told + "\n" + QStringLiteral("Wiadomość nie została wysłana."));
+        }
+    }
+}

@@ -1,0 +1,87 @@
+"""A loopback SMTP server that answers as it is told, for the mail error tests.
+
+Usage: smtp_fake.py [VERB=REPLY ...]
+
+Serves one connection on 127.0.0.1 (a free port) after printing "READY <port>", then ends.
+VERB is GREETING, EHLO, AUTH (answered once the credentials are in), MAIL, RCPT,
+RCPT:<address>, DATA or END (the answer to the end of the message). REPLY is the reply, its lines
+separated by "|"; "{line}" in it repeats the line received; CLOSE as its last line hangs up. Verbs
+not given get a success reply; EHLO offers AUTH PLAIN.
+Gives up after 30 seconds whatever happens.
+"""
+import signal
+import socket
+import sys
+
+DEFAULTS = {
+    "GREETING": "220 fake ESMTP",
+    "EHLO": "250-fake|250 AUTH PLAIN",
+    "AUTH": "235 2.7.0 Authentication successful",
+    "MAIL": "250 2.1.0 OK",
+    "RCPT": "250 2.1.5 OK",
+    "DATA": "354 End data with <CR><LF>.<CR><LF>",
+    "END": "250 2.0.0 OK queued",
+}
+
+
+def main():
+    signal.alarm(30)
+    rules = dict(DEFAULTS)
+    for arg in sys.argv[1:]:
+        verb, _, reply = arg.partition("=")
+        rules[verb] = reply
+    server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    server.bind(("127.0.0.1", 0))
+    server.listen(1)
+    print("READY %d" % server.getsockname()[1], flush=True)
+    conn, _ = server.accept()
+    server.close()
+    conn.settimeout(20)
+    stream = conn.makefile("rb")
+
+    def answer(verb, line=""):
+        lines = rules[verb].replace("{line}", line).split("|")
+        hang_up = lines[-1] == "CLOSE"
+        if hang_up:
+            lines.pop()
+        if lines:
+            conn.sendall(("\r\n".join(lines) + "\r\n").encode("utf-8"))
+        if hang_up:
+            conn.close()
+            sys.exit(0)
+        return lines[0]
+
+    answer("GREETING")
+    while True:
+        raw = stream.readline()
+        if not raw:
+            break
+        line = raw.decode("latin-1").rstrip("\r\n")
+        word = line.split(" ", 1)[0].split(":", 1)[0].upper()
+        if word in ("EHLO", "HELO"):
+            answer("EHLO", line)
+        elif word == "AUTH":
+            if len(line.split()) == 2:  # no initial response: ask for the credentials
+                conn.sendall(b"334 \r\n")
+                line = stream.readline().decode("latin-1").rstrip("\r\n")
+            answer("AUTH", line)
+        elif word == "MAIL":
+            answer("MAIL", line)
+        elif word == "RCPT":
+            address = line[line.find("<") + 1:line.rfind(">")]
+            answer("RCPT:" + address if "RCPT:" + address in rules else "RCPT", line)
+        elif word == "DATA":
+            if answer("DATA", line).startswith("354"):
+                while stream.readline() not in (b".\r\n", b""):
+                    pass
+                answer("END")
+        elif word == "QUIT":
+            conn.sendall(b"221 2.0.0 Bye\r\n")
+            break
+        else:
+            conn.sendall(b"250 2.0.0 OK\r\n")
+    conn.close()
+
+
+if __name__ == "__main__":
+    main()
