@@ -1,0 +1,44 @@
+// TPdfDocument::prepareContentsForDrawing: the content stream a page is about to draw into, decoded.
+#include "pdf/document/PdfDoc.h"
+
+#include "pdf/filters/PdfStreamDecode.h"
+
+namespace pdf {
+
+void TPdfDocument::prepareContentsForDrawing(TPdfDictionaryObject *page) {
+    // The page draws into its last content stream (TPdfPage::ConvertPageObject), which closing the
+    // page decodes by its filter names alone and encodes again. Decoded here with every filter's
+    // parameters, it reaches the page plain.
+    TPdfObject *contents = page->ValueByKey("Contents");
+    TPdfObject *last = Resolve(contents);
+    TPdfArrayObject *array = nullptr;
+    if (last && last->ObjectType() == otArray) {
+        array = static_cast<TPdfArrayObject *>(last);
+        last = array->ItemCount() ? Resolve(array->GetIndexedItem(array->ItemCount() - 1)) : nullptr;
+    }
+    if (!last || last->ObjectType() != otStream)
+        return;
+    auto *stream = static_cast<TPdfStreamObject *>(last);
+    if (stream->Dictionary()->FindValue("Filter") < 0 && stream->Dictionary()->FindValue("DecodeParms") < 0)
+        return;
+    if (DecodeStreamInPlace(*stream, [this](TPdfObject *o) { return Resolve(o); }))
+        return;
+    // Content that cannot be decoded here (a picture filter, damaged data) stays as it is; the page
+    // draws into a stream of its own after it.
+    if (!array && (!contents || contents->ObjectType() != otLink))
+        return;
+    TPdfStreamObject *own = CreateIndirectStream();
+    own->Dictionary()->AddIntegerValue("Length", 0);
+    if (array) {
+        array->AddObject(own);
+        return;
+    }
+    auto list = std::make_unique<TPdfArrayObject>(page);
+    auto link = std::make_unique<TPdfLink>(static_cast<TPdfLink *>(contents)->Target);
+    link->Parent = list.get();
+    list->AddObject(std::move(link));
+    list->AddObject(own);
+    page->AddValue("Contents", std::move(list));
+}
+
+} // namespace pdf
