@@ -24,19 +24,29 @@ void TPdfDocument::prepareContentsForDrawing(TPdfDictionaryObject *page) {
     if (DecodeStreamInPlace(*stream, [this](TPdfObject *o) { return Resolve(o); }))
         return;
     // Content that cannot be decoded here (a picture filter, damaged data) stays as it is; the page
-    // draws into a stream of its own after it.
-    if (!array && (!contents || contents->ObjectType() != otLink))
+    // draws into a stream of its own after it. A page's own array takes it; a list that other pages
+    // may share (an indirect array) is left alone and the page gets a list of its own.
+    if (!contents || (contents->ObjectType() != otLink && contents != array))
         return;
     TPdfStreamObject *own = CreateIndirectStream();
     own->Dictionary()->AddIntegerValue("Length", 0);
-    if (array) {
+    if (contents == array) {
         array->AddObject(own);
         return;
     }
     auto list = std::make_unique<TPdfArrayObject>(page);
-    auto link = std::make_unique<TPdfLink>(static_cast<TPdfLink *>(contents)->Target);
-    link->Parent = list.get();
-    list->AddObject(std::move(link));
+    const auto addLink = [&](TPdfObject *item) {
+        if (item->ObjectType() != otLink)
+            return;
+        auto link = std::make_unique<TPdfLink>(static_cast<TPdfLink *>(item)->Target);
+        link->Parent = list.get();
+        list->AddObject(std::move(link));
+    };
+    if (array)
+        for (int i = 0; i < array->ItemCount(); ++i)
+            addLink(array->GetIndexedItem(i));
+    else
+        addLink(contents);
     list->AddObject(own);
     page->AddValue("Contents", std::move(list));
 }

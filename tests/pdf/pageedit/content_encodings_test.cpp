@@ -298,11 +298,14 @@ TEST(ContentEncodingFallback, ContentThatCannotBeDecodedStaysAndThePageDrawsAfte
     const platform::PinnedClock clock{QDateTime(QDate(2026, 5, 4), QTime(13, 14, 15))};
     const platform::ScopedScriptedUi ui;
     const QString dir = testsupport::TestDir();
-    // A picture filter on page 1, an impossible predictor on page 2: neither decodes here.
+    // A picture filter on page 1, an impossible predictor on page 2 (listed in an array that
+    // another page could share): neither decodes here.
     std::vector<minipdf::Object> objects =
         minipdf::SimpleDocument({minipdf::TextContent("First"), minipdf::TextContent("Second")});
     objects[4].body = minipdf::Stream("/Filter /CCF", "not a fax");
     objects[6].body = minipdf::Stream("/Filter /Fl /DecodeParms << /Predictor 99 >>", deflate("damaged"));
+    objects[5].body.replace("/Contents 7 0 R", "/Contents 20 0 R");
+    objects.push_back({20, "[7 0 R]"});
     minipdf::Builder b;
     b.AddSection(objects, "/Root 1 0 R");
     const QString in = dir + "undecodable.pdf";
@@ -316,6 +319,7 @@ TEST(ContentEncodingFallback, ContentThatCannotBeDecodedStaysAndThePageDrawsAfte
     doc.CurrentPage()->UnicodeTextOutStr(50, 50, 0, "Drawn one");
     doc.SetCurrentPageNumber(1);
     doc.CurrentPage()->UnicodeTextOutStr(50, 50, 0, "Drawn two");
+    EXPECT_EQ(static_cast<TPdfArrayObject *>(doc.GetObjectByNumber({20, 0}))->ItemCount(), 1);
     doc.EndDoc();
     // The file is sound: qpdf finds the two streams it cannot read in the source either, and
     // nothing else.
