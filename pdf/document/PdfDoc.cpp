@@ -244,6 +244,7 @@ void TPdfDocument::SetCurrentPageNumber(int index) {
     releaseCurrentPage(true);
 
     auto page = std::make_unique<TPdfPage>(this);
+    prepareContentsForDrawing(PageList[static_cast<std::size_t>(index)].Page);
     page->ConvertPageObject(PageList[static_cast<std::size_t>(index)].Page);
     if (Hooks.CreatePageFonts)
         page->SetPageFonts(Hooks.CreatePageFonts(*page));

@@ -151,6 +151,9 @@ private:
     // Closes the current page and stores its fonts; with parkObjects its dictionary and the
     // objects its release made are parked in the spool file (entries come back on their next use).
     void releaseCurrentPage(bool parkObjects = false);
+    // Decodes the stream the page will draw into, or gives the page a stream of its own after it
+    // when that stream cannot be decoded here.
+    void prepareContentsForDrawing(TPdfDictionaryObject *page);
     void writeInfo(const QByteArray &creator);
     QByteArray makeFileID() const;
     TPdfDictionaryObject *requirePages() const;

@@ -75,7 +75,7 @@ QByteArray FlateDecode(const QByteArray &input, qint64 limit) {
     return out;
 }
 
-QByteArray LzwDecode(const QByteArray &input, qint64 limit) {
+QByteArray LzwDecode(const QByteArray &input, qint64 limit, bool earlyChange) {
     // Dictionary entries as (prefix code, last byte, length); strings are rebuilt backwards.
     struct Entry {
         int prefix;
@@ -146,8 +146,8 @@ QByteArray LzwDecode(const QByteArray &input, qint64 limit) {
             tooLarge();
         out += str;
         previous = code;
-        // Early change: the code length grows one code before the table fills it.
-        const int next = static_cast<int>(table.size()) + 1;
+        // With early change the code length grows one code before the table fills it.
+        const int next = static_cast<int>(table.size()) + (earlyChange ? 1 : 0);
         if (next >= 4096)
             codeLength = 12;
         else if (next >= 2048)

@@ -14,8 +14,9 @@ inline constexpr qint64 kMaxDecodedStreamSize = qint64(256) * 1024 * 1024;
 // FlateDecode: the whole input inflated by zlib. A zlib error raises "Cannot decode FlateDecode
 // data"; data that ends without the end of the deflate stream gives what was decoded.
 QByteArray FlateDecode(const QByteArray &input, qint64 limit = kMaxDecodedStreamSize);
-// LZWDecode with early change (the default of the filter).
-QByteArray LzwDecode(const QByteArray &input, qint64 limit = kMaxDecodedStreamSize);
+// LZWDecode; earlyChange is the filter's /EarlyChange (on by default): the code length grows one
+// code before the table needs it.
+QByteArray LzwDecode(const QByteArray &input, qint64 limit = kMaxDecodedStreamSize, bool earlyChange = true);
 
 // ASCIIHexDecode from the input's current position ("Illegal character <xx>").
 void FilterStream(QIODevice &input, QIODevice &output);

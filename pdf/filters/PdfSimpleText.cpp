@@ -1,6 +1,6 @@
 // TPdfDocument::GetIsHaveSimpleText: does any page show a literal string with Tj?
 #include "pdf/document/PdfDoc.h"
-#include "pdf/filters/PdfFilters.h"
+#include "pdf/filters/PdfStreamDecode.h"
 
 namespace pdf {
 namespace {
@@ -47,20 +47,10 @@ bool TPdfDocument::GetIsHaveSimpleText() const {
             if (!s || s->ObjectType() != otStream)
                 continue;
             auto *stream = static_cast<TPdfStreamObject *>(s);
-            const QByteArray stored = stream->ReadAll();
-            QByteArray decoded = stored;
-            TPdfObject *filter = Resolve(stream->Dictionary()->ValueByKey("Filter"));
-            if (filter && filter->ObjectType() == otName) {
-                decoded = DecodeWithFilter(stored, static_cast<TPdfNameObject *>(filter)->Value);
-            } else if (filter && filter->ObjectType() == otArray) {
-                // A chain is applied in its order.
-                auto *array = static_cast<TPdfArrayObject *>(filter);
-                for (int i = 0; i < array->ItemCount(); ++i) {
-                    TPdfObject *name = Resolve(array->GetIndexedItem(i));
-                    if (name && name->ObjectType() == otName)
-                        decoded = DecodeWithFilter(decoded, static_cast<TPdfNameObject *>(name)->Value);
-                }
-            }
+            // Filters of pictures (DCT and the like) hold no text to find.
+            const auto resolve = [this](TPdfObject *o) { return Resolve(o); };
+            const QByteArray decoded =
+                CanDecodeStreamData(*stream, resolve) ? DecodeStreamData(*stream, resolve) : QByteArray();
             qsizetype start = 0;
             while (start <= decoded.size()) {
                 qsizetype end = start;

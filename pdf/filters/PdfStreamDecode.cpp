@@ -72,19 +72,35 @@ QByteArray undoTiff(const QByteArray &data, qint64 rowBytes, int colors) {
     return out;
 }
 
-// Full filter names for the abbreviations of inline images, which some writers use in streams.
-QByteArray fullFilterName(const QByteArray &name) {
-    if (name == "Fl")
-        return "FlateDecode";
-    if (name == "LZW")
-        return "LZWDecode";
-    if (name == "AHx")
-        return "ASCIIHexDecode";
-    if (name == "A85")
-        return "ASCII85Decode";
-    if (name == "RL")
-        return "RunLengthDecode";
-    return name;
+// (full filter name, its parameters) for each filter of the stream's /Filter, in order.
+std::vector<std::pair<QByteArray, TPdfDictionaryObject *>>
+filterChain(const TPdfStreamObject &stream, const std::function<TPdfObject *(TPdfObject *)> &resolve) {
+    TPdfObject *filter = resolve(stream.Dictionary()->ValueByKey("Filter"));
+    TPdfObject *parms = resolve(stream.Dictionary()->ValueByKey("DecodeParms"));
+    std::vector<std::pair<TPdfObject *, TPdfObject *>> objects; // (name, parameters)
+    if (filter && filter->ObjectType() == otName) {
+        objects.push_back({filter, parms});
+    } else if (filter && filter->ObjectType() == otArray) {
+        auto *names = static_cast<TPdfArrayObject *>(filter);
+        auto *parmsArray =
+            parms && parms->ObjectType() == otArray ? static_cast<TPdfArrayObject *>(parms) : nullptr;
+        for (int i = 0; i < names->ItemCount(); ++i)
+            objects.push_back({resolve(names->GetIndexedItem(i)), parmsArray && i < parmsArray->ItemCount()
+                                                                      ? resolve(parmsArray->GetIndexedItem(i))
+                                                                      : nullptr});
+    } else if (filter && filter->ObjectType() != otNull) {
+        throw platform::Exception(QStringLiteral("Invalid stream filter"));
+    }
+    std::vector<std::pair<QByteArray, TPdfDictionaryObject *>> chain;
+    for (const auto &[nameObject, parmsObject] : objects) {
+        if (!nameObject || nameObject->ObjectType() != otName)
+            throw platform::Exception(QStringLiteral("Invalid stream filter"));
+        chain.push_back({FullFilterName(static_cast<TPdfNameObject *>(nameObject)->Value),
+                         parmsObject && parmsObject->ObjectType() == otDictionary
+                             ? static_cast<TPdfDictionaryObject *>(parmsObject)
+                             : nullptr});
+    }
+    return chain;
 }
 
 int integerIn(TPdfDictionaryObject *parms, const char *key, int fallback,
@@ -115,43 +131,73 @@ QByteArray UndoPredictor(const QByteArray &data, int predictor, int colors, int 
     cannotUndo();
 }
 
+QByteArray FullFilterName(const QByteArray &name) {
+    static const std::pair<const char *, const char *> kAbbreviations[] = {
+        {"Fl", "FlateDecode"},    {"LZW", "LZWDecode"},      {"AHx", "ASCIIHexDecode"},
+        {"A85", "ASCII85Decode"}, {"RL", "RunLengthDecode"}, {"CCF", "CCITTFaxDecode"},
+        {"DCT", "DCTDecode"},
+    };
+    for (const auto &[abbreviation, full] : kAbbreviations)
+        if (name == abbreviation)
+            return full;
+    return name;
+}
+
+bool IsDecodableFilter(const QByteArray &name) {
+    const QByteArray full = FullFilterName(name);
+    return full == "FlateDecode" || full == "LZWDecode" || full == "ASCIIHexDecode" ||
+           full == "ASCII85Decode" || full == "RunLengthDecode";
+}
+
+bool CanDecodeStreamData(const TPdfStreamObject &stream,
+                         const std::function<TPdfObject *(TPdfObject *)> &resolve) {
+    try {
+        for (const auto &filter : filterChain(stream, resolve))
+            if (!IsDecodableFilter(filter.first))
+                return false;
+    } catch (const platform::Exception &) {
+        return false;
+    }
+    return true;
+}
+
 QByteArray DecodeStreamData(const TPdfStreamObject &stream,
                             const std::function<TPdfObject *(TPdfObject *)> &resolve) {
-    TPdfObject *filter = resolve(stream.Dictionary()->ValueByKey("Filter"));
-    TPdfObject *parms = resolve(stream.Dictionary()->ValueByKey("DecodeParms"));
-    std::vector<std::pair<TPdfObject *, TPdfObject *>> chain; // (name, parameters)
-    if (filter && filter->ObjectType() == otName) {
-        chain.push_back({filter, parms});
-    } else if (filter && filter->ObjectType() == otArray) {
-        auto *names = static_cast<TPdfArrayObject *>(filter);
-        auto *parmsArray =
-            parms && parms->ObjectType() == otArray ? static_cast<TPdfArrayObject *>(parms) : nullptr;
-        for (int i = 0; i < names->ItemCount(); ++i)
-            chain.push_back({resolve(names->GetIndexedItem(i)), parmsArray && i < parmsArray->ItemCount()
-                                                                    ? resolve(parmsArray->GetIndexedItem(i))
-                                                                    : nullptr});
-    } else if (filter && filter->ObjectType() != otNull) {
-        throw platform::Exception(QStringLiteral("Invalid stream filter"));
-    }
+    const auto chain = filterChain(stream, resolve);
     QByteArray data = stream.ReadAll();
-    for (const auto &[nameObject, parmsObject] : chain) {
-        if (!nameObject || nameObject->ObjectType() != otName)
-            throw platform::Exception(QStringLiteral("Invalid stream filter"));
-        const QByteArray name = fullFilterName(static_cast<TPdfNameObject *>(nameObject)->Value);
-        if (name != "FlateDecode" && name != "LZWDecode" && name != "ASCIIHexDecode" &&
-            name != "ASCII85Decode" && name != "RunLengthDecode")
+    for (const auto &[name, parms] : chain) {
+        if (!IsDecodableFilter(name))
             throw platform::Exception(QStringLiteral("Unsupported stream filter"));
-        data = DecodeWithFilter(data, name);
-        auto *p = parmsObject && parmsObject->ObjectType() == otDictionary
-                      ? static_cast<TPdfDictionaryObject *>(parmsObject)
-                      : nullptr;
-        const int predictor = integerIn(p, "Predictor", 1, resolve);
+        if (name == "LZWDecode")
+            data = LzwDecode(data, kMaxDecodedStreamSize, integerIn(parms, "EarlyChange", 1, resolve) != 0);
+        else
+            data = DecodeWithFilter(data, name);
+        const int predictor = integerIn(parms, "Predictor", 1, resolve);
         if ((name == "FlateDecode" || name == "LZWDecode") && predictor != 1)
-            data = UndoPredictor(data, predictor, integerIn(p, "Colors", 1, resolve),
-                                 integerIn(p, "BitsPerComponent", 8, resolve),
-                                 integerIn(p, "Columns", 1, resolve));
+            data = UndoPredictor(data, predictor, integerIn(parms, "Colors", 1, resolve),
+                                 integerIn(parms, "BitsPerComponent", 8, resolve),
+                                 integerIn(parms, "Columns", 1, resolve));
     }
     return data;
+}
+
+bool DecodeStreamInPlace(TPdfStreamObject &stream, const std::function<TPdfObject *(TPdfObject *)> &resolve) {
+    if (!CanDecodeStreamData(stream, resolve))
+        return false;
+    QByteArray data;
+    try {
+        data = DecodeStreamData(stream, resolve);
+    } catch (const platform::Exception &) {
+        return false;
+    }
+    TPdfDictionaryObject *dict = stream.Dictionary();
+    dict->DeleteValue("Filter");
+    dict->DeleteValue("DecodeParms");
+    const qint64 size = data.size();
+    stream.SetData(std::move(data));
+    if (dict->FindValue("Length") >= 0)
+        stream.SetLength(size);
+    return true;
 }
 
 } // namespace pdf

@@ -14,10 +14,25 @@ namespace pdf {
 QByteArray UndoPredictor(const QByteArray &data, int predictor, int colors, int bitsPerComponent,
                          int columns);
 
+// The full name of a filter given by its abbreviation (Fl, LZW, AHx, A85, RL, CCF, DCT, as inline
+// images name them and some writers name stream filters); any other name as it is.
+QByteArray FullFilterName(const QByteArray &name);
+// Whether DecodeStreamData undoes this filter (full name or abbreviation): Flate, LZW, ASCIIHex,
+// ASCII85 and RunLength.
+bool IsDecodableFilter(const QByteArray &name);
+
 // The stream's data after every filter of its /Filter (a name or an array, abbreviations
-// included) with its /DecodeParms. `resolve` turns a reference into its object (null when missing).
-// A filter that cannot be decoded here (images' DCT and the like) raises an exception.
+// included) with its /DecodeParms (predictors, LZW /EarlyChange). `resolve` turns a reference into
+// its object (null when missing). A filter that cannot be decoded here (images' DCT and the like)
+// raises an exception.
 QByteArray DecodeStreamData(const TPdfStreamObject &stream,
                             const std::function<TPdfObject *(TPdfObject *)> &resolve);
+// Whether every filter of the stream's /Filter is one that DecodeStreamData undoes.
+bool CanDecodeStreamData(const TPdfStreamObject &stream,
+                         const std::function<TPdfObject *(TPdfObject *)> &resolve);
+// Replaces the stream's data by its decoded bytes and drops /Filter and /DecodeParms (its /Length
+// follows), so that the data can be appended to and encoded anew. False, and nothing changes, when
+// a filter cannot be undone here or the data does not decode.
+bool DecodeStreamInPlace(TPdfStreamObject &stream, const std::function<TPdfObject *(TPdfObject *)> &resolve);
 
 } // namespace pdf

@@ -8,6 +8,10 @@ namespace pdf {
 namespace {
 
 constexpr std::uint8_t kDeleted = 1;
+// Kinds of number.
+constexpr std::uint8_t kSingle = 0;
+constexpr std::uint8_t kInteger = 1;
+constexpr std::uint8_t kReal = 2;
 
 class Writer {
 public:
@@ -33,11 +37,16 @@ public:
             return true;
         case otNumeric: {
             const auto &n = static_cast<const TPdfNumericObject &>(o);
-            m_out.append(char(n.IsInteger()));
-            if (n.IsInteger())
+            if (n.IsInteger()) {
+                m_out.append(char(kInteger));
                 raw(n.IntegerValue());
-            else
+            } else if (n.IsReal()) {
+                m_out.append(char(kReal));
+                raw(n.Value());
+            } else {
+                m_out.append(char(kSingle));
                 raw(static_cast<float>(n.Value()));
+            }
             return true;
         }
         case otString: {
@@ -121,10 +130,19 @@ public:
             o = std::make_unique<TPdfBooleanObject>(parent, raw<std::uint8_t>() != 0);
             break;
         case otNumeric:
-            if (raw<std::uint8_t>())
-                o = TPdfNumericObject::Integer(parent, raw<std::int64_t>());
-            else
+            switch (raw<std::uint8_t>()) {
+            case kSingle:
                 o = std::make_unique<TPdfNumericObject>(parent, raw<float>());
+                break;
+            case kInteger:
+                o = TPdfNumericObject::Integer(parent, raw<std::int64_t>());
+                break;
+            case kReal:
+                o = TPdfNumericObject::Real(parent, raw<double>());
+                break;
+            default:
+                fail();
+            }
             break;
         case otString: {
             const bool hex = raw<std::uint8_t>() != 0;

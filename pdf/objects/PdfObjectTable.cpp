@@ -5,6 +5,14 @@
 #include <algorithm>
 
 namespace pdf {
+namespace {
+
+std::uint64_t indexKey(const TPdfObjectNumber &id) {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(id.ObjectNumber)) << 32) |
+           static_cast<std::uint32_t>(id.GenerationNumber);
+}
+
+} // namespace
 
 TPdfObjectTable::TPdfObjectTable() = default;
 
@@ -35,6 +43,7 @@ TPdfObject *TPdfObjectTable::AddIndirectObject(std::unique_ptr<TPdfObject> obj) 
     obj->IsIndirect = true;
     obj->ID = {LastObjectNumber, 0};
     m_objects.push_back(std::move(obj));
+    indexObject(m_objects.back().get());
     return m_objects.back().get();
 }
 
@@ -42,7 +51,21 @@ TPdfObject *TPdfObjectTable::AppendObject(std::unique_ptr<TPdfObject> obj) {
     obj->IsIndirect = true;
     LastObjectNumber = std::max(LastObjectNumber, obj->ID.ObjectNumber);
     m_objects.push_back(std::move(obj));
+    indexObject(m_objects.back().get());
     return m_objects.back().get();
+}
+
+void TPdfObjectTable::indexObject(TPdfObject *obj) const {
+    if (m_indexValid)
+        m_byNumber.emplace(indexKey(obj->ID), obj); // an earlier object with the ID stays first
+}
+
+void TPdfObjectTable::rebuildIndex() const {
+    m_byNumber.clear();
+    m_byNumber.reserve(m_objects.size());
+    m_indexValid = true;
+    for (const auto &o : m_objects)
+        indexObject(o.get());
 }
 
 TPdfDictionaryObject *TPdfObjectTable::CreateIndirectDictionary() {
@@ -58,10 +81,10 @@ TPdfObject *TPdfObjectTable::GetObjectByLink(const TPdfLink *link) const {
 }
 
 TPdfObject *TPdfObjectTable::GetObjectByNumber(const TPdfObjectNumber &id) const {
-    for (const auto &o : m_objects)
-        if (CompareObjectID(o->ID, id) == 0)
-            return o.get();
-    return nullptr;
+    if (!m_indexValid)
+        rebuildIndex();
+    auto it = m_byNumber.find(indexKey(id));
+    return it == m_byNumber.end() ? nullptr : it->second;
 }
 
 TPdfObject *TPdfObjectTable::Resolve(TPdfObject *obj) const {
@@ -85,6 +108,8 @@ int TPdfObjectTable::CompareObjectID(const TPdfObjectNumber &a, const TPdfObject
 
 void TPdfObjectTable::CloseIndirectObjects() {
     m_objects.clear();
+    m_byNumber.clear();
+    m_indexValid = true;
 }
 
 TPdfSpoolFile &TPdfObjectTable::Spool() {
@@ -94,6 +119,8 @@ TPdfSpoolFile &TPdfObjectTable::Spool() {
 }
 
 void TPdfObjectTable::renumber() {
+    m_byNumber.clear();
+    m_indexValid = false;
     RenumberTable.assign(m_objects.size(), {});
     RenumberOverflow.clear();
     // Rows beyond this bound (numbers from a loaded file) go to the overflow map rather than

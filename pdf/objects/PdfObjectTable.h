@@ -9,6 +9,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -60,7 +61,8 @@ public:
     TPdfDictionaryObject *CreateIndirectDictionary();
     TPdfStreamObject *CreateIndirectStream();
 
-    // First object of ObjectList whose ID equals the link's target, or null.
+    // First object of ObjectList whose ID equals the link's target, or null. Found through an
+    // index by number, so that resolving every reference of a large page stays linear.
     TPdfObject *GetObjectByLink(const TPdfLink *link) const;
     TPdfObject *GetObjectByNumber(const TPdfObjectNumber &id) const;
     // A link's target (null when missing); any other object as it is.
@@ -95,10 +97,16 @@ public:
 
 private:
     void renumber();
+    void indexObject(TPdfObject *obj) const;
+    void rebuildIndex() const;
 
     std::vector<std::unique_ptr<TPdfObject>> m_objects;
     std::unique_ptr<TPdfCryptHandler> m_crypt;
     std::unique_ptr<TPdfSpoolFile> m_spool;
+    // (number, generation) -> the first object of m_objects with that ID; rebuilt on demand after
+    // renumbering.
+    mutable std::unordered_map<std::uint64_t, TPdfObject *> m_byNumber;
+    mutable bool m_indexValid = true;
     friend class TPdfSerializer;
 };
 

@@ -17,10 +17,29 @@ std::unique_ptr<TPdfNumericObject> TPdfNumericObject::Integer(TPdfObject *parent
     return n;
 }
 
+std::unique_ptr<TPdfNumericObject> TPdfNumericObject::Real(TPdfObject *parent, double value) {
+    auto n = std::make_unique<TPdfNumericObject>(parent, 0.0f);
+    n->m_real = value;
+    n->m_kind = Kind::Real;
+    return n;
+}
+
+std::unique_ptr<TPdfNumericObject> TPdfNumericObject::Clone(TPdfObject *parent) const {
+    switch (m_kind) {
+    case Kind::Integer:
+        return Integer(parent, m_integer);
+    case Kind::Real:
+        return Real(parent, m_real);
+    case Kind::Single:
+        break;
+    }
+    return std::make_unique<TPdfNumericObject>(parent, m_single);
+}
+
 std::int64_t TPdfNumericObject::IntegerValue() const {
-    if (m_isInteger)
+    if (m_kind == Kind::Integer)
         return m_integer;
-    const double v = std::nearbyint(static_cast<double>(m_single));
+    const double v = std::nearbyint(Value());
     if (std::isnan(v))
         return 0;
     if (v >= 9.2e18)
@@ -31,7 +50,15 @@ std::int64_t TPdfNumericObject::IntegerValue() const {
 }
 
 QByteArray TPdfNumericObject::Text() const {
-    return m_isInteger ? IntToText(m_integer) : SingleToText(m_single);
+    switch (m_kind) {
+    case Kind::Integer:
+        return IntToText(m_integer);
+    case Kind::Real:
+        return ShortestRealText(m_real);
+    case Kind::Single:
+        break;
+    }
+    return SingleToText(m_single);
 }
 
 // Arrays

@@ -51,36 +51,51 @@ public:
     bool Value;
 };
 
-// A number: either an exact 64-bit whole number (lengths, counts, sizes) or a single-precision
-// value as the writer's coordinates are kept.
+// A number: an exact 64-bit whole number (lengths, counts, sizes), a single-precision value as the
+// writer's coordinates are kept, or a real number read from a file, kept at double precision.
 class TPdfNumericObject : public TPdfObject {
 public:
     TPdfNumericObject(TPdfObject *parent, float value) : TPdfObject(otNumeric, parent) { SetValue(value); }
     static std::unique_ptr<TPdfNumericObject> Integer(TPdfObject *parent, std::int64_t value);
+    // A number read from a file: written back as the shortest text that reads as the same double.
+    static std::unique_ptr<TPdfNumericObject> Real(TPdfObject *parent, double value);
 
     void SetValue(float value) {
         m_single = value;
-        m_integer = 0;
-        m_isInteger = false;
+        m_kind = Kind::Single;
     }
     void SetIntegerValue(std::int64_t value) {
         m_integer = value;
-        m_single = 0;
-        m_isInteger = true;
+        m_kind = Kind::Integer;
     }
-    bool IsInteger() const { return m_isInteger; }
+    bool IsInteger() const { return m_kind == Kind::Integer; }
+    bool IsReal() const { return m_kind == Kind::Real; }
     double Value() const {
-        return m_isInteger ? static_cast<double>(m_integer) : static_cast<double>(m_single);
+        switch (m_kind) {
+        case Kind::Integer:
+            return static_cast<double>(m_integer);
+        case Kind::Real:
+            return m_real;
+        case Kind::Single:
+            break;
+        }
+        return static_cast<double>(m_single);
     }
     // The value rounded to the nearest whole number (saturated to the 64-bit range; NaN gives 0).
     std::int64_t IntegerValue() const;
     // The text the serializer writes.
     QByteArray Text() const;
+    // The same kind of number with the same value.
+    std::unique_ptr<TPdfNumericObject> Clone(TPdfObject *parent) const;
 
 private:
-    float m_single = 0;
-    std::int64_t m_integer = 0;
-    bool m_isInteger = false;
+    enum class Kind : std::uint8_t { Single, Integer, Real };
+    union {
+        float m_single;
+        std::int64_t m_integer;
+        double m_real;
+    };
+    Kind m_kind = Kind::Single;
 };
 
 class TPdfStringObject : public TPdfObject {

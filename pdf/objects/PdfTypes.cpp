@@ -71,6 +71,18 @@ QByteArray SingleToText(float v) {
     return text;
 }
 
+QByteArray ShortestRealText(double value) {
+    if (!std::isfinite(value))
+        return "0";
+    // The fixed form of the largest and smallest doubles takes some 330 characters.
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
+    QByteArray text(buf, static_cast<qsizetype>(r.ptr - buf));
+    if (text == "-0")
+        text = "0";
+    return text;
+}
+
 QByteArray _FloatToStrR(double x) {
     if (!std::isfinite(x))
         return "0";

@@ -49,6 +49,10 @@ QByteArray IntToText(std::int64_t value);
 // "." as separator. NaN and infinities are written as 0.
 QByteArray SingleToText(float value);
 
+// The shortest decimal text, without exponent, that reads back as exactly this double; "." as
+// separator, no trailing zeros. NaN and infinities are written as 0.
+QByteArray ShortestRealText(double value);
+
 // x rounded to hundredths (x * 100 + 0.5, rounded down, / 100), shortest text, "." as separator.
 QByteArray _FloatToStrR(double x);
 // At most four decimals, rounded, trailing zeros and a bare point dropped ("0.####").

@@ -142,12 +142,8 @@ TPdfObject *TPdfDocument::CopyObject(const TPdfDocument &source, TPdfObject *obj
     case otBoolean:
         return registerCopy(
             std::make_unique<TPdfBooleanObject>(nullptr, static_cast<TPdfBooleanObject *>(obj)->Value));
-    case otNumeric: {
-        auto *n = static_cast<TPdfNumericObject *>(obj);
-        return registerCopy(
-            n->IsInteger() ? TPdfNumericObject::Integer(nullptr, n->IntegerValue())
-                           : std::make_unique<TPdfNumericObject>(nullptr, static_cast<float>(n->Value())));
-    }
+    case otNumeric:
+        return registerCopy(static_cast<TPdfNumericObject *>(obj)->Clone(nullptr));
     case otString: {
         auto *s = static_cast<TPdfStringObject *>(obj);
         return registerCopy(std::make_unique<TPdfStringObject>(nullptr, s->Value, s->IsHex));

@@ -1,18 +1,10 @@
 #include "pdf/pageedit/PdfReachability.h"
 
-#include <map>
-#include <utility>
-
 namespace pdf {
 
 std::unordered_set<const TPdfObject *> ReachableObjects(const TPdfObjectTable &table,
                                                         const std::vector<TPdfObject *> &roots,
                                                         const TPdfObject *barrier) {
-    // One pass over the table instead of a linear search per reference.
-    std::map<std::pair<std::int32_t, std::int32_t>, TPdfObject *> byId;
-    for (const auto &o : table.ObjectList())
-        byId.emplace(std::make_pair(o->ID.ObjectNumber, o->ID.GenerationNumber), o.get());
-
     std::unordered_set<const TPdfObject *> reached;
     // A work list, not recursion: deep nesting and long reference chains cannot exhaust the stack.
     std::vector<const TPdfObject *> work;
@@ -29,13 +21,9 @@ std::unordered_set<const TPdfObject *> ReachableObjects(const TPdfObjectTable &t
         const TPdfObject *o = work.back();
         work.pop_back();
         switch (o->ObjectType()) {
-        case otLink: {
-            const TPdfObjectNumber &t = static_cast<const TPdfLink *>(o)->Target;
-            auto it = byId.find({t.ObjectNumber, t.GenerationNumber});
-            if (it != byId.end())
-                enter(it->second);
+        case otLink:
+            enter(table.GetObjectByLink(static_cast<const TPdfLink *>(o)));
             break;
-        }
         case otArray: {
             auto *a = static_cast<const TPdfArrayObject *>(o);
             for (int i = 0; i < a->ItemCount(); ++i)

@@ -3,6 +3,7 @@
 #include "pdf/objects/PdfTypes.h"
 #include "platform/Exception.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -228,22 +229,25 @@ std::unique_ptr<TPdfObject> TPdfParser::parseNumberOrLink(TPdfObject *parent) {
     const qsizetype point = first.indexOf('.');
     if (point < 0)
         return TPdfNumericObject::Integer(parent, toInteger(first));
-    // |integer part| + at most eight fraction digits, negative when the text starts with "-".
+    // A real number: sign, digits, one point, digits; kept at double precision, every digit counted.
     QByteArray whole = first.left(point);
-    if (whole.isEmpty() || whole == "-" || whole == "+")
-        whole += '0';
-    const QByteArray fraction = first.mid(point + 1).left(8);
-    const std::int64_t integer = toInteger(whole);
-    double value = static_cast<double>(std::llabs(integer));
-    if (!fraction.isEmpty()) {
-        if (!allDigits(fraction) || first.mid(point + 1).contains('.'))
-            fail("Invalid number");
-        value +=
-            static_cast<double>(toInteger(fraction)) / std::pow(10.0, static_cast<double>(fraction.size()));
-    }
-    if (first.startsWith('-'))
-        value = -value;
-    return std::make_unique<TPdfNumericObject>(parent, static_cast<float>(value));
+    const QByteArray fraction = first.mid(point + 1);
+    const bool negative = whole.startsWith('-');
+    if (whole.startsWith('-') || whole.startsWith('+'))
+        whole.remove(0, 1);
+    if ((whole.isEmpty() && fraction.isEmpty()) || (!whole.isEmpty() && !allDigits(whole)) ||
+        (!fraction.isEmpty() && !allDigits(fraction)))
+        fail("Invalid number");
+    toInteger(whole.isEmpty() ? QByteArray("0") : whole); // the whole part stays in range
+    const QByteArray digits = (whole.isEmpty() ? QByteArray("0") : whole) + '.' + fraction;
+    double value = 0;
+    const auto r = std::from_chars(digits.constData(), digits.constData() + digits.size(), value);
+    // Too many leading zeros to hold is zero.
+    if (r.ec == std::errc::result_out_of_range)
+        value = 0;
+    else if (r.ec != std::errc() || r.ptr != digits.constData() + digits.size())
+        fail("Invalid number");
+    return TPdfNumericObject::Real(parent, negative ? -value : value);
 }
 
 QByteArray TPdfParser::parseName() {
@@ -394,12 +398,8 @@ std::unique_ptr<TPdfObject> CloneDirectValue(const TPdfObject *obj, TPdfObject *
     case otBoolean:
         return std::make_unique<TPdfBooleanObject>(parent,
                                                    static_cast<const TPdfBooleanObject *>(obj)->Value);
-    case otNumeric: {
-        auto *n = static_cast<const TPdfNumericObject *>(obj);
-        if (n->IsInteger())
-            return TPdfNumericObject::Integer(parent, n->IntegerValue());
-        return std::make_unique<TPdfNumericObject>(parent, static_cast<float>(n->Value()));
-    }
+    case otNumeric:
+        return static_cast<const TPdfNumericObject *>(obj)->Clone(parent);
     case otString: {
         auto *s = static_cast<const TPdfStringObject *>(obj);
         return std::make_unique<TPdfStringObject>(parent, s->Value, s->IsHex);
