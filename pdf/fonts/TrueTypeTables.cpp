@@ -236,7 +236,7 @@ QByteArray TTrueTypeTables::LongEnsemble(const TTrueTypeFace &face, const std::v
         else
             AppendU32(locaTable, offset);
     }
-    PadTo4(locaTable); // the short form's length is rounded up to a multiple of 4
+    // The table holds exactly numGlyphs + 1 entries; the assembler pads after it.
 
     std::vector<FontTable> tables;
     if (face.Cvt())
