@@ -40,6 +40,8 @@ void TPdfFontObj::GetFontFeatures(TFontFaceCache &faces) {
     Ascent = tm.Ascent;
     FixedPitch = !(tm.PitchAndFamily & platform::kTmpfFixedPitch);
     EmHeight = tm.Height - tm.InternalLeading;
+    PitchWidth = static_cast<int>(static_cast<long long>(PlatformFace->PitchAdvance()) * 1000 /
+                                  PlatformFace->UnitsPerEm());
     Abc = PlatformFace->GetCharAbcWidths(1000);
     Otm = PlatformFace->GetOutlineTextMetrics(1000);
 }
@@ -63,8 +65,9 @@ int32_t TPdfFontObj::CharWidth(char16_t ch) const {
 }
 
 int TPdfFontObj::ByteWidth(uint8_t code) const {
+    // The same pitch as the Unicode widths; U+0000's glyph often has no advance.
     if (FixedPitch)
-        return Abc[0].Total();
+        return PitchWidth;
     const char16_t ch = CharsetByteToChar(Charset, code);
     if (ch < 256 || !PlatformFace)
         return Abc[ch & 0xFF].Total();
@@ -100,6 +103,7 @@ std::vector<uint16_t> TPdfFontObj::UsedCodes() const {
 void TPdfFontObj::CopyFontFetures(const TPdfFontObj &other) {
     Otm = other.Otm;
     Abc = other.Abc;
+    PitchWidth = other.PitchWidth;
     ByteUsed = other.ByteUsed;
     if (other.Unicode)
         UsedTable = other.UsedTable;

@@ -42,6 +42,7 @@ public:
     int Ascent = 0;
     int EmHeight = 0;
     bool FixedPitch = false;
+    int PitchWidth = 0; // a fixed-pitch face's advance, truncated as the Unicode widths are
     platform::OutlineTextMetrics Otm;
     std::array<platform::AbcWidth, 256> Abc{};
 

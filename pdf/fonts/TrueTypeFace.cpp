@@ -78,6 +78,11 @@ std::shared_ptr<const TTrueTypeFace> TTrueTypeFace::Load(const TFontTableSource 
         fail(kGlyphError);
     f->loadGlyphs(*glyf, f->m_loca);
     f->buildCharMap();
+    f->m_pitchAdvance = f->AdvanceOf(f->GlyphOfChar(' '));
+    if (f->m_pitchAdvance == 0)
+        f->m_pitchAdvance = f->AdvanceOf(0);
+    if (f->m_pitchAdvance == 0)
+        f->m_pitchAdvance = U16(f->m_hhea, 10); // advanceWidthMax
     return f;
 }
 
@@ -197,7 +202,7 @@ int TTrueTypeFace::LsbOf(uint32_t glyph) const {
 }
 
 int32_t TTrueTypeFace::WidthOfGlyph(uint32_t glyph) const {
-    const int advance = m_fixedPitch ? AdvanceOf(0) : AdvanceOf(glyph);
+    const int advance = m_fixedPitch ? m_pitchAdvance : AdvanceOf(glyph);
     return static_cast<int32_t>(static_cast<long long>(advance) * 1000 / m_unitsPerEm);
 }
 

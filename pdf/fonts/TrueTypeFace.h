@@ -63,8 +63,10 @@ public:
     // Advance width and left side bearing in design units (hmtx rules for glyphs past numberOfHMetrics).
     int AdvanceOf(uint32_t glyph) const;
     int LsbOf(uint32_t glyph) const;
-    // Width of a character's glyph in thousandths of an em, truncated (a fixed-pitch face: its first
-    // advance).
+    // The advance of every glyph of a fixed-pitch face: the space's, else the missing glyph's, else the
+    // widest (hhea).
+    int PitchAdvance() const { return m_pitchAdvance; }
+    // Width of a character's glyph in thousandths of an em, truncated (a fixed-pitch face: its pitch).
     int32_t WidthOfGlyph(uint32_t glyph) const;
 
     // The glyf data of one glyph; empty for glyphs without outline and for ids out of range.
@@ -97,6 +99,7 @@ private:
     // Per character code: 0 = not covered, else 1 + index of the first segment covering it.
     std::vector<uint16_t> m_segmentOfCode;
     bool m_fixedPitch = false;
+    int m_pitchAdvance = 0;
     std::optional<QByteArray> m_cvt, m_fpgm, m_prep, m_hmtx, m_loca;
     QByteArray m_head, m_hhea, m_maxp, m_glyf;
     uint16_t m_numGlyphs = 0;

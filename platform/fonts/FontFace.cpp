@@ -136,6 +136,18 @@ int FontFace::AdvanceWidth(char32_t ch) const {
     return static_cast<int>(advance);
 }
 
+int FontFace::PitchAdvance() const {
+    std::lock_guard lock(m_mutex);
+    FT_Face f = m_impl->face;
+    for (FT_UInt glyph : {FT_Get_Char_Index(f, U' '), FT_UInt(0)}) {
+        FT_Fixed advance = 0;
+        if (FT_Get_Advance(f, glyph, FT_LOAD_NO_SCALE, &advance) == 0 && advance > 0)
+            return static_cast<int>(advance);
+    }
+    auto *hhea = static_cast<TT_HoriHeader *>(FT_Get_Sfnt_Table(f, FT_SFNT_HHEA));
+    return hhea ? hhea->advance_Width_Max : 0;
+}
+
 TextMetrics FontFace::GetTextMetrics(int emHeight) const {
     std::lock_guard lock(m_mutex);
     FT_Face f = m_impl->face;

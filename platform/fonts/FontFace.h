@@ -49,6 +49,9 @@ public:
     // Glyph of a character (0 when unmapped) and its advance in design units.
     uint32_t GlyphIndex(char32_t ch) const;
     int AdvanceWidth(char32_t ch) const;
+    // The advance every character of a fixed-pitch face takes, in design units: the space's, else the
+    // missing glyph's, else the widest. What U+0000 maps to says nothing (often a glyph without advance).
+    int PitchAdvance() const;
 
     // Metrics of the face made at an em height of `emHeight` pixels (GDI: lfHeight = -emHeight).
     TextMetrics GetTextMetrics(int emHeight) const;

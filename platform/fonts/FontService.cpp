@@ -2,6 +2,8 @@
 
 #include "platform/Exception.h"
 
+#include <QFile>
+
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
@@ -166,6 +168,15 @@ FontLocation FontService::Locate(const QString &family, bool bold, bool italic) 
         throw Exception(QString("No TrueType font is installed for %1").arg(family));
     m_locations.emplace(key, loc);
     return loc;
+}
+
+void FontService::AddFontFolder(const QString &folder) {
+    std::lock_guard lock(m_mutex);
+    const QByteArray path = QFile::encodeName(folder);
+    if (!FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8 *>(path.constData())))
+        throw Exception(QString("Cannot read the fonts of %1").arg(folder));
+    m_locations.clear();
+    m_installed.clear();
 }
 
 std::shared_ptr<FontFace> FontService::Resolve(const QString &family, bool bold, bool italic) {

@@ -42,6 +42,10 @@ public:
     // document that keeps its faces opens each font file once.
     std::shared_ptr<FontFace> Resolve(const QString &family, bool bold, bool italic);
 
+    // Makes the fonts of a folder available beside the installed ones (fonts that come with the
+    // program, test fonts). Answers given before are forgotten.
+    void AddFontFolder(const QString &folder);
+
     // Text metrics of a canvas font given in points at a resolution, as GDI makes it: the em is
     // MulDiv(points, pixelsPerInch, 72) pixels. Page layout takes its line height (Height) from here.
     TextMetrics CanvasTextMetrics(const QString &family, bool bold, bool italic, int points,
