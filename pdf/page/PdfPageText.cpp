@@ -43,7 +43,10 @@ void TPdfPageText::SetFont(const TPdfFontRequest &request) {
     if (name.toLower() == QLatin1String("tahoma") && request.Styles.Has(fsItalic))
         name = QStringLiteral("Tahoma Italic");
     if (name != QLatin1String("ZapfDingbats") && !platform::FontService::Get().HasTrueTypeFamily(name)) {
-        name = QStringLiteral("Arial Unicode MS");
+        // Named after the TrueType face that stands in for it.
+        name = platform::FontService::Get()
+                   .Locate(name, request.Styles.Has(fsBold), request.Styles.Has(fsItalic))
+                   .Family;
         charset = 1;
     }
     const QByteArray face = platform::ToSystemCodePage(name);

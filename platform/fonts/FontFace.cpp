@@ -136,6 +136,15 @@ int FontFace::AdvanceWidth(char32_t ch) const {
     return static_cast<int>(advance);
 }
 
+std::array<uint8_t, 10> FontFace::Panose() const {
+    std::lock_guard lock(m_mutex);
+    std::array<uint8_t, 10> panose{};
+    auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(m_impl->face, FT_SFNT_OS2));
+    if (os2 && os2->version != 0xFFFF)
+        std::copy(std::begin(os2->panose), std::end(os2->panose), panose.begin());
+    return panose;
+}
+
 int FontFace::PitchAdvance() const {
     std::lock_guard lock(m_mutex);
     FT_Face f = m_impl->face;

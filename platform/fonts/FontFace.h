@@ -39,6 +39,9 @@ public:
     bool IsItalic() const { return m_italic; }
     int UnitsPerEm() const { return m_unitsPerEm; }
     bool IsFixedPitch() const { return m_fixedPitch; }
+    // The PANOSE classification of OS/2 (all zero when the face has none): [1] serif style,
+    // [3] proportion.
+    std::array<uint8_t, 10> Panose() const;
     // True when the face carries TrueType outlines (a glyf table), the only kind the PDF writer embeds.
     bool HasGlyfOutlines() const { return HasTable(TableTag("glyf")); }
 

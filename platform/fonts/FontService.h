@@ -13,6 +13,9 @@
 
 namespace platform {
 
+// The kind of face a family stands for, which a stand-in keeps.
+enum class FontKind { Sans, Serif, Mono };
+
 // Where a family and style were found.
 struct FontLocation {
     QString FilePath;
@@ -35,16 +38,23 @@ public:
     bool HasTrueTypeFamily(const QString &family);
 
     // The file of the face for a family and style: the installed family when it has TrueType outlines,
-    // else its alias, else DefaultFamily(). Throws platform::Exception when not even that exists.
+    // else its alias; a family installed without TrueType outlines (CFF, Type 1) and the generic
+    // families ("Serif", "Sans Serif", "Monospace") take the closest TrueType face of their kind, weight
+    // and slant in fontconfig's order; anything else DefaultFamily(). Throws platform::Exception when
+    // not even that exists.
     FontLocation Locate(const QString &family, bool bold, bool italic);
 
-    // The opened face for a family and style. A face stays shared while someone holds it, so a
-    // document that keeps its faces opens each font file once.
-    std::shared_ptr<FontFace> Resolve(const QString &family, bool bold, bool italic);
+    // Serif, sans or mono: a generic family by its name; an installed face by its fixed pitch or its
+    // PANOSE class, else by the generic family fontconfig's configuration gives the family.
+    FontKind KindOf(const QString &family, bool bold, bool italic);
 
     // Makes the fonts of a folder available beside the installed ones (fonts that come with the
     // program, test fonts). Answers given before are forgotten.
     void AddFontFolder(const QString &folder);
+
+    // The opened face for a family and style. A face stays shared while someone holds it, so a
+    // document that keeps its faces opens each font file once.
+    std::shared_ptr<FontFace> Resolve(const QString &family, bool bold, bool italic);
 
     // Text metrics of a canvas font given in points at a resolution, as GDI makes it: the em is
     // MulDiv(points, pixelsPerInch, 72) pixels. Page layout takes its line height (Height) from here.
@@ -56,6 +66,9 @@ private:
     // The installed glyf face of exactly this family closest to the style, if any (answers are kept).
     bool findInstalled(const QString &family, bool bold, bool italic, FontLocation &out);
     bool searchInstalled(const QString &family, bool bold, bool italic, FontLocation &out);
+    // The closest glyf face of the family's kind for a family installed without one, or a generic one.
+    bool findStandIn(const QString &family, bool bold, bool italic, FontLocation &out);
+    FontKind kindOf(const QString &family, bool bold, bool italic);
 
     std::mutex m_mutex;
     std::map<std::tuple<QString, bool, bool>, FontLocation> m_locations;

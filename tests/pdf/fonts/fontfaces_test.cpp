@@ -87,3 +87,37 @@ TEST_F(FontFaces, FixedPitchWidthsAgreeWhateverUPlus0000MapsTo) {
         EXPECT_GE(drawn, 13) << "the distinct bytes of the text";
     }
 }
+
+TEST_F(FontFaces, FamiliesWithoutTrueTypeOutlinesAreNamedAfterTheirStandIn) {
+    struct Case {
+        const char *family;
+        TFontStyles styles;
+    };
+    const Case cases[] = {
+        {"Vellumo Cff Serif", {fsBold, fsItalic}},
+        {"Vellumo Cff Mono", {}},
+        {"Vellumo Cjk Sans", {}},
+        {"Vellumo Type One Mono", {}},
+        {"Serif", {}},
+        {"Sans Serif", {fsItalic}},
+        {"Monospace", {fsBold}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.family);
+        TPdfDocument doc;
+        TPdfPage *page = start(doc, "standin.pdf", 600, 60);
+        page->SetFont(c.family, c.styles, 20, 0, false);
+        const QString standIn =
+            platform::FontService::Get().Locate(c.family, c.styles.Has(fsBold), c.styles.Has(fsItalic)).Family;
+        EXPECT_EQ(page->Text().CurrentFont().FaceName, platform::ToSystemCodePage(standIn));
+        const bool bold = c.styles.Has(fsBold), italic = c.styles.Has(fsItalic);
+        const QString suffix = bold && italic ? "-ItalicBold" : italic ? "-Italic" : bold ? "-Bold" : "";
+        page->UnicodeTextOutStr(10, 10, 0, kPolish);
+        doc.EndDoc();
+        ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
+        EXPECT_EQ(pageLines(doc.FileName), QStringList(kPolish));
+        const QString fonts = QString::fromUtf8(testsupport::RunTool("pdffonts", {doc.FileName}).out);
+        EXPECT_TRUE(fonts.contains("+" + standIn + suffix + " ")) << fonts.toStdString();
+        EXPECT_FALSE(fonts.contains("Arial Unicode MS"));
+    }
+}
