@@ -56,7 +56,8 @@ public:
     uint16_t NumberOfHMetrics() const { return m_numberOfHMetrics; }
 
     const std::vector<TCmapSegment> &Segments() const { return m_segments; }
-    // Whether a cmap segment covers the code, and the glyph it maps to (0 when none does).
+    // Whether a cmap segment covers the code, and the glyph it maps to (0 when none does). Characters
+    // past the BMP come from the face's format 12 subtable.
     bool Covers(uint32_t code) const;
     uint16_t GlyphOfChar(uint32_t code) const;
 
@@ -94,7 +95,13 @@ private:
     void loadGlyphs(const QByteArray &glyf, const std::optional<QByteArray> &loca);
     uint16_t glyphInSegment(size_t segment, uint32_t code) const;
 
+    struct TCmapGroup {
+        uint32_t StartCode, EndCode, StartGlyph;
+    };
+    void loadCmapGroups(const QByteArray &cmap, uint32_t offset);
+
     std::vector<TCmapSegment> m_segments;
+    std::vector<TCmapGroup> m_groups; // format 12, sorted by StartCode
     std::vector<uint16_t> m_glyphIdArray;
     // Per character code: 0 = not covered, else 1 + index of the first segment covering it.
     std::vector<uint16_t> m_segmentOfCode;

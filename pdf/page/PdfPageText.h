@@ -74,6 +74,11 @@ public:
 private:
     void describe();
     void assignResourceName();
+    // The entry of the font list that draws a character the current face lacks (made on first use),
+    // -1 when no face has it.
+    int fallbackFont(char32_t ch);
+    // Width of a character in thousandths of an em, in the face that draws it.
+    int32_t unicodeCharWidth(char32_t ch);
     void underlineAndStrikeOut(float x, float y, long double sinA, long double cosA, long double angle,
                                float h, float t, long double width, float strikeThickness);
     template <class Char> long double measure(const Char *chars, int length, bool bytes);

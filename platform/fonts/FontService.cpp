@@ -329,6 +329,71 @@ bool FontService::findStandIn(const QString &family, bool bold, bool italic, Fon
     return bestScore >= 0;
 }
 
+const std::vector<FontService::SortedFace> &FontService::sortedFaces(const QString &family, bool bold,
+                                                                     bool italic) {
+    const auto key = std::make_tuple(family.trimmed().toLower(), bold, italic);
+    auto it = m_sorted.find(key);
+    if (it != m_sorted.end())
+        return it->second;
+    std::vector<SortedFace> faces;
+    const QByteArray name = family.toUtf8();
+    FcPattern *pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(name.constData()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet *sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    FcPatternDestroy(pattern);
+    if (sorted) {
+        for (int i = 0; i < sorted->nfont; ++i) {
+            FcPattern *p = sorted->fonts[i];
+            FcCharSet *charset = nullptr;
+            if (FcPatternGetCharSet(p, FC_CHARSET, 0, &charset) != FcResultMatch || !charset)
+                continue;
+            SortedFace f;
+            f.family = fcString(p, FC_FAMILY);
+            f.path = fcString(p, FC_FILE);
+            f.index = fcInt(p, FC_INDEX, 0);
+            f.trueType = fcString(p, FC_FONTFORMAT) == QLatin1String("TrueType");
+            f.charset = std::shared_ptr<void>(FcCharSetCopy(charset),
+                                              [](void *c) { FcCharSetDestroy(static_cast<FcCharSet *>(c)); });
+            faces.push_back(std::move(f));
+        }
+        FcFontSetDestroy(sorted);
+    }
+    return m_sorted.emplace(key, std::move(faces)).first->second;
+}
+
+QString FontService::FallbackFamily(const QString &family, bool bold, bool italic, char32_t ch) {
+    std::lock_guard lock(m_mutex);
+    const auto key = std::make_tuple(family.trimmed().toLower(), bold, italic, ch);
+    auto it = m_fallbacks.find(key);
+    if (it != m_fallbacks.end())
+        return it->second;
+    QString answer;
+    for (const SortedFace &f : sortedFaces(family, bold, italic)) {
+        if (!f.trueType || f.family.isEmpty() || f.family.compare(family, Qt::CaseInsensitive) == 0 ||
+            !FcCharSetHasChar(static_cast<FcCharSet *>(f.charset.get()), ch))
+            continue;
+        // The face the family resolves to for this style must have the character too.
+        FontLocation loc;
+        if (!findInstalled(f.family, bold, italic, loc))
+            continue;
+        try {
+            if (openShared(loc.FilePath, loc.FaceIndex)->GlyphIndex(ch) == 0)
+                continue;
+        } catch (const Exception &) {
+            continue;
+        }
+        answer = f.family;
+        break;
+    }
+    m_fallbacks.emplace(key, answer);
+    return answer;
+}
+
 void FontService::AddFontFolder(const QString &folder) {
     std::lock_guard lock(m_mutex);
     const QByteArray path = QFile::encodeName(folder);
@@ -336,6 +401,17 @@ void FontService::AddFontFolder(const QString &folder) {
         throw Exception(QString("Cannot read the fonts of %1").arg(folder));
     m_locations.clear();
     m_installed.clear();
+    m_sorted.clear();
+    m_fallbacks.clear();
+}
+
+std::shared_ptr<FontFace> FontService::openShared(const QString &path, int index) {
+    auto &slot = m_faces[{path, index}];
+    if (auto face = slot.lock())
+        return face;
+    auto face = FontFace::OpenFile(path, index);
+    slot = face;
+    return face;
 }
 
 FontLocation FontService::Locate(const QString &family, bool bold, bool italic) {
@@ -364,12 +440,7 @@ FontLocation FontService::Locate(const QString &family, bool bold, bool italic) 
 std::shared_ptr<FontFace> FontService::Resolve(const QString &family, bool bold, bool italic) {
     FontLocation loc = Locate(family, bold, italic);
     std::lock_guard lock(m_mutex);
-    auto &slot = m_faces[{loc.FilePath, loc.FaceIndex}];
-    if (auto face = slot.lock())
-        return face;
-    auto face = FontFace::OpenFile(loc.FilePath, loc.FaceIndex);
-    slot = face;
-    return face;
+    return openShared(loc.FilePath, loc.FaceIndex);
 }
 
 TextMetrics FontService::CanvasTextMetrics(const QString &family, bool bold, bool italic, int points,

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <tuple>
+#include <vector>
 
 namespace platform {
 
@@ -48,6 +49,11 @@ public:
     // PANOSE class, else by the generic family fontconfig's configuration gives the family.
     FontKind KindOf(const QString &family, bool bold, bool italic);
 
+    // The TrueType family that draws `ch` for text set in `family` when the family's own face lacks
+    // it: the first family in fontconfig's fallback order whose face (as Resolve opens it) has the
+    // character. Empty when none has it.
+    QString FallbackFamily(const QString &family, bool bold, bool italic, char32_t ch);
+
     // Makes the fonts of a folder available beside the installed ones (fonts that come with the
     // program, test fonts). Answers given before are forgotten.
     void AddFontFolder(const QString &folder);
@@ -69,11 +75,24 @@ private:
     // The closest glyf face of the family's kind for a family installed without one, or a generic one.
     bool findStandIn(const QString &family, bool bold, bool italic, FontLocation &out);
     FontKind kindOf(const QString &family, bool bold, bool italic);
+    std::shared_ptr<FontFace> openShared(const QString &path, int index);
+
+    struct SortedFace {
+        QString family;
+        QString path;
+        int index = 0;
+        bool trueType = false;
+        std::shared_ptr<void> charset; // FcCharSet
+    };
+    // fontconfig's fallback order for a family and style, as the screen uses it.
+    const std::vector<SortedFace> &sortedFaces(const QString &family, bool bold, bool italic);
 
     std::mutex m_mutex;
     std::map<std::tuple<QString, bool, bool>, FontLocation> m_locations;
     std::map<std::tuple<QString, bool, bool>, std::pair<bool, FontLocation>> m_installed;
     std::map<std::pair<QString, int>, std::weak_ptr<FontFace>> m_faces;
+    std::map<std::tuple<QString, bool, bool>, std::vector<SortedFace>> m_sorted;
+    std::map<std::tuple<QString, bool, bool, char32_t>, QString> m_fallbacks;
 };
 
 } // namespace platform

@@ -1,4 +1,6 @@
-// Text in faces made for these tests, as the checker tools see the written file.
+// Text in faces made for these tests, as the checker tools see the written file: fixed-pitch widths,
+// characters the chosen face lacks, characters past the BMP, families without TrueType outlines and
+// embedded programs that strict font parsers load.
 #include "TestSupport.h"
 #include "tests/platform/fonts/TestFonts.h"
 
@@ -38,6 +40,25 @@ struct FontFaces : ::testing::Test {
     }
 };
 
+// Runs check_pdf_fonts.py; its output, with a failure message when it found faults.
+QString check(const char *mode, const QString &pdf) {
+    const testsupport::ToolResult r = testsupport::RunTool(
+        "/usr/bin/python3", {QStringLiteral(VELLUMO_TEST_DATA) + "/check_pdf_fonts.py", mode, pdf});
+    EXPECT_EQ(r.exitCode, 0) << mode << "\n" << r.out.toStdString() << r.err.toStdString();
+    return QString::fromUtf8(r.out).trimmed();
+}
+
+// Each character of page 1 with the name of the font that draws it (subset tag dropped).
+std::vector<std::pair<QString, QString>> charFonts(const QString &pdf) {
+    std::vector<std::pair<QString, QString>> out;
+    for (const QString &line : check("fonts", pdf).split('\n')) {
+        const qsizetype blank = line.indexOf(' ', 1);
+        if (blank > 0)
+            out.emplace_back(line.left(blank), line.mid(blank + 1).section('+', -1));
+    }
+    return out;
+}
+
 // The content of the file with every stream decompressed.
 QByteArray uncompressed(const QString &pdf) {
     const QString out = pdf + ".qdf";
@@ -50,6 +71,10 @@ QByteArray uncompressed(const QString &pdf) {
 // The non-empty lines pdftotext finds.
 QStringList pageLines(const QString &pdf) {
     return testsupport::PdfText(pdf).remove(QChar('\f')).split('\n', Qt::SkipEmptyParts);
+}
+
+bool mapsGlyphZero(const QByteArray &qdf) {
+    return QRegularExpression("(^|\n)<0000> <").match(QString::fromLatin1(qdf)).hasMatch();
 }
 
 } // namespace
@@ -88,6 +113,76 @@ TEST_F(FontFaces, FixedPitchWidthsAgreeWhateverUPlus0000MapsTo) {
     }
 }
 
+TEST_F(FontFaces, LettersTheFaceLacksComeFromAFaceThatHasThem) {
+    TPdfDocument doc;
+    TPdfPage *page = start(doc, "latin.pdf", 600, 120);
+    page->SetFont("Vellumo Latin", {}, 24, 0, false);
+    page->UnicodeTextOutStr(10, 10, 0, kPolish);
+    const auto *u = reinterpret_cast<const char16_t *>(kPolish.utf16());
+    const long double width = page->Text().UnicodeTextWidth(u, static_cast<int>(kPolish.size()));
+    page->SetFont("Vellumo Latin", {fsBold, fsItalic}, 24, 0, false);
+    page->UnicodeTextOutStr(10, 60, 0, kPolish);
+    doc.EndDoc();
+    ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
+    EXPECT_EQ(pageLines(doc.FileName), QStringList({kPolish, kPolish}));
+    EXPECT_EQ(check("ink", doc.FileName), "OK 46") << "every letter is drawn";
+    EXPECT_TRUE(check("programs", doc.FileName).startsWith("OK "));
+
+    // The chosen face draws every character it has, and only those.
+    const auto fonts = charFonts(doc.FileName);
+    ASSERT_EQ(fonts.size(), 2u * kPolish.size());
+    for (const auto &[ch, font] : fonts) {
+        const bool own = ch.at(0).unicode() < 0x80 || ch == "ó" || ch == "Ó";
+        if (ch == " ")
+            continue;
+        EXPECT_EQ(font.startsWith("VellumoLatin") || font.startsWith("Vellumo#20Latin") ||
+                      font.startsWith("Vellumo Latin"),
+                  own)
+            << ch.toStdString() << " in " << font.toStdString();
+    }
+    // The missing glyph is never mapped to a character.
+    const QByteArray qdf = uncompressed(doc.FileName);
+    EXPECT_FALSE(mapsGlyphZero(qdf));
+
+    // Measured as drawn: the line's extent in the file is the measured width.
+    const testsupport::ToolResult bbox =
+        testsupport::RunTool("pdftotext", {"-bbox", "-f", "1", "-l", "1", doc.FileName, "-"});
+    const QRegularExpression wordRe(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)")re");
+    double xMin = 1e9, xMax = 0;
+    for (auto it = wordRe.globalMatch(QString::fromUtf8(bbox.out)); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(2).toDouble() > 40) // the first line only
+            continue;
+        xMin = std::min(xMin, m.captured(1).toDouble());
+        xMax = std::max(xMax, m.captured(3).toDouble());
+    }
+    EXPECT_NEAR(xMax - xMin, static_cast<double>(width), 0.5);
+}
+
+TEST_F(FontFaces, CharactersPastTheBmpAreOneCharacter) {
+    const QString text = QString::fromUtf8("A\U0001F600B\U00010348C");
+    ASSERT_EQ(text.size(), 7);
+    for (const char *family : {"Vellumo Astral", "Vellumo Latin"}) {
+        SCOPED_TRACE(family);
+        TPdfDocument doc;
+        TPdfPage *page = start(doc, QString(family).remove(' ') + ".pdf", 300, 60);
+        page->SetFont(family, {}, 20, 0, false);
+        const auto *u = reinterpret_cast<const char16_t *>(text.utf16());
+        const long double width = page->Text().UnicodeTextWidth(u, static_cast<int>(text.size()));
+        if (QByteArray(family) == "Vellumo Astral") // A, B and C are 400 + (code % 5) * 60 wide
+            EXPECT_NEAR(static_cast<double>(width), 20 * (0.40 + 0.9 + 0.46 + 0.7 + 0.52), 1e-3);
+        page->UnicodeTextOutStr(10, 10, 0, text);
+        doc.EndDoc();
+        ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
+        EXPECT_EQ(pageLines(doc.FileName), QStringList(text));
+        EXPECT_EQ(check("ink", doc.FileName), "OK 5");
+        EXPECT_TRUE(check("programs", doc.FileName).startsWith("OK "));
+        const QByteArray qdf = uncompressed(doc.FileName);
+        EXPECT_TRUE(qdf.contains("<D83DDE00>")) << "the pair is one destination";
+        EXPECT_FALSE(mapsGlyphZero(qdf));
+    }
+}
+
 TEST_F(FontFaces, FamiliesWithoutTrueTypeOutlinesAreNamedAfterTheirStandIn) {
     struct Case {
         const char *family;
@@ -119,5 +214,20 @@ TEST_F(FontFaces, FamiliesWithoutTrueTypeOutlinesAreNamedAfterTheirStandIn) {
         const QString fonts = QString::fromUtf8(testsupport::RunTool("pdffonts", {doc.FileName}).out);
         EXPECT_TRUE(fonts.contains("+" + standIn + suffix + " ")) << fonts.toStdString();
         EXPECT_FALSE(fonts.contains("Arial Unicode MS"));
+    }
+}
+
+TEST_F(FontFaces, ShortLocaProgramsLoadInStrictParsers) {
+    for (const char *family : {"Vellumo Loca Even", "Vellumo Loca Odd"}) {
+        SCOPED_TRACE(family);
+        TPdfDocument doc;
+        TPdfPage *page = start(doc, "loca.pdf", 300, 80);
+        page->SetFont(family, {}, 20, 0, false);
+        page->UnicodeTextOutStr(10, 10, 0, "ABCXYZ");
+        page->SetFont(family, {fsUnderline}, 20, 238, false);
+        page->OutText(10, 40, 0, "BCD");
+        doc.EndDoc();
+        ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
+        EXPECT_EQ(check("programs", doc.FileName).section(' ', 0, 1), "OK 2");
     }
 }

@@ -1,4 +1,4 @@
-// Families without TrueType outlines, on the fonts made for these tests.
+// Families without TrueType outlines and characters a face lacks, on the fonts made for these tests.
 #include "TestFonts.h"
 
 #include "platform/fonts/FontFace.h"
@@ -68,4 +68,20 @@ TEST(FontStandIn, FamiliesWithoutTrueTypeOutlinesKeepKindWeightAndSlant) {
     }
     // A family that is not installed at all still takes the default family.
     EXPECT_EQ(s.Locate("No Such Family 123", false, false).Family, FontService::DefaultFamily());
+}
+
+TEST(FontFallback, TheFirstFamilyInFontconfigsOrderThatHasTheCharacter) {
+    testfonts::Folder();
+    FontService &s = FontService::Get();
+    for (char32_t ch : {U'ą', U'ł', U'Ż', U'\U0001F600', U'\U00010348'}) {
+        SCOPED_TRACE(static_cast<unsigned>(ch));
+        const QString family = s.FallbackFamily("Vellumo Latin", false, false, ch);
+        ASSERT_FALSE(family.isEmpty());
+        EXPECT_NE(family, QString("Vellumo Latin"));
+        EXPECT_NE(s.Resolve(family, false, false)->GlyphIndex(ch), 0u) << family.toStdString();
+        // The face used for the style must have it too.
+        EXPECT_NE(s.Resolve(s.FallbackFamily("Vellumo Latin", true, true, ch), true, true)->GlyphIndex(ch), 0u);
+    }
+    EXPECT_TRUE(s.FallbackFamily("Vellumo Latin", false, false, U'\U0010FFFD').isEmpty())
+        << "no face has a private-use character of plane 16";
 }
