@@ -145,15 +145,20 @@ void TPdfPageText::assignResourceName() {
     doc.FontResourceNames.append(m_current.ResourceName);
 }
 
-int TPdfPageText::fallbackFont(char32_t ch) {
+QByteArray TPdfPageText::fallbackFace(char32_t ch) const {
     if (m_current.Vertical || ch < 0x20 || !m_current.PlatformFace)
-        return -1;
+        return {};
     const QString family = platform::FontService::Get().FallbackFamily(
         m_current.PlatformFace->FamilyName(), m_current.Styles.Has(fsBold), m_current.Styles.Has(fsItalic), ch);
-    if (family.isEmpty())
+    return platform::ToSystemCodePage(family);
+}
+
+int TPdfPageText::fallbackFont(char32_t ch) {
+    const QByteArray face = fallbackFace(ch);
+    if (face.isEmpty())
         return -1;
     TPdfFontObj font;
-    font.FaceName = platform::ToSystemCodePage(family);
+    font.FaceName = face;
     font.Styles = m_current.Styles;
     font.Charset = m_current.Charset;
     font.Unicode = true;
@@ -189,8 +194,14 @@ int TPdfPageText::fallbackFont(char32_t ch) {
 int32_t TPdfPageText::unicodeCharWidth(char32_t ch) {
     if (m_current.GlyphOf(ch) != 0)
         return m_current.CharWidth(ch);
-    const int k = fallbackFont(ch);
-    return k >= 0 ? m_fonts[size_t(k)].CharWidth(ch) : m_current.CharWidth(ch);
+    // Measured in the face that will draw it, without making the page a font of it.
+    const QByteArray face = fallbackFace(ch);
+    if (!face.isEmpty()) {
+        auto fallback = Faces().Face(face, m_current.Styles);
+        if (const uint16_t glyph = fallback->GlyphOfChar(ch))
+            return fallback->WidthOfGlyph(glyph);
+    }
+    return m_current.CharWidth(ch);
 }
 
 void TPdfPageText::ProcessFont(bool unicode) {

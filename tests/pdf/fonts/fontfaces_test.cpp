@@ -159,6 +159,20 @@ TEST_F(FontFaces, LettersTheFaceLacksComeFromAFaceThatHasThem) {
     EXPECT_NEAR(xMax - xMin, static_cast<double>(width), 0.5);
 }
 
+TEST_F(FontFaces, MeasuringAloneWritesNoStandInFont) {
+    TPdfDocument doc;
+    TPdfPage *page = start(doc, "measured.pdf", 300, 60);
+    page->SetFont("Vellumo Latin", {}, 20, 0, false);
+    const auto *u = reinterpret_cast<const char16_t *>(kPolish.utf16());
+    EXPECT_GT(page->Text().UnicodeTextWidth(u, static_cast<int>(kPolish.size())), 0);
+    page->UnicodeTextOutStr(10, 10, 0, "Zolw");
+    doc.EndDoc();
+    ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
+    const QStringList fonts =
+        QString::fromUtf8(testsupport::RunTool("pdffonts", {doc.FileName}).out).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(fonts.size(), 3) << fonts.join('\n').toStdString(); // the header, the dashes, one font
+}
+
 TEST_F(FontFaces, CharactersPastTheBmpAreOneCharacter) {
     const QString text = QString::fromUtf8("A\U0001F600B\U00010348C");
     ASSERT_EQ(text.size(), 7);
