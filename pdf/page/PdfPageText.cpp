@@ -135,14 +135,19 @@ void TPdfPageText::assignResourceName() {
         m_current.Stored = true;
     } else {
         m_current.Stored = false;
-        QByteArray name = "F" + IntToText(doc.FontCounter);
-        while (m_page.CompareResName(1, name) >= 0) {
-            ++doc.FontCounter;
-            name = "F" + IntToText(doc.FontCounter);
-        }
-        m_current.ResourceName = name;
+        m_current.ResourceName = unusedResourceName();
     }
     doc.FontResourceNames.append(m_current.ResourceName);
+}
+
+QByteArray TPdfPageText::unusedResourceName() {
+    TPdfDocument &doc = *m_page.Document();
+    QByteArray name = "F" + IntToText(doc.FontCounter);
+    while (m_page.CompareResName(1, name) >= 0) {
+        ++doc.FontCounter;
+        name = "F" + IntToText(doc.FontCounter);
+    }
+    return name;
 }
 
 QByteArray TPdfPageText::fallbackFace(char32_t ch) const {
@@ -176,14 +181,8 @@ int TPdfPageText::fallbackFont(char32_t ch) {
     font.Describe(Faces());
     if (font.GlyphOf(ch) == 0)
         return -1;
-    TPdfDocument &doc = *m_page.Document();
-    QByteArray name = "F" + IntToText(doc.FontCounter);
-    while (m_page.CompareResName(1, name) >= 0) {
-        ++doc.FontCounter;
-        name = "F" + IntToText(doc.FontCounter);
-    }
-    doc.FontResourceNames.append(name);
-    font.ResourceName = name;
+    font.ResourceName = unusedResourceName();
+    m_page.Document()->FontResourceNames.append(font.ResourceName);
     font.Used = true;
     font.Stored = true;
     font.ListIndex = static_cast<int>(m_fonts.size());

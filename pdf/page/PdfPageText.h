@@ -74,6 +74,8 @@ public:
 private:
     void describe();
     void assignResourceName();
+    // "F<n>" with the first n from the document's counter on that no font of the document has.
+    QByteArray unusedResourceName();
     // The face that draws a character the current face lacks (empty when none has it), and its entry
     // in the font list (made on first use; -1 when none has it).
     QByteArray fallbackFace(char32_t ch) const;
