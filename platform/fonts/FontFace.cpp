@@ -119,7 +119,13 @@ std::optional<QByteArray> FontFace::GetFontData(uint32_t tag) const {
 }
 
 bool FontFace::HasTable(uint32_t tag) const {
-    return GetFontData(tag).has_value();
+    std::lock_guard lock(m_mutex);
+    auto it = m_tables.find(tag);
+    if (it != m_tables.end())
+        return it->second.has_value();
+    // Only the length is asked: a large glyf table is not read to learn that it exists.
+    FT_ULong length = 0;
+    return FT_Load_Sfnt_Table(m_impl->face, tag, 0, nullptr, &length) == 0;
 }
 
 uint32_t FontFace::GlyphIndex(char32_t ch) const {
