@@ -40,6 +40,8 @@ void TPdfFontObj::GetFontFeatures(TFontFaceCache &faces) {
     Ascent = tm.Ascent;
     FixedPitch = !(tm.PitchAndFamily & platform::kTmpfFixedPitch);
     EmHeight = tm.Height - tm.InternalLeading;
+    PitchWidth = static_cast<int>(static_cast<long long>(PlatformFace->PitchAdvance()) * 1000 /
+                                  PlatformFace->UnitsPerEm());
     Abc = PlatformFace->GetCharAbcWidths(1000);
     Otm = PlatformFace->GetOutlineTextMetrics(1000);
 }
@@ -56,50 +58,57 @@ void TPdfFontObj::Describe(TFontFaceCache &faces) {
     Described = true;
 }
 
-int32_t TPdfFontObj::CharWidth(char16_t ch) const {
-    if (!Face || ch >= kCharDescriptionSize)
+uint16_t TPdfFontObj::GlyphOf(char32_t ch) const {
+    if (!Face)
         return 0;
-    return Face->Description()[ch].Width;
+    return ch < kCharDescriptionSize ? Face->Description()[ch].GlyphId : Face->GlyphOfChar(ch);
+}
+
+int32_t TPdfFontObj::CharWidth(char32_t ch) const {
+    if (!Face)
+        return 0;
+    return Face->WidthOfGlyph(GlyphOf(ch));
 }
 
 int TPdfFontObj::ByteWidth(uint8_t code) const {
+    // The same pitch as the Unicode widths; U+0000's glyph often has no advance.
     if (FixedPitch)
-        return Abc[0].Total();
+        return PitchWidth;
     const char16_t ch = CharsetByteToChar(Charset, code);
     if (ch < 256 || !PlatformFace)
         return Abc[ch & 0xFF].Total();
     return PlatformFace->GetCharAbcWidth(ch, 1000).Total();
 }
 
-QByteArray TPdfFontObj::ProcChar(char16_t ch) {
-    if (ch >= UsedTable.size())
-        UsedTable.resize(size_t(ch) + 1);
+QByteArray TPdfFontObj::ProcChar(char32_t ch) {
     TUsedChar &u = UsedTable[ch];
     if (!u.Used) {
         u.Used = true;
-        // The description covers codes 0..65534; U+FFFF is no character and takes glyph 0.
-        u.GlyphId = Face && ch < kCharDescriptionSize ? Face->Description()[ch].GlyphId : 0;
+        u.GlyphId = GlyphOf(ch);
     }
     return QByteArray::number(u.GlyphId, 16).toUpper().rightJustified(4, '0');
 }
 
 std::vector<uint16_t> TPdfFontObj::UsedCodes() const {
     std::vector<uint16_t> codes;
-    if (Unicode) {
-        for (size_t c = 0; c < UsedTable.size(); ++c)
-            if (UsedTable[c].Used)
-                codes.push_back(static_cast<uint16_t>(c));
-    } else {
-        for (int b = 32; b < 256; ++b)
-            if (ByteUsed[b])
-                codes.push_back(static_cast<uint16_t>(b));
-    }
+    for (int b = 32; b < 256; ++b)
+        if (ByteUsed[b])
+            codes.push_back(static_cast<uint16_t>(b));
     return codes;
+}
+
+std::vector<char32_t> TPdfFontObj::UsedChars() const {
+    std::vector<char32_t> chars;
+    for (const auto &[ch, used] : UsedTable)
+        if (used.Used)
+            chars.push_back(ch);
+    return chars;
 }
 
 void TPdfFontObj::CopyFontFetures(const TPdfFontObj &other) {
     Otm = other.Otm;
     Abc = other.Abc;
+    PitchWidth = other.PitchWidth;
     ByteUsed = other.ByteUsed;
     if (other.Unicode)
         UsedTable = other.UsedTable;

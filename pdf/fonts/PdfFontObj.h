@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -42,13 +43,14 @@ public:
     int Ascent = 0;
     int EmHeight = 0;
     bool FixedPitch = false;
+    int PitchWidth = 0; // a fixed-pitch face's advance, truncated as the Unicode widths are
     platform::OutlineTextMetrics Otm;
     std::array<platform::AbcWidth, 256> Abc{};
 
     // Byte codes 32..255 drawn as 8-bit text.
     std::array<bool, 256> ByteUsed{};
-    // Characters drawn as Unicode text, by character code.
-    std::vector<TUsedChar> UsedTable;
+    // Characters drawn as Unicode text, by code point.
+    std::map<char32_t, TUsedChar> UsedTable;
     bool Described = false;
 
     // Page bookkeeping.
@@ -68,14 +70,19 @@ public:
     void ClearTables();
     // Loads the face's tables and character description (the TrueType reader's errors pass out).
     void Describe(TFontFaceCache &faces);
-    // Width in thousandths of an em that a Unicode character is written and measured with.
-    int32_t CharWidth(char16_t ch) const;
+    // The face's glyph of a character; 0 when the face lacks it.
+    uint16_t GlyphOf(char32_t ch) const;
+    // Width in thousandths of an em that a Unicode character is written and measured with (a character
+    // the face lacks: the missing glyph's).
+    int32_t CharWidth(char32_t ch) const;
     // A + B + C of the character a byte code shows in this font's code page (for 8-bit widths).
     int ByteWidth(uint8_t code) const;
     // Marks a character used and returns its glyph id as at least four upper-case hexadecimal digits.
-    QByteArray ProcChar(char16_t ch);
-    // The codes drawn in this font, in ascending order.
+    QByteArray ProcChar(char32_t ch);
+    // The byte codes drawn in this 8-bit font, in ascending order.
     std::vector<uint16_t> UsedCodes() const;
+    // The characters drawn in this Unicode font, in ascending order.
+    std::vector<char32_t> UsedChars() const;
     // Copies metrics, byte usage and (Unicode) the used-character table of another entry.
     void CopyFontFetures(const TPdfFontObj &other);
 };

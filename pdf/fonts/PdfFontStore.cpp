@@ -15,6 +15,14 @@ QByteArray hex4(uint16_t v) {
     return QByteArray::number(v, 16).toUpper().rightJustified(4, '0');
 }
 
+// A character as UTF-16BE hexadecimal digits: a character past the BMP as its surrogate pair.
+QByteArray utf16Hex(char32_t ch) {
+    if (ch < 0x10000)
+        return hex4(static_cast<uint16_t>(ch));
+    const char32_t v = ch - 0x10000;
+    return hex4(static_cast<uint16_t>(0xD800 + (v >> 10))) + hex4(static_cast<uint16_t>(0xDC00 + (v & 0x3FF)));
+}
+
 TPdfStreamObject *compressedStream(TPdfDocument &doc, const QByteArray &data) {
     TPdfStreamObject *stream = doc.CreateIndirectStream();
     TPdfDictionaryObject *dict = stream->Dictionary();
@@ -36,7 +44,7 @@ QByteArray SubsetTag(const QByteArray &program) {
 }
 
 QByteArray ToUnicodeCMap(const QByteArray &baseFontName,
-                         const std::vector<std::pair<uint16_t, uint16_t>> &pairs) {
+                         const std::vector<std::pair<uint16_t, char32_t>> &pairs) {
     QByteArray text;
     auto line = [&text](const QByteArray &l) { text += l + "\r\n"; };
     line("/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CIDSystemInfo <<");
@@ -50,7 +58,7 @@ QByteArray ToUnicodeCMap(const QByteArray &baseFontName,
         const size_t end = std::min(pairs.size(), start + 100);
         line(IntToText(static_cast<int64_t>(end - start)) + " beginbfchar");
         for (size_t i = start; i < end; ++i)
-            line("<" + hex4(pairs[i].first) + "> <" + hex4(pairs[i].second) + ">");
+            line("<" + hex4(pairs[i].first) + "> <" + utf16Hex(pairs[i].second) + ">");
         line("endbfchar");
     }
     line("endcmap CMapName currentdict /CMap defineresource pop end end");
@@ -60,27 +68,29 @@ QByteArray ToUnicodeCMap(const QByteArray &baseFontName,
 void StoreFont(TPdfDocument &doc, TPdfDictionaryObject *fontResources, TPdfFontObj &font,
                TFontFaceCache &faces) {
     const bool unicode = font.Unicode;
-    if (unicode && !font.Described)
+    if (unicode && (!font.Described || !font.Face))
         font.Describe(faces);
     const QString baseName = platform::FromSystemCodePage(font.BaseFontName);
     // A standard 8-bit font of the ANSI charset is left to the viewer's own standard font.
     const bool emulated = font.Standard && doc.StandardFontEmulation() && !unicode && font.Charset == 0;
     const bool embed = !emulated && (doc.FontIsEmbedded(baseName) || font.Charset != 0);
-    std::vector<uint16_t> codes = font.UsedCodes();
+    const std::vector<uint16_t> codes = unicode ? std::vector<uint16_t>() : font.UsedCodes();
+    const std::vector<char32_t> chars = unicode ? font.UsedChars() : std::vector<char32_t>();
 
     QByteArray program;
-    if (embed) {
-        std::vector<uint16_t> programCodes = codes;
-        if (unicode && programCodes.size() == 1 && programCodes[0] == 32)
-            programCodes.push_back(33);
+    if (embed && unicode) {
+        std::vector<uint16_t> glyphs;
+        for (char32_t ch : chars)
+            if (ch != 160) // the no-break space takes no glyph of its own
+                glyphs.push_back(font.UsedTable.at(ch).GlyphId);
+        if (chars.size() == 1 && chars[0] == 32)
+            glyphs.push_back(font.GlyphOf(33));
+        program = TTrueTypeTables::LongEnsembleOfGlyphs(*font.Face, glyphs);
+    } else if (embed) {
         TTrueTypeTables tables(&faces);
         tables.Charset = font.Charset;
-        if (unicode)
-            tables.GetFontLongEnsemble(font.FaceName, font.Styles, program, programCodes.data(),
-                                       static_cast<int>(programCodes.size()));
-        else
-            tables.GetFontEnsemble(font.FaceName, font.Styles, program, programCodes.data(),
-                                   static_cast<int>(programCodes.size()));
+        tables.GetFontEnsemble(font.FaceName, font.Styles, program, codes.data(),
+                               static_cast<int>(codes.size()));
     }
     const QByteArray tag = program.isEmpty() ? QByteArray() : SubsetTag(program) + "+";
 
@@ -142,13 +152,15 @@ void StoreFont(TPdfDocument &doc, TPdfDictionaryObject *fontResources, TPdfFontO
         cid->AddNameValue("Subtype", "CIDFontType2");
         cid->AddValue("FontDescriptor", descriptor);
         auto *widths = cid->AddValue("W", std::make_unique<TPdfArrayObject>(cid));
-        std::vector<std::pair<uint16_t, uint16_t>> toUnicode;
-        for (uint16_t code : codes) {
-            const uint16_t glyph = font.UsedTable[code].GlyphId;
+        std::vector<std::pair<uint16_t, char32_t>> toUnicode;
+        for (char32_t ch : chars) {
+            const uint16_t glyph = font.UsedTable.at(ch).GlyphId;
             widths->AddIntegerValue(glyph);
             auto *w = widths->AddObject(std::make_unique<TPdfArrayObject>(widths));
-            w->AddIntegerValue(font.CharWidth(code));
-            toUnicode.emplace_back(glyph, code);
+            w->AddIntegerValue(font.CharWidth(ch));
+            // The missing glyph stands for no character in particular.
+            if (glyph != 0)
+                toUnicode.emplace_back(glyph, ch);
         }
         auto *info = cid->AddValue("CIDSystemInfo", std::make_unique<TPdfDictionaryObject>(cid));
         info->AddStringValue("Registry", "Adobe");

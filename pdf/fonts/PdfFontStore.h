@@ -20,10 +20,11 @@ class TFontFaceCache;
 void StoreFont(TPdfDocument &document, TPdfDictionaryObject *fontResources, TPdfFontObj &font,
                TFontFaceCache &faces);
 
-// The text of a ToUnicode CMap mapping glyph ids to UTF-16 character codes, in bfchar blocks of at
-// most 100 entries. `pairs` holds (glyph id, character code) in the order to write.
+// The text of a ToUnicode CMap mapping glyph ids to characters (UTF-16, a surrogate pair for a character
+// past the BMP), in bfchar blocks of at most 100 entries. `pairs` holds (glyph id, character) in the
+// order to write.
 QByteArray ToUnicodeCMap(const QByteArray &baseFontName,
-                         const std::vector<std::pair<uint16_t, uint16_t>> &pairs);
+                         const std::vector<std::pair<uint16_t, char32_t>> &pairs);
 
 // Six upper-case letters naming a subset, derived from the font program so that equal subsets get
 // equal tags and the output stays reproducible.

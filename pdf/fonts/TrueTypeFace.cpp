@@ -4,6 +4,7 @@
 #include "platform/Exception.h"
 #include "platform/fonts/FontFace.h"
 
+#include <algorithm>
 #include <numeric>
 
 namespace pdf {
@@ -78,6 +79,11 @@ std::shared_ptr<const TTrueTypeFace> TTrueTypeFace::Load(const TFontTableSource 
         fail(kGlyphError);
     f->loadGlyphs(*glyf, f->m_loca);
     f->buildCharMap();
+    f->m_pitchAdvance = f->AdvanceOf(f->GlyphOfChar(' '));
+    if (f->m_pitchAdvance == 0)
+        f->m_pitchAdvance = f->AdvanceOf(0);
+    if (f->m_pitchAdvance == 0)
+        f->m_pitchAdvance = U16(f->m_hhea, 10); // advanceWidthMax
     return f;
 }
 
@@ -86,7 +92,7 @@ void TTrueTypeFace::loadCmap(const QByteArray &cmap) {
         fail(kCmapError);
     const size_t numTables = U16(cmap, 2);
     // The first Unicode BMP subtable (3, 1), else the last symbol subtable (3, 0).
-    std::optional<uint32_t> unicode, symbol;
+    std::optional<uint32_t> unicode, symbol, full;
     for (size_t i = 0; i < numTables && Has(cmap, 4 + 8 * i, 8); ++i) {
         const size_t rec = 4 + 8 * i;
         const uint16_t platformId = U16(cmap, rec);
@@ -96,7 +102,11 @@ void TTrueTypeFace::loadCmap(const QByteArray &cmap) {
             unicode = offset;
         else if (platformId == 3 && encodingId == 0)
             symbol = offset;
+        else if (platformId == 3 && encodingId == 10 && !full)
+            full = offset;
     }
+    if (full)
+        loadCmapGroups(cmap, *full);
     const std::optional<uint32_t> chosen = unicode ? unicode : symbol;
     if (!chosen || !Has(cmap, *chosen, 14) || U16(cmap, *chosen) != 4)
         fail(kCmapError);
@@ -124,6 +134,20 @@ void TTrueTypeFace::loadCmap(const QByteArray &cmap) {
     m_glyphIdArray.resize(glyphIds);
     for (size_t i = 0; i < glyphIds; ++i)
         m_glyphIdArray[i] = U16(sub, glyphIdsAt + 2 * i);
+}
+
+void TTrueTypeFace::loadCmapGroups(const QByteArray &cmap, uint32_t offset) {
+    if (!Has(cmap, offset, 16) || U16(cmap, offset) != 12)
+        return;
+    const uint32_t count = U32(cmap, offset + 12);
+    for (uint32_t i = 0; i < count && Has(cmap, offset + 16 + 12 * size_t(i), 12); ++i) {
+        const size_t rec = offset + 16 + 12 * size_t(i);
+        const TCmapGroup g{U32(cmap, rec), U32(cmap, rec + 4), U32(cmap, rec + 8)};
+        if (g.StartCode <= g.EndCode && g.EndCode <= 0x10FFFF)
+            m_groups.push_back(g);
+    }
+    std::sort(m_groups.begin(), m_groups.end(),
+              [](const TCmapGroup &a, const TCmapGroup &b) { return a.StartCode < b.StartCode; });
 }
 
 void TTrueTypeFace::buildCharMap() {
@@ -172,9 +196,19 @@ bool TTrueTypeFace::Covers(uint32_t code) const {
 }
 
 uint16_t TTrueTypeFace::GlyphOfChar(uint32_t code) const {
-    if (!Covers(code))
+    if (Covers(code))
+        return glyphInSegment(m_segmentOfCode[code] - 1u, code);
+    if (code < 0x10000 || m_groups.empty())
         return 0;
-    return glyphInSegment(m_segmentOfCode[code] - 1u, code);
+    auto it = std::upper_bound(m_groups.begin(), m_groups.end(), code,
+                               [](uint32_t c, const TCmapGroup &g) { return c < g.StartCode; });
+    if (it == m_groups.begin())
+        return 0;
+    --it;
+    if (code > it->EndCode)
+        return 0;
+    const uint64_t glyph = uint64_t(it->StartGlyph) + (code - it->StartCode);
+    return glyph < m_numGlyphs ? static_cast<uint16_t>(glyph) : 0;
 }
 
 int TTrueTypeFace::AdvanceOf(uint32_t glyph) const {
@@ -197,7 +231,7 @@ int TTrueTypeFace::LsbOf(uint32_t glyph) const {
 }
 
 int32_t TTrueTypeFace::WidthOfGlyph(uint32_t glyph) const {
-    const int advance = m_fixedPitch ? AdvanceOf(0) : AdvanceOf(glyph);
+    const int advance = m_fixedPitch ? m_pitchAdvance : AdvanceOf(glyph);
     return static_cast<int32_t>(static_cast<long long>(advance) * 1000 / m_unitsPerEm);
 }
 

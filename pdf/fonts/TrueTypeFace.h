@@ -56,15 +56,18 @@ public:
     uint16_t NumberOfHMetrics() const { return m_numberOfHMetrics; }
 
     const std::vector<TCmapSegment> &Segments() const { return m_segments; }
-    // Whether a cmap segment covers the code, and the glyph it maps to (0 when none does).
+    // Whether a cmap segment covers the code, and the glyph it maps to (0 when none does). Characters
+    // past the BMP come from the face's format 12 subtable.
     bool Covers(uint32_t code) const;
     uint16_t GlyphOfChar(uint32_t code) const;
 
     // Advance width and left side bearing in design units (hmtx rules for glyphs past numberOfHMetrics).
     int AdvanceOf(uint32_t glyph) const;
     int LsbOf(uint32_t glyph) const;
-    // Width of a character's glyph in thousandths of an em, truncated (a fixed-pitch face: its first
-    // advance).
+    // The advance of every glyph of a fixed-pitch face: the space's, else the missing glyph's, else the
+    // widest (hhea).
+    int PitchAdvance() const { return m_pitchAdvance; }
+    // Width of a character's glyph in thousandths of an em, truncated (a fixed-pitch face: its pitch).
     int32_t WidthOfGlyph(uint32_t glyph) const;
 
     // The glyf data of one glyph; empty for glyphs without outline and for ids out of range.
@@ -92,11 +95,18 @@ private:
     void loadGlyphs(const QByteArray &glyf, const std::optional<QByteArray> &loca);
     uint16_t glyphInSegment(size_t segment, uint32_t code) const;
 
+    struct TCmapGroup {
+        uint32_t StartCode, EndCode, StartGlyph;
+    };
+    void loadCmapGroups(const QByteArray &cmap, uint32_t offset);
+
     std::vector<TCmapSegment> m_segments;
+    std::vector<TCmapGroup> m_groups; // format 12, sorted by StartCode
     std::vector<uint16_t> m_glyphIdArray;
     // Per character code: 0 = not covered, else 1 + index of the first segment covering it.
     std::vector<uint16_t> m_segmentOfCode;
     bool m_fixedPitch = false;
+    int m_pitchAdvance = 0;
     std::optional<QByteArray> m_cvt, m_fpgm, m_prep, m_hmtx, m_loca;
     QByteArray m_head, m_hhea, m_maxp, m_glyf;
     uint16_t m_numGlyphs = 0;

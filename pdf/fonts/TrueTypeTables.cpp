@@ -213,11 +213,18 @@ void TTrueTypeTables::GetFontEnsemble(const QByteArray &faceName, TFontStyles st
 }
 
 QByteArray TTrueTypeTables::LongEnsemble(const TTrueTypeFace &face, const std::vector<uint16_t> &codes) {
-    const uint16_t n = face.NumGlyphs();
-    GlyphMarks marks(n);
+    std::vector<uint16_t> glyphs;
     for (uint16_t code : codes)
         if (code != 160) // the no-break space takes no glyph of its own
-            marks.MarkDirect(face.GlyphOfChar(code));
+            glyphs.push_back(face.GlyphOfChar(code));
+    return LongEnsembleOfGlyphs(face, glyphs);
+}
+
+QByteArray TTrueTypeTables::LongEnsembleOfGlyphs(const TTrueTypeFace &face, const std::vector<uint16_t> &glyphs) {
+    const uint16_t n = face.NumGlyphs();
+    GlyphMarks marks(n);
+    for (uint16_t glyph : glyphs)
+        marks.MarkDirect(glyph);
     MergeCompositeLinks(face, marks);
 
     // Glyph ids keep their values: unused glyphs stay in loca with no data.
@@ -236,7 +243,7 @@ QByteArray TTrueTypeTables::LongEnsemble(const TTrueTypeFace &face, const std::v
         else
             AppendU32(locaTable, offset);
     }
-    PadTo4(locaTable); // the short form's length is rounded up to a multiple of 4
+    // The table holds exactly numGlyphs + 1 entries; the assembler pads after it.
 
     std::vector<FontTable> tables;
     if (face.Cvt())

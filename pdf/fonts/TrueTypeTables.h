@@ -45,6 +45,8 @@ public:
 
     // The two programs for a face already loaded.
     static QByteArray LongEnsemble(const TTrueTypeFace &face, const std::vector<uint16_t> &codes);
+    // The glyph-id program holding the given glyphs (and their components).
+    static QByteArray LongEnsembleOfGlyphs(const TTrueTypeFace &face, const std::vector<uint16_t> &glyphs);
     QByteArray Ensemble(const TTrueTypeFace &face, const std::vector<uint16_t> &codes) const;
 
     static int GetCodepage(uint8_t charset);

@@ -24,6 +24,17 @@ bool sameFont(const TPdfFontObj &a, const TPdfFontObj &b) {
            a.Vertical == b.Vertical && a.Unicode == b.Unicode;
 }
 
+// The character starting at chars[i] and the UTF-16 units it takes; a lone surrogate stands for itself.
+char32_t codePointAt(const char16_t *chars, int length, int i, int &units) {
+    const char16_t c = chars[i];
+    if (QChar::isHighSurrogate(c) && i + 1 < length && QChar::isLowSurrogate(chars[i + 1])) {
+        units = 2;
+        return QChar::surrogateToUcs4(c, chars[i + 1]);
+    }
+    units = 1;
+    return c;
+}
+
 } // namespace
 
 TPdfPageText::TPdfPageText(TPdfPage &page) : m_page(page) {}
@@ -43,7 +54,10 @@ void TPdfPageText::SetFont(const TPdfFontRequest &request) {
     if (name.toLower() == QLatin1String("tahoma") && request.Styles.Has(fsItalic))
         name = QStringLiteral("Tahoma Italic");
     if (name != QLatin1String("ZapfDingbats") && !platform::FontService::Get().HasTrueTypeFamily(name)) {
-        name = QStringLiteral("Arial Unicode MS");
+        // Named after the TrueType face that stands in for it.
+        name = platform::FontService::Get()
+                   .Locate(name, request.Styles.Has(fsBold), request.Styles.Has(fsItalic))
+                   .Family;
         charset = 1;
     }
     const QByteArray face = platform::ToSystemCodePage(name);
@@ -121,14 +135,72 @@ void TPdfPageText::assignResourceName() {
         m_current.Stored = true;
     } else {
         m_current.Stored = false;
-        QByteArray name = "F" + IntToText(doc.FontCounter);
-        while (m_page.CompareResName(1, name) >= 0) {
-            ++doc.FontCounter;
-            name = "F" + IntToText(doc.FontCounter);
-        }
-        m_current.ResourceName = name;
+        m_current.ResourceName = unusedResourceName();
     }
     doc.FontResourceNames.append(m_current.ResourceName);
+}
+
+QByteArray TPdfPageText::unusedResourceName() {
+    TPdfDocument &doc = *m_page.Document();
+    QByteArray name = "F" + IntToText(doc.FontCounter);
+    while (m_page.CompareResName(1, name) >= 0) {
+        ++doc.FontCounter;
+        name = "F" + IntToText(doc.FontCounter);
+    }
+    return name;
+}
+
+QByteArray TPdfPageText::fallbackFace(char32_t ch) const {
+    if (m_current.Vertical || ch < 0x20 || !m_current.PlatformFace)
+        return {};
+    const QString family = platform::FontService::Get().FallbackFamily(
+        m_current.PlatformFace->FamilyName(), m_current.Styles.Has(fsBold), m_current.Styles.Has(fsItalic), ch);
+    return platform::ToSystemCodePage(family);
+}
+
+int TPdfPageText::fallbackFont(char32_t ch) {
+    const QByteArray face = fallbackFace(ch);
+    if (face.isEmpty())
+        return -1;
+    TPdfFontObj font;
+    font.FaceName = face;
+    font.Styles = m_current.Styles;
+    font.Charset = m_current.Charset;
+    font.Unicode = true;
+    font.ParseFontName();
+    for (size_t i = 0; i < m_fonts.size(); ++i) {
+        TPdfFontObj &entry = m_fonts[i];
+        if (!sameFont(entry, font))
+            continue;
+        if (!entry.Face)
+            entry.Describe(Faces());
+        return entry.GlyphOf(ch) != 0 ? static_cast<int>(i) : -1;
+    }
+    font.ClearTables();
+    font.GetFontFeatures(Faces());
+    font.Describe(Faces());
+    if (font.GlyphOf(ch) == 0)
+        return -1;
+    font.ResourceName = unusedResourceName();
+    m_page.Document()->FontResourceNames.append(font.ResourceName);
+    font.Used = true;
+    font.Stored = true;
+    font.ListIndex = static_cast<int>(m_fonts.size());
+    m_fonts.push_back(std::move(font));
+    return m_fonts.back().ListIndex;
+}
+
+int32_t TPdfPageText::unicodeCharWidth(char32_t ch) {
+    if (m_current.GlyphOf(ch) != 0)
+        return m_current.CharWidth(ch);
+    // Measured in the face that will draw it, without making the page a font of it.
+    const QByteArray face = fallbackFace(ch);
+    if (!face.isEmpty()) {
+        auto fallback = Faces().Face(face, m_current.Styles);
+        if (const uint16_t glyph = fallback->GlyphOfChar(ch))
+            return fallback->WidthOfGlyph(glyph);
+    }
+    return m_current.CharWidth(ch);
 }
 
 void TPdfPageText::ProcessFont(bool unicode) {
@@ -240,16 +312,21 @@ template <class Char> long double TPdfPageText::measure(const Char *chars, int l
     describe();
     const TPdfPageState &state = m_page.State();
     long double sum = 0;
-    for (int i = 0; i < length; ++i) {
+    for (int i = 0, units = 1; i < length; i += units) {
         // A byte is measured as its /Widths entry: the glyph of the font's own code page. Codes below
-        // 32 lie outside /Widths and draw with no width.
-        const char16_t ch = static_cast<char16_t>(bytes ? static_cast<unsigned char>(chars[i]) : chars[i]);
-        const int width = !bytes ? m_current.CharWidth(ch) : ch < 32 ? 0 : m_current.ByteWidth(uint8_t(ch));
+        // 32 lie outside /Widths and draw with no width. A character the face lacks is measured in
+        // the face that draws it.
+        char32_t ch = 0;
+        if (bytes)
+            ch = static_cast<unsigned char>(chars[i]);
+        else
+            ch = codePointAt(reinterpret_cast<const char16_t *>(chars), length, i, units);
+        const int width = !bytes ? unicodeCharWidth(ch) : ch < 32 ? 0 : m_current.ByteWidth(uint8_t(ch));
         float q = single(static_cast<long double>(width) * m_current.Size / 1000.0L);
         if (state.HorizontalScaling != 100)
             q = single(static_cast<long double>(state.HorizontalScaling) * q / 100.0L);
         q = q > 0 ? q + state.CharacterSpacing : 0.0f;
-        if (ch == u' ' && state.WordSpacing > 0 && i != length - 1)
+        if (ch == U' ' && state.WordSpacing > 0 && i + units < length)
             q += state.WordSpacing;
         sum += q;
     }
@@ -284,8 +361,8 @@ long double TPdfPageText::TextDescent() const {
 long double TPdfPageText::QORVIXUnicodeTextWIDTH(const char16_t *chars, int length) {
     ProcessFont(true);
     describe();
-    for (int i = 0; i < length; ++i)
-        m_current.ProcChar(chars[i]);
+    for (int i = 0, units = 1; i < length; i += units)
+        m_current.ProcChar(codePointAt(chars, length, i, units));
     return UnicodeTextWidth(chars, length);
 }
 
@@ -313,10 +390,18 @@ void TPdfPageText::InternUnicodeTextOut(float x, float y, long double angle, con
                                         int length) {
     ProcessFont(true);
     describe();
-    QByteArray glyphs;
-    glyphs.reserve(length * 4);
-    for (int i = 0; i < length; ++i)
-        glyphs += m_current.ProcChar(chars[i]);
+    // Runs of glyphs by the font that draws them: -1 the current font, else the entry of the font list
+    // that stands in for characters the current face lacks.
+    std::vector<std::pair<int, QByteArray>> runs{{-1, QByteArray()}};
+    for (int i = 0, units = 1; i < length; i += units) {
+        const char32_t ch = codePointAt(chars, length, i, units);
+        const int k = m_current.GlyphOf(ch) != 0 ? -1 : fallbackFont(ch);
+        const QByteArray glyph = k < 0 ? m_current.ProcChar(ch) : m_fonts[size_t(k)].ProcChar(ch);
+        if (runs.back().first != k && !runs.back().second.isEmpty())
+            runs.emplace_back(k, QByteArray());
+        runs.back().first = k;
+        runs.back().second += glyph;
+    }
     BeginText();
     const float h = single(TextHeight());
     const float a = single(angle * std::numbers::pi_v<long double> / 180.0L);
@@ -324,7 +409,12 @@ void TPdfPageText::InternUnicodeTextOut(float x, float y, long double angle, con
     const float c = single(std::cos(static_cast<long double>(a)));
     SetTextMatrix(c, s, -s, c, single(m_page.XProjection(x) + static_cast<long double>(s) * h),
                   single(m_page.YProjection(y) - static_cast<long double>(c) * h));
-    ShowUnicodeText(glyphs);
+    for (const auto &[k, glyphs] : runs) {
+        const QByteArray &name = k < 0 ? m_current.ResourceName : m_fonts[size_t(k)].ResourceName;
+        if (m_page.State().FontName != name || m_page.State().FontSize != m_current.Size)
+            SetFontAndSize(name, m_current.Size);
+        ShowUnicodeText(glyphs);
+    }
     EndText();
     // The bands follow the glyphs, whose baseline lies one ascent below Y with or without the
     // baseline flag.

@@ -74,6 +74,14 @@ public:
 private:
     void describe();
     void assignResourceName();
+    // "F<n>" with the first n from the document's counter on that no font of the document has.
+    QByteArray unusedResourceName();
+    // The face that draws a character the current face lacks (empty when none has it), and its entry
+    // in the font list (made on first use; -1 when none has it).
+    QByteArray fallbackFace(char32_t ch) const;
+    int fallbackFont(char32_t ch);
+    // Width of a character in thousandths of an em, in the face that draws it.
+    int32_t unicodeCharWidth(char32_t ch);
     void underlineAndStrikeOut(float x, float y, long double sinA, long double cosA, long double angle,
                                float h, float t, long double width, float strikeThickness);
     template <class Char> long double measure(const Char *chars, int length, bool bytes);

@@ -119,7 +119,13 @@ std::optional<QByteArray> FontFace::GetFontData(uint32_t tag) const {
 }
 
 bool FontFace::HasTable(uint32_t tag) const {
-    return GetFontData(tag).has_value();
+    std::lock_guard lock(m_mutex);
+    auto it = m_tables.find(tag);
+    if (it != m_tables.end())
+        return it->second.has_value();
+    // Only the length is asked: a large glyf table is not read to learn that it exists.
+    FT_ULong length = 0;
+    return FT_Load_Sfnt_Table(m_impl->face, tag, 0, nullptr, &length) == 0;
 }
 
 uint32_t FontFace::GlyphIndex(char32_t ch) const {
@@ -134,6 +140,27 @@ int FontFace::AdvanceWidth(char32_t ch) const {
     if (FT_Get_Advance(m_impl->face, glyph, FT_LOAD_NO_SCALE, &advance) != 0)
         return 0;
     return static_cast<int>(advance);
+}
+
+std::array<uint8_t, 10> FontFace::Panose() const {
+    std::lock_guard lock(m_mutex);
+    std::array<uint8_t, 10> panose{};
+    auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(m_impl->face, FT_SFNT_OS2));
+    if (os2 && os2->version != 0xFFFF)
+        std::copy(std::begin(os2->panose), std::end(os2->panose), panose.begin());
+    return panose;
+}
+
+int FontFace::PitchAdvance() const {
+    std::lock_guard lock(m_mutex);
+    FT_Face f = m_impl->face;
+    for (FT_UInt glyph : {FT_Get_Char_Index(f, U' '), FT_UInt(0)}) {
+        FT_Fixed advance = 0;
+        if (FT_Get_Advance(f, glyph, FT_LOAD_NO_SCALE, &advance) == 0 && advance > 0)
+            return static_cast<int>(advance);
+    }
+    auto *hhea = static_cast<TT_HoriHeader *>(FT_Get_Sfnt_Table(f, FT_SFNT_HHEA));
+    return hhea ? hhea->advance_Width_Max : 0;
 }
 
 TextMetrics FontFace::GetTextMetrics(int emHeight) const {

@@ -39,6 +39,9 @@ public:
     bool IsItalic() const { return m_italic; }
     int UnitsPerEm() const { return m_unitsPerEm; }
     bool IsFixedPitch() const { return m_fixedPitch; }
+    // The PANOSE classification of OS/2 (all zero when the face has none): [1] serif style,
+    // [3] proportion.
+    std::array<uint8_t, 10> Panose() const;
     // True when the face carries TrueType outlines (a glyf table), the only kind the PDF writer embeds.
     bool HasGlyfOutlines() const { return HasTable(TableTag("glyf")); }
 
@@ -49,6 +52,9 @@ public:
     // Glyph of a character (0 when unmapped) and its advance in design units.
     uint32_t GlyphIndex(char32_t ch) const;
     int AdvanceWidth(char32_t ch) const;
+    // The advance every character of a fixed-pitch face takes, in design units: the space's, else the
+    // missing glyph's, else the widest. What U+0000 maps to says nothing (often a glyph without advance).
+    int PitchAdvance() const;
 
     // Metrics of the face made at an em height of `emHeight` pixels (GDI: lfHeight = -emHeight).
     TextMetrics GetTextMetrics(int emHeight) const;

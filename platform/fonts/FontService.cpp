@@ -2,10 +2,13 @@
 
 #include "platform/Exception.h"
 
+#include <QFile>
+
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -47,6 +50,68 @@ int styleScore(FcPattern *p, const QString &family, bool bold, bool italic) {
     if (fcString(p, FC_FAMILY).compare(family, Qt::CaseInsensitive) != 0)
         score += 2500;
     return score;
+}
+
+std::optional<FontKind> genericKind(const QString &family) {
+    const QString key = family.trimmed().toLower();
+    if (key == QLatin1String("serif"))
+        return FontKind::Serif;
+    if (key == QLatin1String("sans-serif") || key == QLatin1String("sans serif") || key == QLatin1String("sans"))
+        return FontKind::Sans;
+    if (key == QLatin1String("monospace") || key == QLatin1String("mono"))
+        return FontKind::Mono;
+    return std::nullopt;
+}
+
+const char *genericName(FontKind kind) {
+    switch (kind) {
+    case FontKind::Serif:
+        return "serif";
+    case FontKind::Mono:
+        return "monospace";
+    case FontKind::Sans:
+        break;
+    }
+    return "sans-serif";
+}
+
+// What the face itself says: fixed pitch, else the PANOSE class of Latin text faces.
+std::optional<FontKind> kindOfFace(const FontFace &face) {
+    if (face.IsFixedPitch())
+        return FontKind::Mono;
+    const auto panose = face.Panose();
+    if (panose[0] != 2) // Latin text
+        return std::nullopt;
+    if (panose[3] == 9) // monospaced
+        return FontKind::Mono;
+    if (panose[1] >= 11 && panose[1] <= 15) // sans, obtuse, perpendicular, flared, rounded
+        return FontKind::Sans;
+    if (panose[1] >= 2 && panose[1] <= 10)
+        return FontKind::Serif;
+    return std::nullopt;
+}
+
+// The generic family fontconfig's configuration adds to a family (sans-serif when it knows none).
+FontKind kindFromConfig(const QString &family) {
+    const QByteArray name = family.toUtf8();
+    FcPattern *pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(name.constData()));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    std::optional<FontKind> kind;
+    for (int n = 0; !kind; ++n) {
+        FcChar8 *s = nullptr;
+        if (FcPatternGetString(pattern, FC_FAMILY, n, &s) != FcResultMatch)
+            break;
+        const QString value = QString::fromUtf8(reinterpret_cast<const char *>(s));
+        if (value.compare(family, Qt::CaseInsensitive) != 0)
+            kind = genericKind(value);
+    }
+    FcPatternDestroy(pattern);
+    return kind.value_or(FontKind::Sans);
+}
+
+bool isItalicSlant(int slant) {
+    return slant == FC_SLANT_ITALIC || slant == FC_SLANT_OBLIQUE;
 }
 
 } // namespace
@@ -147,6 +212,208 @@ bool FontService::HasTrueTypeFamily(const QString &family) {
     return !alias.isEmpty() && findInstalled(alias, false, false, loc);
 }
 
+FontKind FontService::KindOf(const QString &family, bool bold, bool italic) {
+    std::lock_guard lock(m_mutex);
+    return kindOf(family, bold, italic);
+}
+
+FontKind FontService::kindOf(const QString &family, bool bold, bool italic) {
+    if (auto generic = genericKind(family))
+        return *generic;
+    // The installed face of the family closest to the style, whatever its outlines.
+    const QByteArray name = family.toUtf8();
+    FcPattern *pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(name.constData()));
+    FcObjectSet *objects =
+        FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_SPACING, nullptr);
+    FcFontSet *set = FcFontList(nullptr, pattern, objects);
+    std::optional<Candidate> best;
+    int spacing = FC_PROPORTIONAL;
+    if (set) {
+        for (int i = 0; i < set->nfont; ++i) {
+            FcPattern *p = set->fonts[i];
+            Candidate c;
+            c.path = fcString(p, FC_FILE);
+            c.index = fcInt(p, FC_INDEX, 0);
+            c.score = styleScore(p, family, bold, italic);
+            if (!c.path.isEmpty() && (!best || c.score < best->score)) {
+                best = c;
+                spacing = fcInt(p, FC_SPACING, FC_PROPORTIONAL);
+            }
+        }
+        FcFontSetDestroy(set);
+    }
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    if (best) {
+        if (spacing == FC_MONO)
+            return FontKind::Mono;
+        try {
+            if (auto kind = kindOfFace(*FontFace::OpenFile(best->path, best->index)))
+                return *kind;
+        } catch (const Exception &) {
+        }
+    }
+    return kindFromConfig(family);
+}
+
+bool FontService::findStandIn(const QString &family, bool bold, bool italic, FontLocation &out) {
+    if (!genericKind(family)) {
+        // Only a family that is installed (without TrueType outlines) has a kind to keep.
+        const QByteArray name = family.toUtf8();
+        FcPattern *pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(name.constData()));
+        FcObjectSet *objects = FcObjectSetBuild(FC_FILE, nullptr);
+        FcFontSet *set = FcFontList(nullptr, pattern, objects);
+        const bool installed = set && set->nfont > 0;
+        if (set)
+            FcFontSetDestroy(set);
+        FcObjectSetDestroy(objects);
+        FcPatternDestroy(pattern);
+        if (!installed)
+            return false;
+    }
+    const FontKind kind = kindOf(family, bold, italic);
+    FcPattern *pattern = FcPatternCreate();
+    if (!genericKind(family)) {
+        const QByteArray name = family.toUtf8();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(name.constData()));
+    }
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(genericName(kind)));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    if (kind == FontKind::Mono)
+        FcPatternAddInteger(pattern, FC_SPACING, FC_MONO);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet *sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    FcPatternDestroy(pattern);
+    if (!sorted)
+        return false;
+    // In fontconfig's order, the first glyf face that keeps the kind, then the slant, then the weight
+    // and the normal width; whatever of these no face keeps is given up in the reverse order.
+    int bestScore = -1;
+    constexpr int kMaxFacesLooked = 400;
+    for (int i = 0; i < sorted->nfont && i < kMaxFacesLooked && bestScore != 0; ++i) {
+        FcPattern *p = sorted->fonts[i];
+        const QString candidateFamily = fcString(p, FC_FAMILY);
+        const QString path = fcString(p, FC_FILE);
+        if (fcString(p, FC_FONTFORMAT) != QLatin1String("TrueType") || path.isEmpty() ||
+            candidateFamily.compare(family, Qt::CaseInsensitive) == 0)
+            continue;
+        std::shared_ptr<FontFace> face;
+        try {
+            face = FontFace::OpenFile(path, fcInt(p, FC_INDEX, 0));
+        } catch (const Exception &) {
+            continue;
+        }
+        if (!face->HasGlyfOutlines())
+            continue;
+        const FontKind candidateKind = fcInt(p, FC_SPACING, FC_PROPORTIONAL) == FC_MONO
+                                           ? FontKind::Mono
+                                           : kindOfFace(*face).value_or(kindFromConfig(candidateFamily));
+        const bool candidateBold = fcInt(p, FC_WEIGHT, FC_WEIGHT_REGULAR) >= FC_WEIGHT_DEMIBOLD;
+        const int score = (candidateKind != kind ? 1000 : 0) +
+                          (isItalicSlant(fcInt(p, FC_SLANT, FC_SLANT_ROMAN)) != italic ? 100 : 0) +
+                          (candidateBold != bold ? 10 : 0) +
+                          (fcInt(p, FC_WIDTH, FC_WIDTH_NORMAL) != FC_WIDTH_NORMAL ? 1 : 0);
+        if (bestScore < 0 || score < bestScore) {
+            bestScore = score;
+            out.FilePath = path;
+            out.FaceIndex = face->FaceIndex();
+            out.Family = candidateFamily;
+        }
+    }
+    FcFontSetDestroy(sorted);
+    return bestScore >= 0;
+}
+
+const std::vector<FontService::SortedFace> &FontService::sortedFaces(const QString &family, bool bold,
+                                                                     bool italic) {
+    const auto key = std::make_tuple(family.trimmed().toLower(), bold, italic);
+    auto it = m_sorted.find(key);
+    if (it != m_sorted.end())
+        return it->second;
+    std::vector<SortedFace> faces;
+    const QByteArray name = family.toUtf8();
+    FcPattern *pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(name.constData()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcFontSet *sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    FcPatternDestroy(pattern);
+    if (sorted) {
+        for (int i = 0; i < sorted->nfont; ++i) {
+            FcPattern *p = sorted->fonts[i];
+            FcCharSet *charset = nullptr;
+            if (FcPatternGetCharSet(p, FC_CHARSET, 0, &charset) != FcResultMatch || !charset)
+                continue;
+            SortedFace f;
+            f.family = fcString(p, FC_FAMILY);
+            f.path = fcString(p, FC_FILE);
+            f.index = fcInt(p, FC_INDEX, 0);
+            f.trueType = fcString(p, FC_FONTFORMAT) == QLatin1String("TrueType");
+            f.charset = std::shared_ptr<void>(FcCharSetCopy(charset),
+                                              [](void *c) { FcCharSetDestroy(static_cast<FcCharSet *>(c)); });
+            faces.push_back(std::move(f));
+        }
+        FcFontSetDestroy(sorted);
+    }
+    return m_sorted.emplace(key, std::move(faces)).first->second;
+}
+
+QString FontService::FallbackFamily(const QString &family, bool bold, bool italic, char32_t ch) {
+    std::lock_guard lock(m_mutex);
+    const auto key = std::make_tuple(family.trimmed().toLower(), bold, italic, ch);
+    auto it = m_fallbacks.find(key);
+    if (it != m_fallbacks.end())
+        return it->second;
+    QString answer;
+    for (const SortedFace &f : sortedFaces(family, bold, italic)) {
+        if (!f.trueType || f.family.isEmpty() || f.family.compare(family, Qt::CaseInsensitive) == 0 ||
+            !FcCharSetHasChar(static_cast<FcCharSet *>(f.charset.get()), ch))
+            continue;
+        // The face the family resolves to for this style must have the character too.
+        FontLocation loc;
+        if (!findInstalled(f.family, bold, italic, loc))
+            continue;
+        try {
+            if (openShared(loc.FilePath, loc.FaceIndex)->GlyphIndex(ch) == 0)
+                continue;
+        } catch (const Exception &) {
+            continue;
+        }
+        answer = f.family;
+        break;
+    }
+    m_fallbacks.emplace(key, answer);
+    return answer;
+}
+
+void FontService::AddFontFolder(const QString &folder) {
+    std::lock_guard lock(m_mutex);
+    const QByteArray path = QFile::encodeName(folder);
+    if (!FcConfigAppFontAddDir(nullptr, reinterpret_cast<const FcChar8 *>(path.constData())))
+        throw Exception(QString("Cannot read the fonts of %1").arg(folder));
+    m_locations.clear();
+    m_installed.clear();
+    m_sorted.clear();
+    m_fallbacks.clear();
+}
+
+std::shared_ptr<FontFace> FontService::openShared(const QString &path, int index) {
+    auto &slot = m_faces[{path, index}];
+    if (auto face = slot.lock())
+        return face;
+    auto face = FontFace::OpenFile(path, index);
+    slot = face;
+    return face;
+}
+
 FontLocation FontService::Locate(const QString &family, bool bold, bool italic) {
     std::lock_guard lock(m_mutex);
     const auto key = std::make_tuple(family.trimmed().toLower(), bold, italic);
@@ -158,6 +425,8 @@ FontLocation FontService::Locate(const QString &family, bool bold, bool italic) 
     if (!found) {
         const QString alias = AliasOf(family);
         found = !alias.isEmpty() && findInstalled(alias, bold, italic, loc);
+        if (!found)
+            found = findStandIn(family, bold, italic, loc);
         if (!found)
             found = findInstalled(DefaultFamily(), bold, italic, loc);
         loc.Aliased = found;
@@ -171,12 +440,7 @@ FontLocation FontService::Locate(const QString &family, bool bold, bool italic) 
 std::shared_ptr<FontFace> FontService::Resolve(const QString &family, bool bold, bool italic) {
     FontLocation loc = Locate(family, bold, italic);
     std::lock_guard lock(m_mutex);
-    auto &slot = m_faces[{loc.FilePath, loc.FaceIndex}];
-    if (auto face = slot.lock())
-        return face;
-    auto face = FontFace::OpenFile(loc.FilePath, loc.FaceIndex);
-    slot = face;
-    return face;
+    return openShared(loc.FilePath, loc.FaceIndex);
 }
 
 TextMetrics FontService::CanvasTextMetrics(const QString &family, bool bold, bool italic, int points,

@@ -10,8 +10,12 @@
 #include <memory>
 #include <mutex>
 #include <tuple>
+#include <vector>
 
 namespace platform {
+
+// The kind of face a family stands for, which a stand-in keeps.
+enum class FontKind { Sans, Serif, Mono };
 
 // Where a family and style were found.
 struct FontLocation {
@@ -35,8 +39,24 @@ public:
     bool HasTrueTypeFamily(const QString &family);
 
     // The file of the face for a family and style: the installed family when it has TrueType outlines,
-    // else its alias, else DefaultFamily(). Throws platform::Exception when not even that exists.
+    // else its alias; a family installed without TrueType outlines (CFF, Type 1) and the generic
+    // families ("Serif", "Sans Serif", "Monospace") take the closest TrueType face of their kind, weight
+    // and slant in fontconfig's order; anything else DefaultFamily(). Throws platform::Exception when
+    // not even that exists.
     FontLocation Locate(const QString &family, bool bold, bool italic);
+
+    // Serif, sans or mono: a generic family by its name; an installed face by its fixed pitch or its
+    // PANOSE class, else by the generic family fontconfig's configuration gives the family.
+    FontKind KindOf(const QString &family, bool bold, bool italic);
+
+    // The TrueType family that draws `ch` for text set in `family` when the family's own face lacks
+    // it: the first family in fontconfig's fallback order whose face (as Resolve opens it) has the
+    // character. Empty when none has it.
+    QString FallbackFamily(const QString &family, bool bold, bool italic, char32_t ch);
+
+    // Makes the fonts of a folder available beside the installed ones (fonts that come with the
+    // program, test fonts). Answers given before are forgotten.
+    void AddFontFolder(const QString &folder);
 
     // The opened face for a family and style. A face stays shared while someone holds it, so a
     // document that keeps its faces opens each font file once.
@@ -52,11 +72,27 @@ private:
     // The installed glyf face of exactly this family closest to the style, if any (answers are kept).
     bool findInstalled(const QString &family, bool bold, bool italic, FontLocation &out);
     bool searchInstalled(const QString &family, bool bold, bool italic, FontLocation &out);
+    // The closest glyf face of the family's kind for a family installed without one, or a generic one.
+    bool findStandIn(const QString &family, bool bold, bool italic, FontLocation &out);
+    FontKind kindOf(const QString &family, bool bold, bool italic);
+    std::shared_ptr<FontFace> openShared(const QString &path, int index);
+
+    struct SortedFace {
+        QString family;
+        QString path;
+        int index = 0;
+        bool trueType = false;
+        std::shared_ptr<void> charset; // FcCharSet
+    };
+    // fontconfig's fallback order for a family and style, as the screen uses it.
+    const std::vector<SortedFace> &sortedFaces(const QString &family, bool bold, bool italic);
 
     std::mutex m_mutex;
     std::map<std::tuple<QString, bool, bool>, FontLocation> m_locations;
     std::map<std::tuple<QString, bool, bool>, std::pair<bool, FontLocation>> m_installed;
     std::map<std::pair<QString, int>, std::weak_ptr<FontFace>> m_faces;
+    std::map<std::tuple<QString, bool, bool>, std::vector<SortedFace>> m_sorted;
+    std::map<std::tuple<QString, bool, bool, char32_t>, QString> m_fallbacks;
 };
 
 } // namespace platform

@@ -192,7 +192,10 @@ TEST(TrueTypeLongEnsemble, ShortLocaKeepsItsFormAndLength) {
         const QByteArray program = TTrueTypeTables::LongEnsemble(*face, Utf16("BD"));
         Directory dir = ReadDirectory(program);
         const QByteArray loca = dir.Table(program, "loca");
-        EXPECT_EQ(loca.size(), count % 2 ? (count + 1) * 2 : (count + 1) * 2 + 2) << count;
+        // Exactly numGlyphs + 1 entries; the padding lies after the table.
+        EXPECT_EQ(loca.size(), (count + 1) * 2) << count;
+        for (const DirEntry &e : dir.entries)
+            EXPECT_EQ(e.offset % 4, 0u);
         // Offsets are halved: B (glyph 1) and D (glyph 3) are the only glyphs with data.
         const int sizeB = face->GlyphSize(1), sizeD = face->GlyphSize(3);
         EXPECT_EQ(U16(loca, 2) * 2, 0);

@@ -503,14 +503,14 @@ TEST_F(PdfText, NotEmbeddedUnicodeFontStaysType0) {
     EXPECT_EQ(PageTexts(doc.FileName).value(0), kPolish);
 }
 
-TEST_F(PdfText, MissingFacesFallBackThroughArialUnicodeMs) {
+TEST_F(PdfText, MissingFacesAreNamedAfterTheFaceThatStandsIn) {
     TPdfDocument doc;
     StartDocument(doc, dir + "fallback.pdf", 600, 100);
     TPdfPage *page = doc.CurrentPage();
     page->SetFont("Tahoma", {fsItalic}, 12, 0, false);
-    EXPECT_EQ(page->Text().CurrentFont().FaceName, QByteArray("Arial Unicode MS"));
+    EXPECT_EQ(page->Text().CurrentFont().FaceName, QByteArray("DejaVu Sans"));
     EXPECT_EQ(page->Text().CurrentFont().Charset, 1);
-    EXPECT_EQ(page->Text().CurrentFont().BaseFontName, QByteArray("Arial Unicode MS-Italic"));
+    EXPECT_EQ(page->Text().CurrentFont().BaseFontName, QByteArray("DejaVu Sans-Italic"));
     page->SetFont("Arial", {fsBold}, 10, 0, false);
     EXPECT_EQ(page->Text().CurrentFont().BaseFontName, QByteArray("Helvetica-Bold"));
     EXPECT_EQ(page->Text().CurrentFont().FaceName, QByteArray("Arial"));
@@ -545,7 +545,7 @@ TEST_F(PdfText, FaceWithoutGlyfIsRefusedBeforeTheFileIsWritten) {
         TPdfDocument doc;
         StartDocument(doc, dir + "refused.pdf", 300, 100);
         doc.FontFaces = std::make_shared<TFontFaceCache>();
-        doc.FontFaces->SetPlatformFace("Arial Unicode MS", {}, platform::FontFace::OpenFile(cff));
+        doc.FontFaces->SetPlatformFace("DejaVu Sans", {}, platform::FontFace::OpenFile(cff));
         TPdfPage *page = doc.CurrentPage();
         page->SetFont("No Such Face", {}, 10, 0, false);
         try {

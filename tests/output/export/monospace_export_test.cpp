@@ -1,0 +1,93 @@
+// An album whose titles and descriptions are set in fixed-pitch faces: every line stays on its page.
+#include "output/composer/PageComposer.h"
+#include "output/export/ExportRunner.h"
+#include "platform/Ui.h"
+
+#include "ExportTestSupport.h"
+#include "tests/platform/fonts/TestFonts.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+struct Word {
+    double xMin, yMin, xMax, yMax;
+    QString text;
+};
+struct BboxPage {
+    double width, height;
+    std::vector<Word> words;
+};
+
+// The pages and words of `pdftotext -bbox`.
+std::vector<BboxPage> Bboxes(const QString &pdf) {
+    const QString html =
+        QString::fromUtf8(testsupport::RunTool("pdftotext", {"-bbox", "-enc", "UTF-8", pdf, "-"}).out);
+    const QRegularExpression pageRe(R"re(<page width="([\d.]+)" height="([\d.]+)">)re");
+    const QRegularExpression wordRe(
+        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
+    std::vector<BboxPage> pages;
+    for (const QString &chunk : html.split("</page>")) {
+        const auto p = pageRe.match(chunk);
+        if (!p.hasMatch())
+            continue;
+        BboxPage page{p.captured(1).toDouble(), p.captured(2).toDouble(), {}};
+        for (auto it = wordRe.globalMatch(chunk, p.capturedEnd()); it.hasNext();) {
+            const auto w = it.next();
+            page.words.push_back({w.captured(1).toDouble(), w.captured(2).toDouble(), w.captured(3).toDouble(),
+                                  w.captured(4).toDouble(), w.captured(5)});
+        }
+        pages.push_back(page);
+    }
+    return pages;
+}
+
+class MonospaceExport : public outputtest::OutputFixture {
+protected:
+    composer::AlbumPageComposer composer;
+    exporttest::RecordingProgress progress;
+    platform::ScopedScriptedUi ui;
+};
+
+} // namespace
+
+TEST_F(MonospaceExport, EveryLineStaysInsideThePage) {
+    testfonts::Folder();
+    const QString longDescription =
+        QStringLiteral("Światła miasta odbijają się w kałużach, a nocne tramwaje suną przez Piotrkowską "
+                       "aż do Manufaktury, gdzie pod ceglanymi murami dawnej fabryki gra uliczny kwartet.");
+    // A face whose U+0000 maps to a glyph without advance, and the generic family.
+    for (const char *family : {"Vellumo Mono Null", "Monospace"}) {
+        SCOPED_TRACE(family);
+        auto r = exporttest::ThreePhotoAlbum(dir);
+        r.FileName = QString(family).remove(' ');
+        r.Style.title.fontName = family;
+        r.Style.title.fontSize = 20;
+        r.Style.description.fontName = family;
+        r.PhotoDescriptions[0] = longDescription;
+        ui->AnswerQuestion(platform::Answer::No); // do not open the album
+        exporting::ExportRunner runner(composer, progress);
+        const auto outcome = runner.Run(r);
+        const QString pdf = G().PathAlbumyPDF + r.FileName + ".pdf";
+        ASSERT_EQ(outcome.createdFiles, QStringList{pdf});
+        ASSERT_TRUE(testsupport::QpdfClean(pdf));
+
+        const auto pages = Bboxes(pdf);
+        ASSERT_EQ(pages.size(), 4u);
+        int words = 0;
+        for (size_t p = 0; p < pages.size(); ++p)
+            for (const Word &w : pages[p].words) {
+                ++words;
+                EXPECT_GE(w.xMin, 0.0) << "page " << p + 1 << ": " << w.text.toStdString();
+                EXPECT_LE(w.xMax, pages[p].width) << "page " << p + 1 << ": " << w.text.toStdString();
+            }
+        EXPECT_GE(words, 40);
+        // The long description is wrapped: its words lie on several lines of the first photo's page.
+        std::set<int> lines;
+        for (const Word &w : pages[1].words)
+            if (longDescription.contains(w.text))
+                lines.insert(static_cast<int>(w.yMin));
+        EXPECT_GE(lines.size(), 3u);
+        EXPECT_TRUE(testsupport::PdfText(pdf).simplified().contains(longDescription));
+    }
+}

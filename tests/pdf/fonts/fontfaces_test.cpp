@@ -1,0 +1,247 @@
+// Text in faces made for these tests, as the checker tools see the written file: fixed-pitch widths,
+// characters the chosen face lacks, characters past the BMP, families without TrueType outlines and
+// embedded programs that strict font parsers load.
+#include "TestSupport.h"
+#include "tests/platform/fonts/TestFonts.h"
+
+#include "pdf/document/PdfDoc.h"
+#include "pdf/page/PdfPageText.h"
+#include "platform/Clock.h"
+#include "platform/CodePage.h"
+#include "platform/Ui.h"
+#include "platform/fonts/FontService.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace pdf;
+
+namespace {
+
+const QString kPolish = QString::fromUtf8("Zażółć gęślą jaźń ĄĘŁŃÓŚŹŻ");
+
+struct FontFaces : ::testing::Test {
+    platform::PinnedClock clock{QDateTime(QDate(2026, 5, 4), QTime(13, 14, 15))};
+    platform::ScopedScriptedUi ui;
+    QString dir = testsupport::TestDir();
+    void SetUp() override { testfonts::Folder(); }
+
+    TPdfPage *start(TPdfDocument &doc, const QString &name, float width, float height) {
+        doc.FileName = dir + name;
+        doc.SetAutoLaunch(false);
+        doc.BeginDoc();
+        TPdfPage *page = doc.CurrentPage();
+        page->SetPageSize(psUserDefined);
+        page->SetOrientation(vpoPortrait);
+        page->SetPageWidth(width);
+        page->SetPageHeight(height);
+        return page;
+    }
+};
+
+// Runs check_pdf_fonts.py; its output, with a failure message when it found faults.
+QString check(const char *mode, const QString &pdf) {
+    const testsupport::ToolResult r = testsupport::RunTool(
+        "/usr/bin/python3", {QStringLiteral(VELLUMO_TEST_DATA) + "/check_pdf_fonts.py", mode, pdf});
+    EXPECT_EQ(r.exitCode, 0) << mode << "\n" << r.out.toStdString() << r.err.toStdString();
+    return QString::fromUtf8(r.out).trimmed();
+}
+
+// Each character of page 1 with the name of the font that draws it (subset tag dropped).
+std::vector<std::pair<QString, QString>> charFonts(const QString &pdf) {
+    std::vector<std::pair<QString, QString>> out;
+    for (const QString &line : check("fonts", pdf).split('\n')) {
+        const qsizetype blank = line.indexOf(' ', 1);
+        if (blank > 0)
+            out.emplace_back(line.left(blank), line.mid(blank + 1).section('+', -1));
+    }
+    return out;
+}
+
+// The content of the file with every stream decompressed.
+QByteArray uncompressed(const QString &pdf) {
+    const QString out = pdf + ".qdf";
+    testsupport::RunTool("qpdf", {"--qdf", "--object-streams=disable", pdf, out});
+    QFile f(out);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+// The non-empty lines pdftotext finds.
+QStringList pageLines(const QString &pdf) {
+    return testsupport::PdfText(pdf).remove(QChar('\f')).split('\n', Qt::SkipEmptyParts);
+}
+
+bool mapsGlyphZero(const QByteArray &qdf) {
+    return QRegularExpression("(^|\n)<0000> <").match(QString::fromLatin1(qdf)).hasMatch();
+}
+
+} // namespace
+
+TEST_F(FontFaces, FixedPitchWidthsAgreeWhateverUPlus0000MapsTo) {
+    const QString text = QString::fromUtf8("Zażółć gęślą jaźń");
+    const QByteArray bytes = platform::ToSystemCodePage(text);
+    for (const char *family : {"Vellumo Mono Unmapped", "Vellumo Mono Notdef", "Vellumo Mono Null"}) {
+        SCOPED_TRACE(family);
+        TPdfDocument doc;
+        TPdfPage *page = start(doc, QString(family).remove(' ') + ".pdf", 400, 100);
+        page->SetFont(family, {}, 10, 0, false);
+        ASSERT_EQ(page->Text().CurrentFont().FaceName, QByteArray(family));
+        const long double expected = text.size() * 6.0L; // 600 units at 10 points
+        EXPECT_NEAR(static_cast<double>(page->TextWidth(bytes)), static_cast<double>(expected), 1e-3);
+        const auto *u = reinterpret_cast<const char16_t *>(text.utf16());
+        EXPECT_NEAR(static_cast<double>(page->Text().UnicodeTextWidth(u, static_cast<int>(text.size()))),
+                    static_cast<double>(expected), 1e-3);
+        page->OutText(10, 10, 0, bytes);
+        page->UnicodeTextOutStr(10, 50, 0, text);
+        doc.EndDoc();
+        ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
+        // The 8-bit line is written in the ANSI code page; the Unicode line reads back exactly.
+        EXPECT_EQ(pageLines(doc.FileName).value(1), text);
+        // The 8-bit font's widths: 600 for every code drawn, 0 for the codes between.
+        const QByteArray qdf = uncompressed(doc.FileName);
+        const QRegularExpression widthsRe(R"(/Widths\s*\[([^\]]*)\])");
+        const auto m = widthsRe.match(QString::fromLatin1(qdf));
+        ASSERT_TRUE(m.hasMatch());
+        int drawn = 0;
+        for (const QString &w : m.captured(1).split(QRegularExpression("\\s+"), Qt::SkipEmptyParts)) {
+            EXPECT_TRUE(w == "600" || w == "0") << w.toStdString();
+            drawn += w == "600";
+        }
+        EXPECT_GE(drawn, 13) << "the distinct bytes of the text";
+    }
+}
+
+TEST_F(FontFaces, LettersTheFaceLacksComeFromAFaceThatHasThem) {
+    TPdfDocument doc;
+    TPdfPage *page = start(doc, "latin.pdf", 600, 120);
+    page->SetFont("Vellumo Latin", {}, 24, 0, false);
+    page->UnicodeTextOutStr(10, 10, 0, kPolish);
+    const auto *u = reinterpret_cast<const char16_t *>(kPolish.utf16());
+    const long double width = page->Text().UnicodeTextWidth(u, static_cast<int>(kPolish.size()));
+    page->SetFont("Vellumo Latin", {fsBold, fsItalic}, 24, 0, false);
+    page->UnicodeTextOutStr(10, 60, 0, kPolish);
+    doc.EndDoc();
+    ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
+    EXPECT_EQ(pageLines(doc.FileName), QStringList({kPolish, kPolish}));
+    EXPECT_EQ(check("ink", doc.FileName), "OK 46") << "every letter is drawn";
+    EXPECT_TRUE(check("programs", doc.FileName).startsWith("OK "));
+
+    // The chosen face draws every character it has, and only those.
+    const auto fonts = charFonts(doc.FileName);
+    ASSERT_EQ(fonts.size(), 2u * kPolish.size());
+    for (const auto &[ch, font] : fonts) {
+        const bool own = ch.at(0).unicode() < 0x80 || ch == "ó" || ch == "Ó";
+        if (ch == " ")
+            continue;
+        EXPECT_EQ(font.startsWith("VellumoLatin") || font.startsWith("Vellumo#20Latin") ||
+                      font.startsWith("Vellumo Latin"),
+                  own)
+            << ch.toStdString() << " in " << font.toStdString();
+    }
+    // The missing glyph is never mapped to a character.
+    const QByteArray qdf = uncompressed(doc.FileName);
+    EXPECT_FALSE(mapsGlyphZero(qdf));
+
+    // Measured as drawn: the line's extent in the file is the measured width.
+    const testsupport::ToolResult bbox =
+        testsupport::RunTool("pdftotext", {"-bbox", "-f", "1", "-l", "1", doc.FileName, "-"});
+    const QRegularExpression wordRe(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)")re");
+    double xMin = 1e9, xMax = 0;
+    for (auto it = wordRe.globalMatch(QString::fromUtf8(bbox.out)); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(2).toDouble() > 40) // the first line only
+            continue;
+        xMin = std::min(xMin, m.captured(1).toDouble());
+        xMax = std::max(xMax, m.captured(3).toDouble());
+    }
+    EXPECT_NEAR(xMax - xMin, static_cast<double>(width), 0.5);
+}
+
+TEST_F(FontFaces, MeasuringAloneWritesNoStandInFont) {
+    TPdfDocument doc;
+    TPdfPage *page = start(doc, "measured.pdf", 300, 60);
+    page->SetFont("Vellumo Latin", {}, 20, 0, false);
+    const auto *u = reinterpret_cast<const char16_t *>(kPolish.utf16());
+    EXPECT_GT(page->Text().UnicodeTextWidth(u, static_cast<int>(kPolish.size())), 0);
+    page->UnicodeTextOutStr(10, 10, 0, "Zolw");
+    doc.EndDoc();
+    ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
+    const QStringList fonts =
+        QString::fromUtf8(testsupport::RunTool("pdffonts", {doc.FileName}).out).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(fonts.size(), 3) << fonts.join('\n').toStdString(); // the header, the dashes, one font
+}
+
+TEST_F(FontFaces, CharactersPastTheBmpAreOneCharacter) {
+    const QString text = QString::fromUtf8("A\U0001F600B\U00010348C");
+    ASSERT_EQ(text.size(), 7);
+    for (const char *family : {"Vellumo Astral", "Vellumo Latin"}) {
+        SCOPED_TRACE(family);
+        TPdfDocument doc;
+        TPdfPage *page = start(doc, QString(family).remove(' ') + ".pdf", 300, 60);
+        page->SetFont(family, {}, 20, 0, false);
+        const auto *u = reinterpret_cast<const char16_t *>(text.utf16());
+        const long double width = page->Text().UnicodeTextWidth(u, static_cast<int>(text.size()));
+        if (QByteArray(family) == "Vellumo Astral") // A, B and C are 400 + (code % 5) * 60 wide
+            EXPECT_NEAR(static_cast<double>(width), 20 * (0.40 + 0.9 + 0.46 + 0.7 + 0.52), 1e-3);
+        page->UnicodeTextOutStr(10, 10, 0, text);
+        doc.EndDoc();
+        ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
+        EXPECT_EQ(pageLines(doc.FileName), QStringList(text));
+        EXPECT_EQ(check("ink", doc.FileName), "OK 5");
+        EXPECT_TRUE(check("programs", doc.FileName).startsWith("OK "));
+        const QByteArray qdf = uncompressed(doc.FileName);
+        EXPECT_TRUE(qdf.contains("<D83DDE00>")) << "the pair is one destination";
+        EXPECT_FALSE(mapsGlyphZero(qdf));
+    }
+}
+
+TEST_F(FontFaces, FamiliesWithoutTrueTypeOutlinesAreNamedAfterTheirStandIn) {
+    struct Case {
+        const char *family;
+        TFontStyles styles;
+    };
+    const Case cases[] = {
+        {"Vellumo Cff Serif", {fsBold, fsItalic}},
+        {"Vellumo Cff Mono", {}},
+        {"Vellumo Cjk Sans", {}},
+        {"Vellumo Type One Mono", {}},
+        {"Serif", {}},
+        {"Sans Serif", {fsItalic}},
+        {"Monospace", {fsBold}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.family);
+        TPdfDocument doc;
+        TPdfPage *page = start(doc, "standin.pdf", 600, 60);
+        page->SetFont(c.family, c.styles, 20, 0, false);
+        const QString standIn =
+            platform::FontService::Get().Locate(c.family, c.styles.Has(fsBold), c.styles.Has(fsItalic)).Family;
+        EXPECT_EQ(page->Text().CurrentFont().FaceName, platform::ToSystemCodePage(standIn));
+        const bool bold = c.styles.Has(fsBold), italic = c.styles.Has(fsItalic);
+        const QString suffix = bold && italic ? "-ItalicBold" : italic ? "-Italic" : bold ? "-Bold" : "";
+        page->UnicodeTextOutStr(10, 10, 0, kPolish);
+        doc.EndDoc();
+        ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
+        EXPECT_EQ(pageLines(doc.FileName), QStringList(kPolish));
+        const QString fonts = QString::fromUtf8(testsupport::RunTool("pdffonts", {doc.FileName}).out);
+        EXPECT_TRUE(fonts.contains("+" + standIn + suffix + " ")) << fonts.toStdString();
+        EXPECT_FALSE(fonts.contains("Arial Unicode MS"));
+    }
+}
+
+TEST_F(FontFaces, ShortLocaProgramsLoadInStrictParsers) {
+    for (const char *family : {"Vellumo Loca Even", "Vellumo Loca Odd"}) {
+        SCOPED_TRACE(family);
+        TPdfDocument doc;
+        TPdfPage *page = start(doc, "loca.pdf", 300, 80);
+        page->SetFont(family, {}, 20, 0, false);
+        page->UnicodeTextOutStr(10, 10, 0, "ABCXYZ");
+        page->SetFont(family, {fsUnderline}, 20, 238, false);
+        page->OutText(10, 40, 0, "BCD");
+        doc.EndDoc();
+        ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
+        EXPECT_EQ(check("programs", doc.FileName).section(' ', 0, 1), "OK 2");
+    }
+}
