@@ -86,6 +86,7 @@ TEST_F(WriteFailureTest, EveryUnwritableFileEndsTheRunWithOneMessage) {
         {"scratch file, disk full after the first photo", settings, Disk::FillsDuringRun, 1, scratch,
          kNoSpace},
         {"spool file, full disk", spool, Disk::Full, -1, spoolFile, kNoSpace},
+        {"spool file, disk full after the first photo", spool, Disk::FillsDuringRun, 1, spoolFile, kNoSpace},
         // A read-only temporary folder sends the spool file to the system's; both read-only here.
         {"spool file, read-only disk", spool, Disk::ReadOnly, -1, spool, kReadOnly},
     };
