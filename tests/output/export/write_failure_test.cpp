@@ -12,6 +12,7 @@
 #include "ExportTestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <functional>
@@ -35,6 +36,8 @@ public:
             disk->Fill();
     }
 };
+
+using ExportFolderCheck = outputtest::OutputFixture;
 
 class WriteFailureTest : public outputtest::OutputFixture {
 protected:
@@ -127,6 +130,22 @@ TEST_F(WriteFailureTest, EveryUnwritableFileEndsTheRunWithOneMessage) {
         EXPECT_EQ(leftIn(G().SettingsFolder), QStringList());
         EXPECT_EQ(leftIn(spoolFolder), QStringList());
     }
+}
+
+TEST_F(ExportFolderCheck, AMissingAlbumFolderIsNamedBeforeAnyPhotoIsRendered) {
+    platform::ScopedScriptedUi ui;
+    auto r = ThreePhotoAlbum(dir);
+    r.Folder = dir + "nie-ma/";
+    exporttest::RecordingProgress progress;
+    composer::AlbumPageComposer composer;
+    exporting::ExportRunner runner(composer, progress);
+    const exporting::ExportOutcome outcome = runner.Run(r);
+    EXPECT_EQ(ui->Messages(),
+              QStringList{"Nie można zapisać pliku: " + r.Folder + "wakacje.pdf\n\nFolder nie istnieje."});
+    EXPECT_TRUE(ui->Questions().isEmpty());
+    EXPECT_EQ(progress.shown, 0);
+    EXPECT_FALSE(outcome.checksPassed);
+    EXPECT_FALSE(QFileInfo::exists(r.Folder));
 }
 
 TEST(WriteFailureMessage, NamesTheFileAndTheReasonInPolish) {
