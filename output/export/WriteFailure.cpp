@@ -10,8 +10,12 @@
 namespace exporting {
 
 QString WriteFailureMessage(const QString &path, int errorNumber) {
-    return Translate("KOM", "Nie można zapisać pliku:") + QLatin1Char(' ') + QDir::toNativeSeparators(path) +
-           QStringLiteral("\n\n") + WriteFailureReason(errorNumber);
+    // A folder (ending with "/") is named where no file in it could be made.
+    const QString text = path.endsWith(QLatin1Char('/'))
+                             ? Translate("KOM", "Nie można zapisać pliku w folderze:")
+                             : Translate("KOM", "Nie można zapisać pliku:");
+    return text + QLatin1Char(' ') + QDir::toNativeSeparators(path) + QStringLiteral("\n\n") +
+           WriteFailureReason(errorNumber);
 }
 
 QString WriteFailureReason(int errorNumber) {

@@ -5,7 +5,8 @@
 
 namespace exporting {
 
-// "Nie można zapisać pliku: <path>" and, on a line of its own after an empty one, the reason.
+// "Nie można zapisać pliku: <path>" ("... pliku w folderze: <path>" for a folder, which ends with
+// "/") and, on a line of its own after an empty one, the reason.
 QString WriteFailureMessage(const QString &path, int errorNumber);
 
 // The reason for an errno value (no space left, a read-only file system, no permission...); the

@@ -118,8 +118,9 @@ TEST_F(WriteFailureTest, EveryUnwritableFileEndsTheRunWithOneMessage) {
         const QString file = c.file(*this);
         ASSERT_EQ(ui->Messages().size(), 1) << ui->Messages().join(" | ").toStdString();
         const QString message = ui->Messages().at(0);
-        EXPECT_TRUE(message.startsWith(QStringLiteral("Nie można zapisać pliku: ") + file))
-            << message.toStdString();
+        const QString prefix = file.endsWith('/') ? QStringLiteral("Nie można zapisać pliku w folderze: ")
+                                                  : QStringLiteral("Nie można zapisać pliku: ");
+        EXPECT_TRUE(message.startsWith(prefix + file)) << message.toStdString();
         EXPECT_TRUE(message.endsWith(QStringLiteral("\n\n") + c.reason)) << message.toStdString();
         EXPECT_TRUE(outcome.unwrittenFile.startsWith(file)) << outcome.unwrittenFile.toStdString();
         EXPECT_TRUE(ui->Questions().isEmpty());
@@ -158,6 +159,8 @@ TEST(WriteFailureMessage, NamesTheFileAndTheReasonInPolish) {
                           Case{ENOENT, QStringLiteral("Folder nie istnieje.")}})
         EXPECT_EQ(exporting::WriteFailureMessage(QStringLiteral("/a/b.pdf"), c.error),
                   QStringLiteral("Nie można zapisać pliku: /a/b.pdf\n\n") + c.reason);
+    EXPECT_EQ(exporting::WriteFailureMessage(QStringLiteral("/a/b/"), EROFS),
+              QStringLiteral("Nie można zapisać pliku w folderze: /a/b/\n\n") + kReadOnly);
     // Rarer reasons keep the system's words and number.
     EXPECT_TRUE(exporting::WriteFailureReason(EXDEV).endsWith(QStringLiteral(" (%1)").arg(EXDEV)));
 }

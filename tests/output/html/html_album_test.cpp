@@ -430,8 +430,9 @@ TEST_F(HtmlAlbumTest, UnwritableFolderEndsTheRunWithOneMessageAndNoFiles) {
 
         ASSERT_EQ(ui->Messages().size(), 1) << ui->Messages().join(" | ").toStdString();
         const QString message = ui->Messages().at(0);
-        EXPECT_TRUE(message.startsWith(QStringLiteral("Nie można zapisać pliku: ") + r.HtmlFolder + c.file))
-            << message.toStdString();
+        const QString prefix = c.file.endsWith('/') ? QStringLiteral("Nie można zapisać pliku w folderze: ")
+                                                    : QStringLiteral("Nie można zapisać pliku: ");
+        EXPECT_TRUE(message.startsWith(prefix + r.HtmlFolder + c.file)) << message.toStdString();
         EXPECT_TRUE(message.endsWith(QStringLiteral("\n\n") + c.reason)) << message.toStdString();
         EXPECT_TRUE(ui->Questions().isEmpty());
         EXPECT_TRUE(outcome.createdFiles.isEmpty());
