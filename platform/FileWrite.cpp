@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -26,7 +27,7 @@ int FailedWriteErrno(int savedErrno, const QString &path) {
     if (statvfs(QFile::encodeName(folder).constData(), &fs) == 0) {
         if (fs.f_flag & ST_RDONLY)
             return EROFS;
-        if (fs.f_bavail == 0 || (geteuid() == 0 && fs.f_bfree == 0))
+        if (fs.f_bavail == 0)
             return ENOSPC;
     }
     return EIO;
