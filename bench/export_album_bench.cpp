@@ -6,15 +6,19 @@
 // Then it exports an album of many small photos in both modes, to show that peak memory does not
 // grow with the album. Every variant runs in a child process so that its wall time and peak
 // memory are its own. The scaled album is also made without rendering ahead, and both files are
-// compared byte for byte.
+// compared byte for byte. The HTML album of the same photos (900 x 600, the dialog's defaults) is
+// measured beside the scaled PDF album; its photo files are compared with the whole-bitmap
+// renderer's.
 //
 //   export_album_bench [--photos N] [--width W] [--height H] [--many N] [--keep]
 //   (defaults: 24 photos of 4000 x 3000, 1000 small photos of 640 x 480)
 #include "bench/BenchSupport.h"
 #include "output/composer/PageComposer.h"
 #include "output/export/ExportRunner.h"
+#include "output/html/HtmlAlbumWriter.h"
 #include "photos/JpegRows.h"
 #include "photos/PhotoGeometry.h"
+#include "photos/RenderAhead.h"
 #include "platform/Clock.h"
 #include "platform/ProgramGlobals.h"
 #include "platform/Ui.h"
@@ -113,10 +117,76 @@ int RunProxy(const Options &o, bool scaled) {
     return bench::WritePhaseResult(o, ms, bench::CpuMs() - cpuBefore) ? 0 : 3;
 }
 
+// ---- The HTML album ----
+
+// The request the export dialog makes in its HTML mode with its default settings.
+exporting::ExportRequest HtmlAlbumRequest(const Options &o, const QString &outFolder) {
+    exporting::ExportRequest r = AlbumRequest(o, outFolder, true);
+    r.Mode = exporting::ModeHtmlAlbum;
+    r.HtmlAlbumName = r.AlbumName;
+    r.HtmlFolder = outFolder;
+    r.HtmlFileName = QStringLiteral("album");
+    return r;
+}
+
+QString HtmlPhotoPath(const Options &o, const char *phase, int i) {
+    return o.dir + "/" + phase + "/album_files/" + QFileInfo(PhotoPath(o.dir, i)).fileName();
+}
+
+int RunHtmlPhase(const Options &o) {
+    const QString work = o.dir + "/" + o.phase + "/";
+    G().SettingsFolder = work;
+    QDir().mkpath(work);
+    platform::ScopedScriptedUi ui;
+    composer::AlbumPageComposer composer;
+    exporting::ExportProgress progress;
+    exporting::ExportRunner runner(composer, progress);
+    html::HtmlAlbumWriter writer;
+    writer.RenderAhead = o.phase != "html-no-ahead";
+    runner.HtmlWriter = writer.AsExportHook();
+    const exporting::ExportRequest request = HtmlAlbumRequest(o, work);
+
+    const qint64 cpuBefore = bench::CpuMs();
+    QElapsedTimer timer;
+    timer.start();
+    const exporting::ExportOutcome outcome = runner.Run(request);
+    const qint64 ms = timer.elapsed();
+    if (outcome.createdFiles.size() != 1 || !outcome.failedPhotos.isEmpty())
+        return 4;
+    return bench::WritePhaseResult(o, ms, bench::CpuMs() - cpuBefore) ? 0 : 3;
+}
+
+// Every photo file of the HTML album holds the bytes the whole-bitmap renderer makes for it.
+bool HtmlPhotosAsWholeBitmaps(const Options &o, const char *phase) {
+    const exporting::ExportRequest r = HtmlAlbumRequest(o, QString());
+    photos::PhotoCaption caption;
+    caption.titleAlignment = r.Style.titlePosition;
+    caption.titleOnTop = r.Html.titleAbove;
+    caption.bandColor = r.Style.title.background;
+    caption.font = r.Style.title;
+    caption.stamp = r.Html.addAuthorInfo ? r.Style.author : QString();
+    std::vector<int> indexes(size_t(o.photos));
+    std::iota(indexes.begin(), indexes.end(), 0);
+    std::atomic<int> differing{0};
+    QtConcurrent::blockingMap(indexes, [&](int i) {
+        const photos::EncodedPicture whole =
+            photos::EncodeCaptionedPicture(PhotoPath(o.dir, i), kMaxWidth, kMaxHeight, r.Html.frame, caption,
+                                           photos::RenderPath::WholeBitmap);
+        QFile f(HtmlPhotoPath(o, phase, i));
+        if (whole.jpeg.isEmpty() || !f.open(QIODevice::ReadOnly) || f.readAll() != whole.jpeg)
+            ++differing;
+    });
+    return differing == 0;
+}
+
+// ---- The PDF album ----
+
 // Runs one variant and writes "<milliseconds> <peak kB>" to <dir>/<phase>.result.
 int RunPhase(const Options &o) {
     if (o.phase.startsWith("proxy-"))
         return RunProxy(o, o.phase == "proxy-scaled");
+    if (o.phase.startsWith("html"))
+        return RunHtmlPhase(o);
     const QString work = o.dir + "/" + o.phase + "/";
     G().SettingsFolder = work;
     QDir().mkpath(work);
@@ -197,6 +267,15 @@ int main(int argc, char **argv) {
     std::printf("%-36s %s\n\n", "byte-identical files", same ? "yes" : "NO");
     std::fflush(stdout);
 
+    const Measured html = bench::RunChild(o, "html");
+    Print("HTML album, 900 x 600", html);
+    PrintRatio("HTML album", html, proxyScaled);
+    const Measured htmlPlain = bench::RunChild(o, "html-no-ahead");
+    Print("HTML album, without rendering ahead", htmlPlain);
+    const bool htmlSame = html.ms >= 0 && HtmlPhotosAsWholeBitmaps(o, "html");
+    std::printf("%-36s %s\n\n", "HTML photos as whole bitmaps", htmlSame ? "yes" : "NO");
+    std::fflush(stdout);
+
     const Measured unscaled = bench::RunChild(o, "unscaled");
     Print("unscaled", unscaled, o.dir + "/unscaled/album.pdf");
     const Measured proxyUnscaled = bench::RunChild(o, "proxy-unscaled");
@@ -219,6 +298,6 @@ int main(int argc, char **argv) {
         manyOk = manyScaled.ms >= 0 && manyUnscaled.ms >= 0;
     }
     const bool ok = scaled.ms >= 0 && unscaled.ms >= 0 && plain.ms >= 0 && proxyScaled.ms >= 0 &&
-                    proxyUnscaled.ms >= 0 && manyOk && same;
+                    proxyUnscaled.ms >= 0 && manyOk && same && htmlPlain.ms >= 0 && htmlSame;
     return ok ? 0 : 1;
 }

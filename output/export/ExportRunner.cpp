@@ -4,12 +4,15 @@
 #include "lang/ProductAddress.h"
 #include "output/composer/PageComposer.h"
 #include "output/export/ExportChecks.h"
+#include "output/export/WriteFailure.h"
 #include "pdf/document/PdfDoc.h"
 #include "photos/JpegRows.h"
 #include "photos/PhotoGeometry.h"
 #include "photos/PhotoImageIO.h"
+#include "photos/PhotoRender.h"
 #include "photos/RenderAhead.h"
 #include "platform/CodePage.h"
+#include "platform/FileWrite.h"
 #include "platform/Ui.h"
 
 #include <QFileInfo>
@@ -125,8 +128,47 @@ bool ExportRunner::confirmOverwrite(const ExportRequest &request) {
     return true;
 }
 
+bool ExportRunner::checkWritable(const ExportRequest &request, ExportOutcome &outcome) {
+    // A full or read-only disk shows now, not after every photo has been rendered.
+    QStringList paths{request.SinglePage ? PerPhotoPdfPath(request.Folder, request.FileName, 1)
+                                         : AlbumPdfPath(request.Folder, request.FileName)};
+    if (!ScratchFilePath().isEmpty())
+        paths << ScratchFilePath();
+    for (const QString &path : paths) {
+        if (const int error = platform::ProbeWrite(path)) {
+            reportWriteFailure(path, error, outcome);
+            return false;
+        }
+    }
+    return true;
+}
+
+void ExportRunner::reportWriteFailure(const QString &path, int errorNumber, ExportOutcome &outcome) {
+    outcome.unwrittenFile = path;
+    Tell(WriteFailureMessage(path, errorNumber));
+}
+
+bool ExportRunner::photoUnreadable(const ExportRequest &request, int i, composer::PreparedPhoto &photo) {
+    // The renderer gives no reason: the photo is rendered once more without the scratch file.
+    const QString photoPath = request.PhotoFiles.at(i);
+    const QString description = photoDescription(request, i);
+    const photos::EncodedPicture picture =
+        m_composer.RenderRequestFor(photoPath, description, request.Pdf.authorPosition).Render();
+    const QString scratch = ScratchFilePath();
+    if (picture.jpeg.isEmpty() || scratch.isEmpty())
+        return true;
+    if (const int error = platform::ProbeWrite(scratch, picture.jpeg.size()))
+        throw platform::FileWriteError(QStringLiteral("Cannot write the scratch file"), scratch, error);
+    // The disk had room again: the photo gets its page after all.
+    if (m_composer.PreparePhoto(photoPath, description, request.Pdf.authorPosition, photo))
+        return false;
+    throw platform::FileWriteError(QStringLiteral("Cannot write the scratch file"), scratch,
+                                   platform::FailedWriteErrno(0, scratch));
+}
+
 void ExportRunner::runPdf(const ExportRequest &request, ExportOutcome &outcome) {
-    if (!checkPdfRequest(request) || !confirmOverwrite(request) || !SizeLimitsAccepted(request))
+    if (!checkPdfRequest(request) || !checkWritable(request, outcome) || !confirmOverwrite(request) ||
+        !SizeLimitsAccepted(request))
         return;
     outcome.checksPassed = true;
     m_composer.MaxPhotoWidth = kNoLimit;
@@ -143,6 +185,11 @@ void ExportRunner::runPdf(const ExportRequest &request, ExportOutcome &outcome) 
             createPdfPerPhoto(request, outcome);
         else
             createPdfAlbum(request, outcome);
+    } catch (const platform::FileWriteError &e) {
+        // The document and its spool file are gone, the album file was never replaced.
+        m_progress.Hide();
+        reportWriteFailure(e.Path(), e.ErrorNumber(), outcome);
+        return;
     } catch (...) {
         m_progress.Hide();
         throw;
@@ -179,6 +226,10 @@ void ExportRunner::runHtml(const ExportRequest &request, ExportOutcome &outcome)
     try {
         if (HtmlWriter)
             HtmlWriter(request, m_composer, m_progress, outcome);
+    } catch (const platform::FileWriteError &e) {
+        m_progress.Hide();
+        reportWriteFailure(e.Path(), e.ErrorNumber(), outcome);
+        return;
     } catch (...) {
         m_progress.Hide();
         throw;
@@ -225,7 +276,7 @@ QList<photos::RenderRequest> ExportRunner::renderRequests(const ExportRequest &r
     return renders;
 }
 
-int ExportRunner::renderAheadWindow(const QList<photos::RenderRequest> &renders) const {
+int ExportRunner::RenderAheadWindow(const QList<photos::RenderRequest> &renders, qint64 budget) {
     // The photos' headers are read on all cores: one after another they would hold back the start.
     const QList<qint64> memory =
         QtConcurrent::blockingMapped(renders, [](const photos::RenderRequest &r) -> qint64 {
@@ -237,7 +288,7 @@ int ExportRunner::renderAheadWindow(const QList<photos::RenderRequest> &renders)
     const qint64 largest =
         std::max<qint64>(1, memory.isEmpty() ? 1 : *std::max_element(memory.begin(), memory.end()));
     const int threads = std::max(1, QThread::idealThreadCount());
-    return static_cast<int>(std::clamp<qint64>(RenderAheadBudget / largest, 1, 2 * threads));
+    return static_cast<int>(std::clamp<qint64>(budget / largest, 1, 2 * threads));
 }
 
 std::unique_ptr<photos::RenderAheadScope> ExportRunner::startRenderingAhead(const ExportRequest &request) {
@@ -246,7 +297,7 @@ std::unique_ptr<photos::RenderAheadScope> ExportRunner::startRenderingAhead(cons
     if (!RenderAhead)
         return nullptr;
     QList<photos::RenderRequest> renders = renderRequests(request);
-    const int window = renderAheadWindow(renders);
+    const int window = RenderAheadWindow(renders, RenderAheadBudget);
     return std::make_unique<photos::RenderAheadScope>(std::move(renders), window);
 }
 
@@ -279,7 +330,8 @@ void ExportRunner::createPdfAlbum(const ExportRequest &request, ExportOutcome &o
         // and named at the end instead of leaving a blank page.
         composer::PreparedPhoto photo;
         if (m_composer.PreparePhoto(request.PhotoFiles.at(i), photoDescription(request, i), authorMode,
-                                    photo)) {
+                                    photo) ||
+            !photoUnreadable(request, i, photo)) {
             if (pages > 0)
                 document.AddPage();
             m_composer.ComposePhotoPage(document, photo, photoTitle(request, i));
@@ -309,7 +361,8 @@ void ExportRunner::createPdfPerPhoto(const ExportRequest &request, ExportOutcome
         }
         composer::PreparedPhoto photo;
         if (m_composer.PreparePhoto(request.PhotoFiles.at(i), photoDescription(request, i), authorMode,
-                                    photo)) {
+                                    photo) ||
+            !photoUnreadable(request, i, photo)) {
             // Files are numbered by the photo's place in the album.
             const QString path = PerPhotoPdfPath(request.Folder, request.FileName, i + 1);
             pdf::TPdfDocument document;

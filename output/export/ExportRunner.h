@@ -7,6 +7,10 @@
 // Photos are rendered ahead on worker threads while this thread composes the pages in order;
 // the pictures are made by the same code either way, so the file is byte-identical to a run
 // without them.
+//
+// A file that cannot be written (the album, the scratch file, the PDF writer's spool file) ends
+// the run with one message naming the file and the reason; nothing half-written stays. The
+// album's folder and the scratch file's are tried before any photo is rendered.
 #include "output/export/ExportProgress.h"
 #include "output/export/ExportRequest.h"
 
@@ -18,14 +22,15 @@
 
 namespace composer {
 class AlbumPageComposer;
-}
+struct PreparedPhoto;
+} // namespace composer
 namespace pdf {
 class TPdfDocument;
 }
 namespace photos {
 class RenderAheadScope;
 struct RenderRequest;
-}
+} // namespace photos
 
 namespace exporting {
 
@@ -35,7 +40,11 @@ struct ExportOutcome {
     QStringList createdFiles;    // files written, in order
     QStringList failedPhotos;    // photos that could not be rendered (left out)
     int renderedOnRunThread = 0; // pictures this thread had to render itself while rendering ahead
+    QString unwrittenFile;       // the file that could not be written, which ended the run
 };
+
+// Memory that pictures rendered ahead may take at once.
+inline constexpr qint64 kRenderAheadBudget = 160ll * 1024 * 1024;
 
 // The HTML album writer (mode 5), installed by its own area. It gets the request with the size
 // limits already set on the composer.
@@ -50,8 +59,9 @@ public:
     // page is made).
     bool RenderAhead = true;
     // Memory that pictures rendered ahead may take at once.
-    qint64 RenderAheadBudget = 160ll * 1024 * 1024;
-    // Mode 5; without a writer the HTML mode does nothing.
+    qint64 RenderAheadBudget = kRenderAheadBudget;
+    // Mode 5; without a writer the HTML mode does nothing. It renders ahead as it chooses, and
+    // reports files it cannot write by throwing platform::FileWriteError.
     HtmlAlbumWriter HtmlWriter;
 
     // RunExport: validates and runs the request's mode.
@@ -61,11 +71,21 @@ public:
     static void SetPdfDocumentInfo(pdf::TPdfDocument &document, const ExportRequest &request);
     static void SetPdfProtection(pdf::TPdfDocument &document, const ExportRequest &request);
 
+    // How many of these renders may be under way or waiting at once within `budget` bytes.
+    static int RenderAheadWindow(const QList<photos::RenderRequest> &renders, qint64 budget);
+
 private:
     void runPdf(const ExportRequest &request, ExportOutcome &outcome);
     void runHtml(const ExportRequest &request, ExportOutcome &outcome);
     bool checkPdfRequest(const ExportRequest &request);
     bool confirmOverwrite(const ExportRequest &request);
+    // The album's first file and the scratch file can be written now; else the message.
+    bool checkWritable(const ExportRequest &request, ExportOutcome &outcome);
+    // Photo i could not be prepared: true when the photo itself cannot be rendered; throws
+    // platform::FileWriteError when it can and the scratch file could not take it.
+    bool photoUnreadable(const ExportRequest &request, int i, composer::PreparedPhoto &photo);
+    // The message for a file that could not be written, which ends the run.
+    void reportWriteFailure(const QString &path, int errorNumber, ExportOutcome &outcome);
     void createPdfAlbum(const ExportRequest &request, ExportOutcome &outcome);
     void createPdfPerPhoto(const ExportRequest &request, ExportOutcome &outcome);
     void reportFailedPhotos(const ExportOutcome &outcome);
@@ -74,8 +94,6 @@ private:
     QString photoDescription(const ExportRequest &request, int i) const;
     // The renders of the run's photos in the order its pages ask for them.
     QList<photos::RenderRequest> renderRequests(const ExportRequest &request) const;
-    // How many pictures may be under way or waiting at once within RenderAheadBudget.
-    int renderAheadWindow(const QList<photos::RenderRequest> &renders) const;
     // The request's photos rendering on worker threads, or null when RenderAhead is off.
     std::unique_ptr<photos::RenderAheadScope> startRenderingAhead(const ExportRequest &request);
     // Names, protects, describes and begins one PDF of the run.

@@ -5,9 +5,10 @@
 #include "output/export/ExportChecks.h"
 #include "output/html/HtmlAlbumPage.h"
 #include "photos/PhotoGeometry.h"
-#include "photos/PhotoImageIO.h"
 #include "photos/PhotoRender.h"
+#include "photos/RenderAhead.h"
 #include "platform/Exception.h"
+#include "platform/FileWrite.h"
 #include "platform/Paths.h"
 #include "platform/ProgramGlobals.h"
 #include "platform/Ui.h"
@@ -15,8 +16,11 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
+
+#include <cerrno>
+#include <memory>
+#include <optional>
 
 namespace html {
 
@@ -102,6 +106,65 @@ exporting::HtmlAlbumWriter HtmlAlbumWriter::AsExportHook() const {
     };
 }
 
+void HtmlAlbumWriter::writePhotos(const exporting::ExportRequest &request,
+                                  composer::AlbumPageComposer &composer, exporting::ExportProgress &progress,
+                                  exporting::ExportOutcome &outcome, const QString &folder,
+                                  AlbumPageTexts &texts, QStringList &madeFiles) const {
+    const HtmlAlbumOptions &options = request.Html;
+    const int maxWidth = photos::TruncToInt(composer.MaxPhotoWidth);
+    const int maxHeight = photos::TruncToInt(composer.MaxPhotoHeight);
+
+    QList<photos::RenderRequest> renders;
+    QStringList titles;
+    for (int i = 0; i < request.PhotoCount(); ++i) {
+        QString title;
+        if (options.insertTitle)
+            title = request.CommonTitle.isEmpty() ? request.PhotoTitles.value(i) : request.CommonTitle;
+        photos::PhotoCaption caption;
+        caption.title = TitlesOnPhotos ? title : QString();
+        caption.titleAlignment = request.Style.titlePosition;
+        caption.titleOnTop = options.titleAbove;
+        caption.bandColor = request.Style.title.background;
+        caption.font = request.Style.title;
+        caption.stamp = texts.author;
+        renders << photos::RenderRequest{request.PhotoFiles.at(i), maxWidth, maxHeight, options.frame,
+                                         caption};
+        titles << (TitlesOnPhotos ? QString() : title);
+    }
+    std::unique_ptr<photos::RenderAhead> ahead;
+    if (RenderAhead && !renders.isEmpty())
+        ahead = std::make_unique<photos::RenderAhead>(
+            renders, exporting::ExportRunner::RenderAheadWindow(renders, RenderAheadBudget));
+
+    UniqueNames names;
+    for (int i = 0; i < request.PhotoCount(); ++i) {
+        if (progress.AbortRequested()) {
+            outcome.aborted = true;
+            break;
+        }
+        const photos::RenderRequest &render = renders.at(i);
+        std::optional<photos::EncodedPicture> picture = ahead ? ahead->Take(render) : std::nullopt;
+        if (!picture)
+            picture = render.Render();
+        if (picture->jpeg.isEmpty()) {
+            outcome.failedPhotos << render.photoPath;
+        } else {
+            // JPEG content whatever the name's extension; three components, as every rendered photo.
+            const QString fileName = names.Take(QFileInfo(render.photoPath).fileName());
+            const QString target = folder + fileName;
+            const bool existed = QFileInfo::exists(target);
+            platform::WriteFileAtomically(target, picture->jpeg);
+            if (!existed)
+                madeFiles << target;
+            texts.photos << PhotoLink{fileName, titles.at(i)};
+        }
+        progress.SetPosition(i + 1);
+        progress.ProcessEvents();
+    }
+    if (ahead)
+        outcome.renderedOnRunThread = ahead->Misses();
+}
+
 void HtmlAlbumWriter::Write(const exporting::ExportRequest &request, composer::AlbumPageComposer &composer,
                             exporting::ExportProgress &progress, exporting::ExportOutcome &outcome) const {
     if (!CheckRequest(request)) {
@@ -113,65 +176,37 @@ void HtmlAlbumWriter::Write(const exporting::ExportRequest &request, composer::A
     const QString folderName = request.HtmlFileName + QStringLiteral("_files");
     const QString pagePath = PagePath(request);
     const QString folder = FilesFolder(request);
+    const bool folderExisted = QFileInfo(folder).isDir();
+    errno = 0;
     if (!QDir().mkpath(folder))
-        throw platform::Exception(
-            WithFile(Translate("KOM", "Nie udało się utworzyć folderu #FILE#."), folder));
-
-    const HtmlAlbumOptions &options = request.Html;
-    const QString author = options.addAuthorInfo ? request.Style.author : QString();
-    const int maxWidth = photos::TruncToInt(composer.MaxPhotoWidth);
-    const int maxHeight = photos::TruncToInt(composer.MaxPhotoHeight);
+        platform::ThrowFileWriteError("Cannot create the folder", folder, errno);
 
     AlbumPageTexts texts;
     texts.albumName = request.HtmlAlbumName;
     texts.folderName = folderName;
     texts.description = request.AlbumDescription;
-    texts.author = author;
+    texts.author = request.Html.addAuthorInfo ? request.Style.author : QString();
     texts.columns = request.HtmlColumns;
 
-    UniqueNames names;
-    for (int i = 0; i < request.PhotoCount(); ++i) {
-        if (progress.AbortRequested()) {
-            outcome.aborted = true;
-            break;
-        }
-        QString title;
-        if (options.insertTitle)
-            title = request.CommonTitle.isEmpty() ? request.PhotoTitles.value(i) : request.CommonTitle;
-
-        const QString photoPath = request.PhotoFiles.at(i);
-        photos::PhotoCaption caption;
-        caption.title = TitlesOnPhotos ? title : QString();
-        caption.titleAlignment = request.Style.titlePosition;
-        caption.titleOnTop = options.titleAbove;
-        caption.bandColor = request.Style.title.background;
-        caption.font = request.Style.title;
-        caption.stamp = author;
-        const photos::RenderedPicture rendered =
-            photos::ComposeCaptionedPicture(photoPath, maxWidth, maxHeight, options.frame, caption);
-        if (rendered.picture.isNull()) {
-            outcome.failedPhotos << photoPath;
-        } else {
-            const QString fileName = names.Take(QFileInfo(photoPath).fileName());
-            const QString target = folder + fileName;
-            // JPEG content whatever the name's extension; three components, as every rendered photo.
-            const QImage rgb = rendered.picture.format() == QImage::Format_RGB32
-                                   ? rendered.picture
-                                   : rendered.picture.convertToFormat(QImage::Format_RGB32);
-            if (!photos::SaveImageAtomically(rgb, target, "jpeg", 90))
-                throw platform::Exception(
-                    WithFile(Translate("KOM", "Nie udało się zapisać pliku #FILE#."), target));
-            texts.photos << PhotoLink{fileName, TitlesOnPhotos ? QString() : title};
-        }
-        progress.SetPosition(i + 1);
-        progress.ProcessEvents();
+    QStringList madeFiles;
+    try {
+        // A full or read-only disk shows before any photo is rendered.
+        const std::pair<QString, QString> probes[] = {{pagePath, pagePath},
+                                                      {folder + QStringLiteral("photo.jpg"), folder}};
+        for (const auto &[probe, named] : probes)
+            if (const int error = platform::ProbeWrite(probe))
+                throw platform::FileWriteError(QStringLiteral("Cannot write into the album's folder"), named,
+                                               error);
+        writePhotos(request, composer, progress, outcome, folder, texts, madeFiles);
+        platform::WriteFileAtomically(pagePath, AlbumPageFileBytes(BuildAlbumPage(texts)));
+    } catch (const platform::FileWriteError &) {
+        // An album without its page is no album: the photo files this run added go again.
+        for (const QString &file : std::as_const(madeFiles))
+            QFile::remove(file);
+        if (!folderExisted)
+            QDir().rmdir(folder);
+        throw;
     }
-
-    QSaveFile page(pagePath);
-    const QByteArray bytes = AlbumPageFileBytes(BuildAlbumPage(texts));
-    if (!page.open(QIODevice::WriteOnly) || page.write(bytes) != bytes.size() || !page.commit())
-        throw platform::Exception(
-            WithFile(Translate("KOM", "Nie udało się zapisać pliku #FILE#."), pagePath));
     outcome.createdFiles << pagePath;
 
     const QString archive = lightboxArchive();

@@ -1,12 +1,16 @@
 #pragma once
 // The HTML album (the export dialog's mode 5): the page R/N.html and beside it the folder
 // R/N_files/ with one rendered JPEG per photo and the lightbox unpacked from "fancybox.zip".
-// Runs on the export runner's request with the size limits already set on the composer.
+// Runs on the export runner's request with the size limits already set on the composer. The
+// photos are rendered ahead on worker threads, in bands where the photo allows, while this thread
+// writes them in order; the files are the same as when each is rendered on its own.
 #include "output/export/ExportProgress.h"
 #include "output/export/ExportRequest.h"
 #include "output/export/ExportRunner.h"
+#include "output/html/HtmlAlbumPage.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace composer {
 class AlbumPageComposer;
@@ -20,11 +24,15 @@ public:
     bool TitlesOnPhotos = false;
     // The lightbox archive; empty: "fancybox.zip" in the program's folder.
     QString LightboxArchive;
+    // Photos rendered ahead on worker threads, within RenderAheadBudget bytes at once.
+    bool RenderAhead = true;
+    qint64 RenderAheadBudget = exporting::kRenderAheadBudget;
 
     // CreateHtmlAlbum. Checks the name, folder and column count first (a message, nothing
-    // written). Photos that cannot be read are left out and named at the end. A file that cannot
-    // be written or a missing or unsafe archive raise platform::Exception; the previous page
-    // stays until the new one is complete.
+    // written), then that the folders can be written. Photos that cannot be read are left out and
+    // named at the end. A file that cannot be written raises platform::FileWriteError, after the
+    // photo files and the folder this run made are removed; a missing or unsafe archive raises
+    // platform::Exception. The previous page stays until the new one is complete.
     void Write(const exporting::ExportRequest &request, composer::AlbumPageComposer &composer,
                exporting::ExportProgress &progress, exporting::ExportOutcome &outcome) const;
 
@@ -37,6 +45,9 @@ public:
 
 private:
     QString lightboxArchive() const;
+    void writePhotos(const exporting::ExportRequest &request, composer::AlbumPageComposer &composer,
+                     exporting::ExportProgress &progress, exporting::ExportOutcome &outcome,
+                     const QString &folder, AlbumPageTexts &texts, QStringList &madeFiles) const;
 };
 
 } // namespace html

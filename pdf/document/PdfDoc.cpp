@@ -3,12 +3,15 @@
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
+#include "platform/FileWrite.h"
 #include "platform/Md5.h"
 #include "platform/Ui.h"
 
 #include <QIODevice>
 #include <QLocale>
 #include <QSaveFile>
+
+#include <cerrno>
 
 namespace pdf {
 namespace {
@@ -355,18 +358,18 @@ void TPdfDocument::EndDoc() {
 
 void TPdfDocument::SaveToFile(const QString &fileName) {
     QSaveFile file(fileName);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly))
-        throw platform::Exception(
-            QStringLiteral("Cannot create file \"%1\": %2").arg(fileName, file.errorString()));
+        platform::ThrowFileWriteError("Cannot create file", fileName, errno);
     try {
         SaveToStream(file);
     } catch (...) {
         file.cancelWriting();
         throw;
     }
+    errno = 0;
     if (!file.commit())
-        throw platform::Exception(
-            QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, file.errorString()));
+        platform::ThrowFileWriteError("Cannot write file", fileName, errno);
     if (m_autoLaunch)
         platform::Ui::Get().ShellOpen(fileName);
 }

@@ -1,9 +1,12 @@
 #include "pdf/objects/PdfSerializer.h"
 
 #include "platform/Exception.h"
+#include "platform/FileWrite.h"
 
+#include <QFileDevice>
 #include <QIODevice>
 #include <algorithm>
+#include <cerrno>
 
 namespace pdf {
 namespace {
@@ -11,6 +14,13 @@ namespace {
 constexpr qint64 kBufferSize = 1 << 16;
 constexpr qint64 kChunkSize = 1 << 18;
 constexpr qint64 kMaxXrefOffset = 9999999999LL; // ten digits
+
+// A write to the output that fell short: the file and the system's reason go with the error.
+[[noreturn]] void throwWriteError(const QIODevice &device) {
+    const int saved = errno;
+    const auto *file = qobject_cast<const QFileDevice *>(&device);
+    platform::ThrowFileWriteError("Cannot write the PDF file", file ? file->fileName() : QString(), saved);
+}
 
 bool isEmptyArray(const TPdfObject *o) {
     return o && o->ObjectType() == otArray && static_cast<const TPdfArrayObject *>(o)->ItemCount() == 0;
@@ -31,9 +41,9 @@ void TPdfSerializer::write(const char *data, qint64 size) {
     if (m_buffer.size() + size > kBufferSize) {
         flush();
         if (size > kBufferSize) {
+            errno = 0;
             if (m_device.write(data, size) != size)
-                throw platform::Exception(
-                    QStringLiteral("Cannot write the PDF file: %1").arg(m_device.errorString()));
+                throwWriteError(m_device);
             m_flushed += size;
             return;
         }
@@ -44,9 +54,9 @@ void TPdfSerializer::write(const char *data, qint64 size) {
 void TPdfSerializer::flush() {
     if (m_buffer.isEmpty())
         return;
+    errno = 0;
     if (m_device.write(m_buffer) != m_buffer.size())
-        throw platform::Exception(
-            QStringLiteral("Cannot write the PDF file: %1").arg(m_device.errorString()));
+        throwWriteError(m_device);
     m_flushed += m_buffer.size();
     m_buffer.clear();
 }

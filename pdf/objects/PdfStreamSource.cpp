@@ -1,12 +1,14 @@
 #include "pdf/objects/PdfStreamSource.h"
 
 #include "platform/Exception.h"
+#include "platform/FileWrite.h"
 #include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace pdf {
@@ -53,9 +55,9 @@ TPdfSpoolFile::TPdfSpoolFile() {
     if (!platform::EnsurePrivateFolder(folder))
         folder = platform::WithTrailingSlash(QDir::tempPath());
     auto file = std::make_shared<QTemporaryFile>(folder + QStringLiteral("pdfspool-XXXXXX"));
+    errno = 0;
     if (!file->open())
-        throw platform::Exception(
-            QStringLiteral("Cannot create a spool file in %1: %2").arg(folder, file->errorString()));
+        platform::ThrowFileWriteError("Cannot create a spool file in", folder, errno);
     m_file = std::move(file);
 }
 
@@ -68,16 +70,16 @@ qint64 TPdfSpoolFile::BeginRange() {
 void TPdfSpoolFile::Write(const char *data, qint64 size) {
     if (size <= 0)
         return;
+    errno = 0;
     if (!m_file->seek(m_end) || m_file->write(data, size) != size)
-        throw platform::Exception(
-            QStringLiteral("Cannot write the spool file: %1").arg(m_file->errorString()));
+        platform::ThrowFileWriteError("Cannot write the spool file", m_file->fileName(), errno);
     m_end += size;
 }
 
 std::unique_ptr<TPdfStreamSource> TPdfSpoolFile::EndRange(qint64 begin) {
+    errno = 0;
     if (!m_file->flush())
-        throw platform::Exception(
-            QStringLiteral("Cannot write the spool file: %1").arg(m_file->errorString()));
+        platform::ThrowFileWriteError("Cannot write the spool file", m_file->fileName(), errno);
     return std::make_unique<TPdfFileRangeSource>(m_file, begin, m_end - begin);
 }
 

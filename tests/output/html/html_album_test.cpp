@@ -12,6 +12,8 @@
 #include "platform/zip/Zip.h"
 
 #include "../OutputTestSupport.h"
+#include "../TmpfsMount.h"
+#include "photos/PhotoRender.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -340,6 +342,105 @@ TEST_F(HtmlAlbumTest, TheExportDialogRunsTheWriterInModeFive) {
     EXPECT_EQ(form.CreatedFiles(), QStringList{r.HtmlFolder + "album.html"});
     EXPECT_EQ(QImageReader(r.HtmlFolder + QStringLiteral("album_files/łódź.jpg")).size().height(), 120);
     EXPECT_EQ(ui->Questions().size(), 1);
+}
+
+TEST_F(HtmlAlbumTest, PhotoFilesHoldTheWholeBitmapRenderersBytes) {
+    // Rendered ahead in bands or one at a time on this thread, every photo file holds the bytes the
+    // whole-bitmap renderer makes: JPEGs scaled down (by the decoder and then smoothly) or kept at
+    // their size, a PNG (never in bands), titles stamped on the photos or not, framed or not.
+    QDir().mkpath(dir + "photos/");
+    const QStringList photos = {testsupport::MakeTestJpeg(dir + "photos/duze.jpg", 1000, 700),
+                                testsupport::MakeTestJpeg(dir + "photos/pionowe.jpg", 230, 610),
+                                dir + "photos/rysunek.png"};
+    ASSERT_TRUE(testsupport::MakeTestImage(300, 200).save(photos[2], "png"));
+    struct Case {
+        const char *name;
+        bool ahead, titlesOnPhotos, frame;
+        int maxWidth, maxHeight;
+    };
+    for (const Case &c : {Case{"ahead, 300 x 300", true, false, true, 300, 300},
+                          Case{"one at a time, 300 x 300", false, false, true, 300, 300},
+                          Case{"ahead, titles on the photos, no frame", true, true, false, 640, 480},
+                          Case{"ahead, no limit", true, true, true, -1, -1}}) {
+        SCOPED_TRACE(c.name);
+        platform::ScopedScriptedUi ui;
+        ExportRequest r = album();
+        r.PhotoFiles = photos;
+        r.Html.frame = c.frame;
+        r.Html.titleAbove = c.titlesOnPhotos;
+        writer.RenderAhead = c.ahead;
+        writer.TitlesOnPhotos = c.titlesOnPhotos;
+        composer.MaxPhotoWidth = c.maxWidth;
+        composer.MaxPhotoHeight = c.maxHeight;
+        ASSERT_EQ(run(r).createdFiles.size(), 1);
+        for (int i = 0; i < photos.size(); ++i) {
+            photos::PhotoCaption caption;
+            caption.title = c.titlesOnPhotos ? r.PhotoTitles[i] : QString();
+            caption.titleAlignment = r.Style.titlePosition;
+            caption.titleOnTop = r.Html.titleAbove;
+            caption.bandColor = r.Style.title.background;
+            caption.font = r.Style.title;
+            caption.stamp = r.Style.author;
+            const QByteArray whole =
+                photos::EncodeCaptionedPicture(photos[i], c.maxWidth, c.maxHeight, c.frame, caption,
+                                               photos::RenderPath::WholeBitmap)
+                    .jpeg;
+            ASSERT_FALSE(whole.isEmpty());
+            EXPECT_TRUE(ReadAll(html::HtmlAlbumWriter::FilesFolder(r) + QFileInfo(photos[i]).fileName()) ==
+                        whole)
+                << photos[i].toStdString();
+        }
+    }
+}
+
+TEST_F(HtmlAlbumTest, UnwritableFolderEndsTheRunWithOneMessageAndNoFiles) {
+    if (!outputtest::TmpfsMount::Allowed(dir + "mount-probe/"))
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    // Fills the disk once the first photo is written.
+    class FillAfterFirst : public exporting::ExportProgress {
+    public:
+        const outputtest::TmpfsMount *disk = nullptr;
+        void SetPosition(int p) override {
+            if (p == 1 && disk)
+                disk->Fill();
+        }
+    };
+    struct Case {
+        const char *name;
+        bool readOnly;
+        QString file; // below the album's folder
+        QString reason;
+    };
+    for (const Case &c :
+         {Case{"read-only", true, QStringLiteral("Lato #1 & ż_files/"),
+               QStringLiteral("Dysk jest dostępny tylko do odczytu.")},
+          Case{"full after the first photo", false, QStringLiteral("Lato #1 & ż_files/góry.jpg"),
+               QStringLiteral("Brak miejsca na dysku.")}}) {
+        SCOPED_TRACE(c.name);
+        platform::ScopedScriptedUi ui;
+        ui->AnswerQuestion(Answer::Yes);
+        const ExportRequest r = album();
+        const outputtest::TmpfsMount disk(r.HtmlFolder, 256, c.readOnly);
+        ASSERT_TRUE(disk.Mounted());
+        FillAfterFirst progress;
+        progress.disk = &disk;
+        exporting::ExportRunner runner(composer, progress);
+        runner.HtmlWriter = writer.AsExportHook();
+        const ExportOutcome outcome = runner.Run(r);
+
+        ASSERT_EQ(ui->Messages().size(), 1) << ui->Messages().join(" | ").toStdString();
+        const QString message = ui->Messages().at(0);
+        const QString prefix = c.file.endsWith('/') ? QStringLiteral("Nie można zapisać pliku w folderze: ")
+                                                    : QStringLiteral("Nie można zapisać pliku: ");
+        EXPECT_TRUE(message.startsWith(prefix + r.HtmlFolder + c.file)) << message.toStdString();
+        EXPECT_TRUE(message.endsWith(QStringLiteral("\n\n") + c.reason)) << message.toStdString();
+        EXPECT_TRUE(ui->Questions().isEmpty());
+        EXPECT_TRUE(outcome.createdFiles.isEmpty());
+        QStringList left =
+            QDir(r.HtmlFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        left.removeAll(QStringLiteral("filler"));
+        EXPECT_EQ(left, QStringList());
+    }
 }
 
 // ---- The lightbox archive and the zip reader ----

@@ -1,0 +1,50 @@
+#include "output/export/WriteFailure.h"
+
+#include "lang/Lang_admin.h"
+#include "platform/FileWrite.h"
+
+#include <QDir>
+
+#include <cerrno>
+
+namespace exporting {
+
+QString WriteFailureMessage(const QString &path, int errorNumber) {
+    // A folder (ending with "/") is named where no file in it could be made.
+    const QString text = path.endsWith(QLatin1Char('/'))
+                             ? Translate("KOM", "Nie można zapisać pliku w folderze:")
+                             : Translate("KOM", "Nie można zapisać pliku:");
+    return text + QLatin1Char(' ') + QDir::toNativeSeparators(path) + QStringLiteral("\n\n") +
+           WriteFailureReason(errorNumber);
+}
+
+QString WriteFailureReason(int errorNumber) {
+    switch (errorNumber) {
+    case ENOSPC:
+        return Translate("KOM", "Brak miejsca na dysku.");
+    case EDQUOT:
+        return Translate("KOM", "Przekroczony został przydział miejsca na dysku.");
+    case EROFS:
+        return Translate("KOM", "Dysk jest dostępny tylko do odczytu.");
+    case EACCES:
+    case EPERM:
+        return Translate("KOM", "Brak uprawnień do zapisu w tym folderze.");
+    case ENOENT:
+        return Translate("KOM", "Folder nie istnieje.");
+    case ENOTDIR:
+        return Translate("KOM", "Ścieżka folderu prowadzi przez plik, który nie jest folderem.");
+    case EISDIR:
+        return Translate("KOM", "W miejscu pliku jest folder.");
+    case EFBIG:
+        return Translate("KOM", "Plik jest za duży dla tego dysku.");
+    case ENAMETOOLONG:
+        return Translate("KOM", "Nazwa pliku jest za długa.");
+    case EIO:
+        return Translate("KOM", "Błąd odczytu lub zapisu urządzenia.");
+    default:
+        return Translate("KOM", "Błąd systemu:") + QLatin1Char(' ') + platform::SystemErrorText(errorNumber) +
+               QStringLiteral(" (") + QString::number(errorNumber) + QLatin1Char(')');
+    }
+}
+
+} // namespace exporting

@@ -1,0 +1,16 @@
+#pragma once
+// What the user is told when a file of an export cannot be written: the file and the system's
+// reason, in the program's words.
+#include <QString>
+
+namespace exporting {
+
+// "Nie można zapisać pliku: <path>" ("... pliku w folderze: <path>" for a folder, which ends with
+// "/") and, on a line of its own after an empty one, the reason.
+QString WriteFailureMessage(const QString &path, int errorNumber);
+
+// The reason for an errno value (no space left, a read-only file system, no permission...); the
+// system's own text for the rare ones.
+QString WriteFailureReason(int errorNumber);
+
+} // namespace exporting
