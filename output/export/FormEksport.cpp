@@ -5,6 +5,7 @@
 #include "output/export/ExportChecks.h"
 #include "platform/CommonHelpers.h"
 #include "platform/EditLabel.h"
+#include "platform/FormAccess.h"
 #include "platform/Paths.h"
 #include "platform/ProgramObject.h"
 #include "platform/Ui.h"
@@ -109,8 +110,6 @@ void TFormEksport::build() {
     AdvGlowButtonAction = named(new QPushButton(this), "AdvGlowButtonAction");
     AdvGlowButtonZamknij =
         named(new QPushButton(Caption(QStringLiteral("Zamknij")), this), "AdvGlowButtonZamknij");
-    AdvGlowButtonAction->setAutoDefault(false);
-    AdvGlowButtonZamknij->setAutoDefault(false);
     top->addWidget(AdvGlowButtonUtworzWyslij);
     top->addWidget(AdvGlowButtonAction);
     top->addWidget(AdvGlowButtonZamknij);
@@ -119,6 +118,7 @@ void TFormEksport::build() {
     layout->addWidget(buildPdfPanel(), 1);
     layout->addWidget(buildHtmlPanel(), 1);
 
+    platform::PrepareDialog(this, AdvGlowButtonAction);
     connect(AdvGlowButtonAction, &QPushButton::clicked, this, &TFormEksport::AdvGlowButtonActionClick);
     connect(AdvGlowButtonZamknij, &QPushButton::clicked, this, &TFormEksport::AdvGlowButtonZamknijClick);
 }
@@ -165,7 +165,6 @@ QWidget *TFormEksport::buildPdfPanel() {
     grid->addWidget(AdvOfficeCheckBoxPokazOpisyZdjec, row++, 1, 1, 3);
     ButtonUstawienia =
         named(new QPushButton(Caption(QStringLiteral("Dostosuj ...")), AdvPanelPDF), "ButtonUstawienia");
-    ButtonUstawienia->setAutoDefault(false);
     grid->addWidget(ButtonUstawienia, row++, 1);
 
     AdvComboBoxPDFPolozenieAutora = named(new QComboBox(AdvPanelPDF), "AdvComboBoxPDFPolozenieAutora");
@@ -232,7 +231,7 @@ QWidget *TFormEksport::buildPdfPanel() {
     const auto refresh = [this] { AdvOfficeCheckBoxSinglePageClick(); };
     for (QCheckBox *box :
          {AdvOfficeCheckBoxSinglePage, AdvOfficeCheckBoxPokazTytulZdjec, AdvOfficeCheckBoxPokazOpisyZdjec,
-          AdvOfficeCheckBoxSkaluj, AdvOfficeCheckBoxStronaStartowa})
+          AdvOfficeCheckBoxSkaluj, AdvOfficeCheckBoxStronaStartowa, AdvOfficeCheckBoxProtection})
         connect(box, &QCheckBox::toggled, this, refresh);
     connect(AdvEditNazwaAlbumu, &QLineEdit::editingFinished, this, &TFormEksport::AdvEditNazwaAlbumuExit);
     connect(ButtonUstawienia, &QPushButton::clicked, this, &TFormEksport::ButtonUstawieniaClick);
@@ -282,7 +281,6 @@ QWidget *TFormEksport::buildHtmlPanel() {
               "AdvOfficeCheckBoxTytulGoraZdjecia");
     form->addRow(AdvOfficeCheckBoxTytulGoraZdjecia);
     Button1 = named(new QPushButton(QStringLiteral("Dostosuj ..."), AdvPanelZmianaRozmiaru), "Button1");
-    Button1->setAutoDefault(false);
     form->addRow(Button1);
     AdvOfficeCheckBoxRamkaNaOkoloZdjec =
         named(new QCheckBox(QStringLiteral("Ramka wokół zdjęć"), AdvPanelZmianaRozmiaru),
@@ -400,6 +398,8 @@ void TFormEksport::AdvOfficeCheckBoxSinglePageClick() {
     const bool scale = AdvOfficeCheckBoxSkaluj->isChecked();
     AdvComboBoxMaxWidth->setEnabled(scale);
     AdvComboBoxWysokosc->setEnabled(scale);
+    // The passwords and the key length count only for a protected file.
+    AdvGroupBoxProtectionOption->setEnabled(AdvOfficeCheckBoxProtection->isChecked());
 }
 
 void TFormEksport::AdvOfficeCheckBoxWstawTytulClick() {
