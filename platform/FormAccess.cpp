@@ -117,6 +117,30 @@ public:
     }
 };
 
+// A label's links take one Tab stop: entering the label by Tab goes straight to its first link
+// (Shift+Tab: its last), instead of stopping at the label and then at the link.
+class LinkLabelTabStop : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        auto *label = qobject_cast<QLabel *>(watched);
+        if (!label || event->type() != QEvent::FocusIn)
+            return false;
+        const auto reason = static_cast<QFocusEvent *>(event)->reason();
+        if ((reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason) ||
+            !(label->textInteractionFlags() & Qt::LinksAccessibleByKeyboard) ||
+            !label->text().contains(QLatin1String("href"), Qt::CaseInsensitive))
+            return false;
+        QObject *target = label;
+        target->event(event); // the label's own focus handling first
+        const bool back = reason == Qt::BacktabFocusReason;
+        QKeyEvent step(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab,
+                       back ? Qt::ShiftModifier : Qt::NoModifier);
+        target->event(&step); // selects the first (last) link
+        return true;
+    }
+};
+
 } // namespace
 
 QString SpokenCaption(const QString &caption) {
@@ -137,6 +161,16 @@ void InstallAccessibleNames() {
         return true;
     }();
     (void)installed;
+}
+
+void PrepareWindow(QWidget *window) {
+    for (QLabel *label : window->findChildren<QLabel *>()) {
+        if (label->property(kPrepared).toBool())
+            continue;
+        label->setProperty(kPrepared, true);
+        label->installEventFilter(new LinkLabelTabStop(label));
+    }
+    NameControls(window);
 }
 
 void NameControls(QWidget *root) {
@@ -165,7 +199,7 @@ void PrepareDialog(QDialog *dialog, QPushButton *defaultButton) {
             button->setAutoDefault(true);
     if (defaultButton)
         defaultButton->setDefault(true);
-    NameControls(dialog);
+    PrepareWindow(dialog);
 }
 
 void FitToScreen(QWidget *window) {

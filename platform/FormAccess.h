@@ -18,6 +18,10 @@ namespace platform {
 // button given here is pressed by Return wherever no other button has the focus.
 void PrepareDialog(QDialog *dialog, QPushButton *defaultButton = nullptr);
 
+// For any window (PrepareDialog includes it): names as NameControls does, and a label's links
+// are one Tab stop.
+void PrepareWindow(QWidget *window);
+
 // Names the controls below root for screen readers: padded captions trimmed, unnamed fields
 // named by their buddy labels. Explicit names that differ from the caption are kept.
 void NameControls(QWidget *root);
