@@ -16,6 +16,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace platform {
 namespace {
 
@@ -207,11 +209,13 @@ void FitToScreen(QWidget *window) {
     if (!screen)
         return;
     const QRect available = screen->availableGeometry();
-    // Before the window is shown its frame is unknown: a title bar and thin borders.
+    // Before the window is mapped its frame is unknown: at least a title bar and thin borders.
     QMargins frame(4, 32, 4, 4);
     if (window->isVisible() && window->frameGeometry() != window->geometry()) {
         const QRect f = window->frameGeometry(), g = window->geometry();
-        frame = QMargins(g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom());
+        frame = QMargins(std::max(frame.left(), g.left() - f.left()), std::max(frame.top(), g.top() - f.top()),
+                         std::max(frame.right(), f.right() - g.right()),
+                         std::max(frame.bottom(), f.bottom() - g.bottom()));
     }
     const QSize room(available.width() - frame.left() - frame.right(),
                      available.height() - frame.top() - frame.bottom());

@@ -155,17 +155,23 @@ QWidget *TFormEksport::buildPdfPanel() {
         named(new QCheckBox(QStringLiteral("Dodaj stronę tytułową"), AdvPanelPDF),
               "AdvOfficeCheckBoxStronaStartowa");
     grid->addWidget(AdvOfficeCheckBoxStronaStartowa, row++, 1, 1, 3);
+    // Rows shared by related controls keep the dialog low enough for a screen at 150 %.
+    const auto sharedRow = [&](std::initializer_list<QWidget *> controls) {
+        auto *h = new QHBoxLayout;
+        for (QWidget *w : controls)
+            h->addWidget(w);
+        h->addStretch(1);
+        grid->addLayout(h, row++, 1, 1, 3);
+    };
     AdvOfficeCheckBoxPokazTytulZdjec =
         named(new QCheckBox(Caption(QStringLiteral("Pokaż tytuły zdjęć")), AdvPanelPDF),
               "AdvOfficeCheckBoxPokazTytulZdjec");
-    grid->addWidget(AdvOfficeCheckBoxPokazTytulZdjec, row++, 1, 1, 3);
     AdvOfficeCheckBoxPokazOpisyZdjec =
         named(new QCheckBox(Caption(QStringLiteral("Pokaż opisy zdjęć")), AdvPanelPDF),
               "AdvOfficeCheckBoxPokazOpisyZdjec");
-    grid->addWidget(AdvOfficeCheckBoxPokazOpisyZdjec, row++, 1, 1, 3);
     ButtonUstawienia =
         named(new QPushButton(Caption(QStringLiteral("Dostosuj ...")), AdvPanelPDF), "ButtonUstawienia");
-    grid->addWidget(ButtonUstawienia, row++, 1);
+    sharedRow({AdvOfficeCheckBoxPokazTytulZdjec, AdvOfficeCheckBoxPokazOpisyZdjec, ButtonUstawienia});
 
     AdvComboBoxPDFPolozenieAutora = named(new QComboBox(AdvPanelPDF), "AdvComboBoxPDFPolozenieAutora");
     AdvComboBoxPDFPolozenieAutora->addItems(
@@ -176,12 +182,14 @@ QWidget *TFormEksport::buildPdfPanel() {
 
     AdvOfficeCheckBoxSkaluj = named(new QCheckBox(Caption(QStringLiteral("Skaluj zdjęcia")), AdvPanelPDF),
                                     "AdvOfficeCheckBoxSkaluj");
-    grid->addWidget(AdvOfficeCheckBoxSkaluj, row++, 1, 1, 3);
     AdvComboBoxMaxWidth =
         SizeCombo(AdvPanelPDF, "AdvComboBoxMaxWidth", {"-", "640", "800", "900", "1024", "1280", "1600"});
-    addLabelled(AdvComboBoxMaxWidth, Caption(QStringLiteral("Szerokość")));
     AdvComboBoxWysokosc = SizeCombo(AdvPanelPDF, "AdvComboBoxWysokosc", {"-", "480", "600", "960", "1200"});
-    addLabelled(AdvComboBoxWysokosc, Caption(QStringLiteral("Wysokość")));
+    sharedRow({AdvOfficeCheckBoxSkaluj,
+               platform::MakeEditLabel(AdvComboBoxMaxWidth, Caption(QStringLiteral("Szerokość")), AdvPanelPDF),
+               AdvComboBoxMaxWidth,
+               platform::MakeEditLabel(AdvComboBoxWysokosc, Caption(QStringLiteral("Wysokość")), AdvPanelPDF),
+               AdvComboBoxWysokosc});
 
     AdvOfficeCheckBoxSinglePage =
         named(new QCheckBox(Caption(QStringLiteral("Dla każdej strony oddzielny dokument PDF")), AdvPanelPDF),
