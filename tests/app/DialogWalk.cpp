@@ -240,10 +240,10 @@ std::vector<ProgramDialogs::Case> ProgramDialogs::Cases() {
         {"Eksport PDF", exportMode(exporting::ModePdfAlbum, false)},
         {"Eksport PDF z zabezpieczeniem", exportMode(exporting::ModePdfAlbum, true)},
         {"Eksport HTML", exportMode(exporting::ModeHtmlAlbum, false)},
-        {"Ustawienia: Ogóle", settingsMode, settingsPage(0)},
         {"Ustawienia: E-mail", settingsMode, settingsPage(1)},
         {"Ustawienia: Szablon", settingsMode, settingsPage(2)},
         {"Ustawienia: Wygląd", settingsMode, settingsPage(3)},
+        {"Ustawienia: Ogóle", settingsMode, settingsPage(0)}, // at the size the other pages left
         {"Właściwości albumu",
          [this] {
              settings->SetAlbumInfo(QString::fromUtf8("Wakacje nad jeziorem"), "Opis", QString());

@@ -54,7 +54,7 @@ QLabel *addRow(QFormLayout *form, const QString &caption, QWidget *field, const 
 
 // Folders and names are read whole, not by their last letters.
 void wideField(QLineEdit *edit) {
-    edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * 44);
+    edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * 58);
 }
 
 // Pages holding a memo: each label above its field, every field the page's full width (beside
