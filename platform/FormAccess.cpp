@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include <algorithm>
@@ -186,6 +187,8 @@ void NameControls(QWidget *root) {
             nameAfter(group, group->title(), true);
         else if (auto *label = qobject_cast<QLabel *>(w); label && label->buddy())
             nameAfter(label->buddy(), label->text(), false);
+        else if (label && label->textFormat() != Qt::RichText && !Qt::mightBeRichText(label->text()))
+            nameAfter(label, label->text(), true);
         else if (!w->accessibleName().isEmpty())
             nameAfter(w, w->accessibleName(), false);
     }
@@ -222,6 +225,14 @@ void FitToScreen(QWidget *window) {
     const QSize fitted = window->size().boundedTo(room).expandedTo(window->minimumSize());
     if (fitted != window->size())
         window->resize(fitted);
+}
+
+void SetTabCaption(QTabWidget *tabs, QWidget *page, const QString &text) {
+    const int index = tabs->indexOf(page);
+    if (index >= 0)
+        tabs->setTabText(index, text);
+    else
+        page->setProperty(kTabCaption, text); // shown with it when the page comes back
 }
 
 void ShowTabPages(QTabWidget *tabs, const QList<QWidget *> &pages, const std::vector<bool> &shown) {

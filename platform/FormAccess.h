@@ -41,5 +41,7 @@ void FitToScreen(QWidget *window);
 // the tab bar, so that screen readers do not list them. pages: every page, in order; captions
 // are kept across hiding.
 void ShowTabPages(QTabWidget *tabs, const QList<QWidget *> &pages, const std::vector<bool> &shown);
+// Sets a page's tab caption, also while the page is hidden.
+void SetTabCaption(QTabWidget *tabs, QWidget *page, const QString &text);
 
 } // namespace platform
