@@ -25,6 +25,7 @@ namespace {
 const char *const kSpokenName = "vellumoSpokenName";
 const char *const kTabCaption = "vellumoTabCaption";
 const char *const kPrepared = "vellumoPrepared";
+const char *const kNameContext = "vellumoNameContext";
 
 // A combo box as a screen reader meets it: named by its label, its value the current text. The
 // toolkit's own interface names a combo box by its value on Linux.
@@ -181,7 +182,9 @@ void NameControls(QWidget *root) {
     QList<QWidget *> widgets = root->findChildren<QWidget *>();
     widgets.prepend(root);
     for (QWidget *w : widgets) {
-        if (auto *button = qobject_cast<QAbstractButton *>(w))
+        if (auto *button = qobject_cast<QAbstractButton *>(w); button && button->property(kNameContext).isValid())
+            NameWithContext(button, button->property(kNameContext).toString());
+        else if (button)
             nameAfter(button, button->text(), true);
         else if (auto *group = qobject_cast<QGroupBox *>(w))
             nameAfter(group, group->title(), true);
@@ -192,6 +195,13 @@ void NameControls(QWidget *root) {
         else if (!w->accessibleName().isEmpty())
             nameAfter(w, w->accessibleName(), false);
     }
+}
+
+void NameWithContext(QAbstractButton *button, const QString &context) {
+    button->setProperty(kNameContext, context);
+    const QString name = SpokenCaption(button->text()) + QLatin1Char(' ') + context;
+    button->setAccessibleName(name);
+    button->setProperty(kSpokenName, name);
 }
 
 void PrepareDialog(QDialog *dialog, QPushButton *defaultButton) {

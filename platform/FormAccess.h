@@ -7,6 +7,7 @@
 #include <QString>
 #include <vector>
 
+class QAbstractButton;
 class QDialog;
 class QPushButton;
 class QTabWidget;
@@ -25,6 +26,10 @@ void PrepareWindow(QWidget *window);
 // Names the controls below root for screen readers: padded captions trimmed, unnamed fields
 // named by their buddy labels. Explicit names that differ from the caption are kept.
 void NameControls(QWidget *root);
+
+// Buttons whose captions repeat in several groups ("Czcionka", "Kolor"): the name is the caption
+// followed by what the button changes ("Czcionka" + "tytułu zdjęcia"), and follows the caption.
+void NameWithContext(QAbstractButton *button, const QString &context);
 
 // A caption as a screen reader should say it: no mnemonic marks, no padding, single spaces.
 QString SpokenCaption(const QString &caption);

@@ -56,6 +56,13 @@ TEST(FormAccess, NamesAreMendedButOwnNamesKept) {
     group->setTitle(QStringLiteral("Hasła"));
     platform::PrepareDialog(&dialog);
     EXPECT_TRUE(group->accessibleName().isEmpty());
+    // A repeated caption named by what it changes, following a new caption.
+    auto *font = new QPushButton(QStringLiteral("Czcionka"), &dialog);
+    platform::NameWithContext(font, QString::fromUtf8("opisu zdjęcia"));
+    EXPECT_EQ(spokenName(font), QString::fromUtf8("Czcionka opisu zdjęcia"));
+    font->setText(QStringLiteral("&Font"));
+    platform::PrepareDialog(&dialog);
+    EXPECT_EQ(spokenName(font), QString::fromUtf8("Font opisu zdjęcia"));
 }
 
 TEST(FormAccess, HiddenTabPagesLeaveTheBarAndComeBackInOrder) {

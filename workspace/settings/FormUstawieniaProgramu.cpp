@@ -223,7 +223,7 @@ void TFormUstawieniaProgramu::build() {
         for (int i = 0; i < 3; ++i) {
             QPushButton *b = button(buttonNames[static_cast<size_t>(i)], captions[i], box);
             // The three buttons of both groups differ only by their group: the name says which.
-            b->setAccessibleName(captions[i] + QLatin1Char(' ') + what);
+            platform::NameWithContext(b, what);
             *buttons[static_cast<size_t>(i)] = b;
             row->addWidget(b);
         }
@@ -253,7 +253,7 @@ void TFormUstawieniaProgramu::build() {
         Button9 = button("Button9", QStringLiteral("Kolor"), box);
         Button10 = button("Button10", QStringLiteral("+"), box);
         Button11 = button("Button11", QStringLiteral("-"), box);
-        Button9->setAccessibleName(QString::fromUtf8("Kolor linii rozdzielającej"));
+        platform::NameWithContext(Button9, QString::fromUtf8("linii rozdzielającej"));
         Button10->setAccessibleName(QString::fromUtf8("Pogrub linię rozdzielającą"));
         Button11->setAccessibleName(QString::fromUtf8("Pocienij linię rozdzielającą"));
         h->addWidget(Button9);
