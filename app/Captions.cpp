@@ -6,6 +6,7 @@
 #include "output/export/FormEksport.h"
 #include "photos/scan/FormSkanuj.h"
 #include "platform/EditLabel.h"
+#include "platform/FormAccess.h"
 #include "platform/ProductInfo.h"
 #include "platform/ProgramGlobals.h"
 #include "platform/ProgramObject.h"
@@ -249,10 +250,7 @@ void setButtonText(QAbstractButton *button, const QString &text) {
 bool setTabCaption(QWidget *page, const QString &text) {
     for (QWidget *w = page->parentWidget(); w; w = w->parentWidget()) {
         if (auto *tabs = qobject_cast<QTabWidget *>(w)) {
-            const int index = tabs->indexOf(page);
-            if (index < 0)
-                return false;
-            tabs->setTabText(index, text);
+            platform::SetTabCaption(tabs, page, text); // a hidden page keeps it for its return
             return true;
         }
         if (!qobject_cast<QStackedWidget *>(w))

@@ -4,6 +4,7 @@
 #include "archive/DA_Baza.h"
 #include "lang/Lang_admin.h"
 #include "photos/ThumbnailCache.h"
+#include "platform/FormAccess.h"
 #include "platform/EditLabel.h"
 #include "platform/Keyring.h"
 #include "platform/MemoEdit.h"
@@ -101,6 +102,8 @@ TFormMainForm::TFormMainForm(QWidget *parent) : QMainWindow(parent) {
     setCentralWidget(AdvSplitter1);
 
     resize(984, 627);
+    // At a larger text size or scale the window still fits the screen.
+    platform::FitToScreen(this);
     if (QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 
@@ -112,6 +115,7 @@ TFormMainForm::TFormMainForm(QWidget *parent) : QMainWindow(parent) {
             m_otherWindowActive = true;
     });
     defaultRefreshCaptions();
+    platform::PrepareWindow(this);
 }
 
 TFormMainForm::~TFormMainForm() = default;

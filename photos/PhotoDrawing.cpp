@@ -8,7 +8,12 @@
 #include "platform/ProgramGlobals.h"
 
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QPainter>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -99,24 +104,44 @@ QString PlaceholderPath() {
 
 void DrawPlaceholderTexts(QPainter &canvas, const QRect &r, int mode, const QString &photoPath) {
     const QString face = QStringLiteral("Tahoma");
+    std::vector<std::pair<QString, TColor>> lines;
+    if (mode == PlaceholderNoFile) {
+        lines = {{QString::fromUtf8("Podgląd"), 0}, {QStringLiteral("niedostępny"), 0}, {QStringLiteral("lub"), 0},
+                 {QStringLiteral("brak pliku"), 0}};
+    } else {
+        QString ext = QFileInfo(photoPath).suffix().left(100);
+        if (ext.isEmpty())
+            ext = QStringLiteral("?");
+        lines = {{QString::fromUtf8("Podgląd"), 0},
+                 {QStringLiteral("niedostępny"), 0},
+                 {QStringLiteral("Plik [") + ext + QStringLiteral("]"), 255}};
+    }
+    // 10 px lines 14 px apart; a smaller picture gets smaller lines, and nothing is drawn outside it.
+    QFont font(ResolveFontFamily(face));
+    int size = 10;
+    for (; size > 4; --size) {
+        font.setPixelSize(size);
+        const QFontMetrics metrics(font);
+        int widest = 0;
+        for (const auto &line : lines)
+            widest = std::max(widest, metrics.horizontalAdvance(line.first));
+        const int height = (size * 14 / 10) * static_cast<int>(lines.size());
+        if (widest <= r.width() - 4 && height <= r.height() - 4)
+            break;
+    }
+    const int step = size * 14 / 10;
     const int x = r.x() + r.width() / 2;
     const int y = r.y() + r.height() / 2;
-    auto line = [&](int offset, const QString &text, TColor color) {
-        DrawCaptionText(canvas, x, y + offset, 1.0, 1, 1, 0, color, 10, text, face);
-    };
-    if (mode == PlaceholderNoFile) {
-        line(-21, QString::fromUtf8("Podgląd"), 0);
-        line(-7, QStringLiteral("niedostępny"), 0);
-        line(7, QStringLiteral("lub"), 0);
-        line(21, QStringLiteral("brak pliku"), 0);
-        return;
+    canvas.save();
+    canvas.setClipRect(r, Qt::IntersectClip);
+    const int n = static_cast<int>(lines.size());
+    for (int i = 0; i < n; ++i) {
+        // Offsets from the centre: -21, -7, 7, 21 for four lines, -14, 0, 14 for three.
+        const int offset = (2 * i - (n - 1)) * step / 2;
+        DrawCaptionText(canvas, x, y + offset, 1.0, 1, 1, 0, lines[static_cast<size_t>(i)].second, size,
+                        lines[static_cast<size_t>(i)].first, face);
     }
-    QString ext = QFileInfo(photoPath).suffix().left(100);
-    if (ext.isEmpty())
-        ext = QStringLiteral("?");
-    line(-14, QString::fromUtf8("Podgląd"), 0);
-    line(0, QStringLiteral("niedostępny"), 0);
-    line(14, QStringLiteral("Plik [") + ext + QStringLiteral("]"), 255);
+    canvas.restore();
 }
 
 int DrawInBox(QPainter &canvas, const QRect &box, const QString &photoPath, const QString &imagePath,

@@ -1,5 +1,7 @@
 #include "platform/Ui.h"
 
+#include "platform/FormAccess.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QDesktopServices>
@@ -94,7 +96,10 @@ bool QtUi::ShellOpen(const QString &pathOrUrl) {
     return QDesktopServices::openUrl(url);
 }
 
-int QtUi::ShowModal(QDialog *dialog) { return dialog->exec(); }
+int QtUi::ShowModal(QDialog *dialog) {
+    PrepareDialog(dialog);
+    return dialog->exec();
+}
 
 // ---- ScriptedUi ----
 
@@ -191,6 +196,7 @@ int ScriptedUi::ShowModal(QDialog *dialog) {
         return QDialog::Rejected;
     ModalScript script = std::move(m_modals.front());
     m_modals.pop_front();
+    PrepareDialog(dialog);
     dialog->setModal(false);
     dialog->show();
     int result = script(dialog);

@@ -1,6 +1,7 @@
 #include "app/about/FormOProgramie.h"
 
 #include "lang/ProductAddress.h"
+#include "platform/FormAccess.h"
 #include "platform/ProgramGlobals.h"
 
 #include <QFrame>
@@ -82,6 +83,8 @@ TFormOProgramie::TFormOProgramie(QWidget *parent) : QDialog(parent) {
     ImageLogo->setFixedSize(383, 221);
     ImageLogo->setPixmap(ProgramPicture(ImageLogo->size()));
     ImageLogo->setScaledContents(false);
+    ImageLogo->setAccessibleName(QStringLiteral("Logo programu Vellumo"));
+    ImageLogo->setAccessibleDescription(QString::fromUtf8("Trzy zdjęcia nad otwartym albumem"));
 
     HTMLabel1 = new QLabel(panel);
     HTMLabel1->setObjectName(QStringLiteral("HTMLabel1"));
@@ -113,6 +116,7 @@ TFormOProgramie::TFormOProgramie(QWidget *parent) : QDialog(parent) {
     layout->addWidget(panel, 1);
     layout->addLayout(bar);
     bar->setContentsMargins(8, 0, 8, 0);
+    platform::PrepareDialog(this, Button1);
 }
 
 void TFormOProgramie::keyPressEvent(QKeyEvent *event) {

@@ -5,6 +5,7 @@
 #include "output/export/ExportChecks.h"
 #include "platform/CommonHelpers.h"
 #include "platform/EditLabel.h"
+#include "platform/FormAccess.h"
 #include "platform/Paths.h"
 #include "platform/ProgramObject.h"
 #include "platform/Ui.h"
@@ -109,8 +110,6 @@ void TFormEksport::build() {
     AdvGlowButtonAction = named(new QPushButton(this), "AdvGlowButtonAction");
     AdvGlowButtonZamknij =
         named(new QPushButton(Caption(QStringLiteral("Zamknij")), this), "AdvGlowButtonZamknij");
-    AdvGlowButtonAction->setAutoDefault(false);
-    AdvGlowButtonZamknij->setAutoDefault(false);
     top->addWidget(AdvGlowButtonUtworzWyslij);
     top->addWidget(AdvGlowButtonAction);
     top->addWidget(AdvGlowButtonZamknij);
@@ -119,6 +118,7 @@ void TFormEksport::build() {
     layout->addWidget(buildPdfPanel(), 1);
     layout->addWidget(buildHtmlPanel(), 1);
 
+    platform::PrepareDialog(this, AdvGlowButtonAction);
     connect(AdvGlowButtonAction, &QPushButton::clicked, this, &TFormEksport::AdvGlowButtonActionClick);
     connect(AdvGlowButtonZamknij, &QPushButton::clicked, this, &TFormEksport::AdvGlowButtonZamknijClick);
 }
@@ -155,18 +155,23 @@ QWidget *TFormEksport::buildPdfPanel() {
         named(new QCheckBox(QStringLiteral("Dodaj stronę tytułową"), AdvPanelPDF),
               "AdvOfficeCheckBoxStronaStartowa");
     grid->addWidget(AdvOfficeCheckBoxStronaStartowa, row++, 1, 1, 3);
+    // Rows shared by related controls keep the dialog low enough for a screen at 150 %.
+    const auto sharedRow = [&](std::initializer_list<QWidget *> controls) {
+        auto *h = new QHBoxLayout;
+        for (QWidget *w : controls)
+            h->addWidget(w);
+        h->addStretch(1);
+        grid->addLayout(h, row++, 1, 1, 3);
+    };
     AdvOfficeCheckBoxPokazTytulZdjec =
         named(new QCheckBox(Caption(QStringLiteral("Pokaż tytuły zdjęć")), AdvPanelPDF),
               "AdvOfficeCheckBoxPokazTytulZdjec");
-    grid->addWidget(AdvOfficeCheckBoxPokazTytulZdjec, row++, 1, 1, 3);
     AdvOfficeCheckBoxPokazOpisyZdjec =
         named(new QCheckBox(Caption(QStringLiteral("Pokaż opisy zdjęć")), AdvPanelPDF),
               "AdvOfficeCheckBoxPokazOpisyZdjec");
-    grid->addWidget(AdvOfficeCheckBoxPokazOpisyZdjec, row++, 1, 1, 3);
     ButtonUstawienia =
         named(new QPushButton(Caption(QStringLiteral("Dostosuj ...")), AdvPanelPDF), "ButtonUstawienia");
-    ButtonUstawienia->setAutoDefault(false);
-    grid->addWidget(ButtonUstawienia, row++, 1);
+    sharedRow({AdvOfficeCheckBoxPokazTytulZdjec, AdvOfficeCheckBoxPokazOpisyZdjec, ButtonUstawienia});
 
     AdvComboBoxPDFPolozenieAutora = named(new QComboBox(AdvPanelPDF), "AdvComboBoxPDFPolozenieAutora");
     AdvComboBoxPDFPolozenieAutora->addItems(
@@ -177,12 +182,14 @@ QWidget *TFormEksport::buildPdfPanel() {
 
     AdvOfficeCheckBoxSkaluj = named(new QCheckBox(Caption(QStringLiteral("Skaluj zdjęcia")), AdvPanelPDF),
                                     "AdvOfficeCheckBoxSkaluj");
-    grid->addWidget(AdvOfficeCheckBoxSkaluj, row++, 1, 1, 3);
     AdvComboBoxMaxWidth =
         SizeCombo(AdvPanelPDF, "AdvComboBoxMaxWidth", {"-", "640", "800", "900", "1024", "1280", "1600"});
-    addLabelled(AdvComboBoxMaxWidth, Caption(QStringLiteral("Szerokość")));
     AdvComboBoxWysokosc = SizeCombo(AdvPanelPDF, "AdvComboBoxWysokosc", {"-", "480", "600", "960", "1200"});
-    addLabelled(AdvComboBoxWysokosc, Caption(QStringLiteral("Wysokość")));
+    sharedRow({AdvOfficeCheckBoxSkaluj,
+               platform::MakeEditLabel(AdvComboBoxMaxWidth, Caption(QStringLiteral("Szerokość")), AdvPanelPDF),
+               AdvComboBoxMaxWidth,
+               platform::MakeEditLabel(AdvComboBoxWysokosc, Caption(QStringLiteral("Wysokość")), AdvPanelPDF),
+               AdvComboBoxWysokosc});
 
     AdvOfficeCheckBoxSinglePage =
         named(new QCheckBox(Caption(QStringLiteral("Dla każdej strony oddzielny dokument PDF")), AdvPanelPDF),
@@ -232,7 +239,7 @@ QWidget *TFormEksport::buildPdfPanel() {
     const auto refresh = [this] { AdvOfficeCheckBoxSinglePageClick(); };
     for (QCheckBox *box :
          {AdvOfficeCheckBoxSinglePage, AdvOfficeCheckBoxPokazTytulZdjec, AdvOfficeCheckBoxPokazOpisyZdjec,
-          AdvOfficeCheckBoxSkaluj, AdvOfficeCheckBoxStronaStartowa})
+          AdvOfficeCheckBoxSkaluj, AdvOfficeCheckBoxStronaStartowa, AdvOfficeCheckBoxProtection})
         connect(box, &QCheckBox::toggled, this, refresh);
     connect(AdvEditNazwaAlbumu, &QLineEdit::editingFinished, this, &TFormEksport::AdvEditNazwaAlbumuExit);
     connect(ButtonUstawienia, &QPushButton::clicked, this, &TFormEksport::ButtonUstawieniaClick);
@@ -282,7 +289,6 @@ QWidget *TFormEksport::buildHtmlPanel() {
               "AdvOfficeCheckBoxTytulGoraZdjecia");
     form->addRow(AdvOfficeCheckBoxTytulGoraZdjecia);
     Button1 = named(new QPushButton(QStringLiteral("Dostosuj ..."), AdvPanelZmianaRozmiaru), "Button1");
-    Button1->setAutoDefault(false);
     form->addRow(Button1);
     AdvOfficeCheckBoxRamkaNaOkoloZdjec =
         named(new QCheckBox(QStringLiteral("Ramka wokół zdjęć"), AdvPanelZmianaRozmiaru),
@@ -400,6 +406,8 @@ void TFormEksport::AdvOfficeCheckBoxSinglePageClick() {
     const bool scale = AdvOfficeCheckBoxSkaluj->isChecked();
     AdvComboBoxMaxWidth->setEnabled(scale);
     AdvComboBoxWysokosc->setEnabled(scale);
+    // The passwords and the key length count only for a protected file.
+    AdvGroupBoxProtectionOption->setEnabled(AdvOfficeCheckBoxProtection->isChecked());
 }
 
 void TFormEksport::AdvOfficeCheckBoxWstawTytulClick() {

@@ -20,6 +20,7 @@ const char *const kTemplateLines[] = {
     "  <title> #ALBUM_NAZWA#</title>",
     R"(  <meta name="Generator" content="">)",
     R"(  <meta charset="UTF-8" />)",
+    R"(  <meta name="viewport" content="width=device-width, initial-scale=1">)",
     R"(  <meta name="Author" content="">)",
     R"(  <meta name="Keywords" content="">)",
     R"(  <meta name="Description" content="">)",
@@ -39,6 +40,13 @@ const char *const kTemplateLines[] = {
     "\t#tip7-title { text-align: left }",
     "\t#tip7-title b { display: block; margin-right: 80px }",
     "\t#tip7-title span { float: right }",
+    "\ttable { max-width: 100% }",
+    "\t.TabPicture img { max-width: 100%; height: auto }",
+    "\t@media (max-width: 600px) {",
+    "\t\tH1, H2 { margin-left: 12px; margin-right: 12px }",
+    "\t\tP { margin-left: 12px; margin-right: 12px }",
+    "\t\t.TabPicture { width: auto }",
+    "\t}",
     "</style>",
     R"(<script type="text/javascript">)",
     "<!--",
@@ -75,7 +83,9 @@ const char *const kTemplateLines[] = {
 const QString kCellStart =
     QStringLiteral(R"(<td class="TabPicture"><a class="grouped_elements_wersja1" rel="group1" href=")");
 const QString kBeforeTitle = QStringLiteral(R"("  title=")");
-const QString kBeforeSource = QStringLiteral(R"("><img border="0" width="200" src=")");
+// The thumbnail's alternative text is the photo's title, as the link's title is.
+const QString kBeforeAlt = QStringLiteral(R"("><img border="0" width="200" alt=")");
+const QString kBeforeSource = QStringLiteral(R"(" src=")");
 const QString kCellEnd = QStringLiteral(R"("/></a></td>)");
 
 } // namespace
@@ -97,7 +107,8 @@ QString PhotoTableHtml(const QString &folderName, const QList<PhotoLink> &photos
         const QString link = EscapeHtml(folder + UrlPathPart(photo.fileName));
         if (cell == 1)
             table += QLatin1String("<tr>");
-        table += kCellStart + link + kBeforeTitle + EscapeHtml(photo.title) + kBeforeSource + link + kCellEnd;
+        const QString title = EscapeHtml(photo.title);
+        table += kCellStart + link + kBeforeTitle + title + kBeforeAlt + title + kBeforeSource + link + kCellEnd;
         if (cell >= columns) {
             table += QLatin1String("</tr>");
             cell = 1;

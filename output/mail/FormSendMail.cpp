@@ -4,6 +4,7 @@
 #include "output/mail/AddressField.h"
 #include "platform/EditLabel.h"
 #include "platform/Exception.h"
+#include "platform/FormAccess.h"
 #include "platform/MemoEdit.h"
 #include "platform/ProgramGlobals.h"
 #include "platform/ProgramObject.h"
@@ -72,9 +73,6 @@ TFormSendMail::TFormSendMail(QWidget *parent) : QDialog(parent) {
     Button4 = named(new QPushButton(QStringLiteral("Ustawienia poczty e-mail ..."), this), "Button4");
     Button5 = named(new QPushButton(QStringLiteral("Stop"), this), "Button5");
     Button5->hide();
-    Button2->setAutoDefault(false);
-    Button1->setAutoDefault(false);
-    Button4->setAutoDefault(false);
 
     auto *fields = new QGridLayout;
     auto addRow = [&](int row, QWidget *control, const QString &caption) {
@@ -99,6 +97,12 @@ TFormSendMail::TFormSendMail(QWidget *parent) : QDialog(parent) {
     layout->addWidget(ProgressBar1);
     layout->addLayout(buttons);
     resize(520, 420);
+    // Tab follows the layout: the settings button stands left of "Wyślij" and "Zamknij".
+    setTabOrder(MemoBody, Button4);
+    setTabOrder(Button4, Button5);
+    setTabOrder(Button5, Button2);
+    setTabOrder(Button2, Button1);
+    platform::PrepareDialog(this, Button2);
 
     connect(Button2, &QPushButton::clicked, this, &TFormSendMail::Button2Click);
     connect(Button1, &QPushButton::clicked, this, &TFormSendMail::Button1Click);

@@ -4,6 +4,7 @@
 #include "photos/PhotoDrawing.h"
 #include "photos/scan/ScanDeviceDialog.h"
 #include "photos/scan/ScannerAcquire.h"
+#include "platform/FormAccess.h"
 #include "platform/PaintBox.h"
 #include "platform/ProgramObject.h"
 
@@ -108,6 +109,7 @@ TFormSkanuj::TFormSkanuj(QWidget *parent)
             [this](int percent) { showProgress(percent); });
     };
 
+    platform::PrepareDialog(this, Button3);
     connect(Button3, &QPushButton::clicked, this, &TFormSkanuj::Button3Click);
     connect(ButtonPrzerwij, &QPushButton::clicked, this, &TFormSkanuj::ButtonPrzerwijClick);
     connect(SpeedButtonZatwierdz, &QPushButton::clicked, this, &TFormSkanuj::SpeedButtonZatwierdzClick);

@@ -1,5 +1,7 @@
 #include "photos/scan/ScanDeviceDialog.h"
 
+#include "platform/FormAccess.h"
+
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -40,6 +42,7 @@ ScanDeviceDialog::ScanDeviceDialog(QWidget *parent) : QDialog(parent) {
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
+    platform::PrepareDialog(this, ButtonScan);
     connect(ButtonScan, &QPushButton::clicked, this, &QDialog::accept);
     connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 }

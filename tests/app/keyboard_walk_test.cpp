@@ -1,201 +1,45 @@
-// The main window and the export dialog as a keyboard and screen-reader user meets them: Tab
-// reaches every control, leaves every multi-line field without typing into it, and every control
-// it reaches is announced by a Polish caption, not by an internal name.
-#include "app/FeatureWiring.h"
+// The main window and every dialog as a keyboard and screen-reader user meets them: Tab reaches
+// every control in the order of the layout, leaves every multi-line field without typing into it,
+// and every control it reaches is announced by a Polish caption, not by an internal name. Run at
+// 100 % and, by ctest, at 150 % (scale factor and font size).
+#include "tests/app/DialogWalk.h"
+
 #include "app/PhotoListWiring.h"
-#include "app/StartFormUnit.h"
-
-#include "tests/app/AppTestSupport.h"
-
-#include "output/export/FormEksport.h"
-#include "output/mail/FormSendMail.h"
 #include "platform/EditLabel.h"
-#include "workspace/album/ProjectFile.h"
+#include "platform/FormAccess.h"
 #include "workspace/photolist/PhotoListController.h"
-#include "workspace/settings/FormUstawieniaProgramu.h"
 
-#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
-#include <memory>
-#include <optional>
 #include <set>
 
 namespace {
 
-// What a screen reader announces the control by: its accessible name; for a combo box, whose
-// name on Linux is its current text, the label it is labelled by.
-QString accessibleName(QWidget *w) {
-    QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
-    if (!a)
-        return {};
-    if (qobject_cast<QComboBox *>(w)) {
-        const auto labels = a->relations(QAccessible::Label);
-        return labels.isEmpty() ? QString() : labels.front().first->text(QAccessible::Name);
-    }
-    return a->text(QAccessible::Name);
-}
+using walk::AccessibleName;
+using walk::Describe;
 
-QString describe(QWidget *w) {
-    return QStringLiteral("%1 %2 \"%3\"")
-        .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), accessibleName(w));
-}
-
-// The control that a screen reader announces for the focused widget (an editable combo box's
-// line edit is the combo box).
-QWidget *announced(QWidget *w) {
-    if (w && qobject_cast<QComboBox *>(w->parentWidget()))
-        return w->parentWidget();
-    return w;
-}
-
-// A caption a user can read: words, not a programmer's identifier such as "MemoBody".
-bool readableName(QWidget *w, QString *why) {
-    const QString name = accessibleName(w);
-    static const QRegularExpression identifier(QStringLiteral("[a-z][A-Z]|_|^[A-Z][a-z]+[A-Z]"));
-    if (name.trimmed().isEmpty() || !name.contains(QRegularExpression(QStringLiteral("\\p{L}"))))
-        *why = "no name";
-    else if (name == w->objectName() || identifier.match(name).hasMatch())
-        *why = "an internal name";
-    else if (auto *b = qobject_cast<QAbstractButton *>(w);
-             b && b->text().contains(QRegularExpression(QStringLiteral("\\p{L}"))) &&
-             name != QString(b->text()).remove('&'))
-        *why = "a name other than its caption \"" + b->text() + "\"";
-    else if (QLabel *label = platform::EditLabel(w); label && name != label->text())
-        *why = "a name other than its label \"" + label->text() + "\"";
-    else
-        return true;
-    return false;
-}
-
-bool takesTabFocus(QWidget *w, QWidget *window) {
-    return w->window() == window && w->isVisibleTo(window) && w->isEnabled() &&
-           (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() &&
-           !qobject_cast<QComboBox *>(w->parentWidget());
-}
-
-// Presses Tab from control to control until the focus comes round again. Checks each control's
-// name, and that Tab (and Ctrl+Tab) leaves every multi-line field with its text as it was.
 std::set<QWidget *> walkByTab(QWidget *window, int *memos) {
-    std::set<QWidget *> visited;
-    if (!QApplication::focusWidget() || QApplication::focusWidget()->window() != window)
-        QTest::keyClick(window, Qt::Key_Tab);
-    QWidget *first = nullptr;
-    QWidget *previous = nullptr;
-    int pressesHere = 0;
-    for (int step = 0; step < 300; ++step) {
-        QWidget *focused = QApplication::focusWidget();
-        if (!focused || focused->window() != window) {
-            ADD_FAILURE() << "the focus left the window: "
-                          << (focused ? describe(focused).toStdString() : "none") << " active "
-                          << (QApplication::activeWindow()
-                                  ? describe(QApplication::activeWindow()).toStdString()
-                                  : "none");
-            break;
-        }
-        QWidget *control = announced(focused);
-        // A control may hold several Tab stops (a label's links), but not many.
-        pressesHere = control == previous ? pressesHere + 1 : 0;
-        previous = control;
-        if (pressesHere > 4) {
-            ADD_FAILURE() << "Tab stays in " << describe(control).toStdString();
-            break;
-        }
-        if (control == first && pressesHere == 0)
-            break; // round the window once
-        if (!first)
-            first = control;
-        if (visited.insert(control).second) {
-            QString why;
-            EXPECT_TRUE(readableName(control, &why))
-                << describe(control).toStdString() << ": " << why.toStdString();
-        }
-        if (auto *memo = qobject_cast<QPlainTextEdit *>(focused)) {
-            ++*memos;
-            const QString before = memo->toPlainText();
-            EXPECT_FALSE(memo->isReadOnly()) << describe(memo).toStdString();
-            QTest::keyClick(memo, Qt::Key_Tab, Qt::ControlModifier);
-            EXPECT_NE(QApplication::focusWidget(), memo)
-                << "Ctrl+Tab stays in " << describe(memo).toStdString();
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
-            EXPECT_EQ(QApplication::focusWidget(), memo) << "Shift+Tab does not come back";
-            QTest::keyClick(memo, Qt::Key_Tab);
-            EXPECT_NE(QApplication::focusWidget(), memo) << "Tab stays in " << describe(memo).toStdString();
-            EXPECT_EQ(memo->toPlainText(), before) << describe(memo).toStdString();
-            continue;
-        }
-        QTest::keyClick(focused, Qt::Key_Tab);
-    }
-    // Every control that takes the focus by Tab was reached.
-    for (QWidget *w : window->findChildren<QWidget *>())
-        if (takesTabFocus(w, window))
-            EXPECT_TRUE(visited.count(w)) << "Tab never reaches " << describe(w).toStdString();
-    return visited;
+    const std::vector<QWidget *> order = walk::ByTab(window, memos);
+    return {order.begin(), order.end()};
 }
 
-class KeyboardWalkTest : public ::testing::Test, protected MainWindowSurroundings {
+class KeyboardWalkTest : public ::testing::Test, protected ProgramDialogs {
 protected:
-    void SetUp() override {
-        QDir().mkpath(home + ".config/qorvix/Vellumo");
-        // An album of two photos, reopened at start, shown as a detailed list.
-        album::AlbumData a;
-        a.Name = QString::fromUtf8("Wakacje nad jeziorem");
-        a.Description = "Opis albumu";
-        for (int i = 0; i < 2; ++i) {
-            const QString photo = testsupport::MakeTestJpeg(home + QStringLiteral("p%1.jpg").arg(i), 60, 40);
-            album::PhotoEntry p;
-            p.SubItems[album::SubPath] = photo;
-            p.SubItems[album::SubFileName] = QStringLiteral("p%1.jpg").arg(i);
-            p.Item.Title = p.SubItems[album::SubTitle] = QStringLiteral("Zdjęcie %1").arg(i);
-            p.Item.Description = p.SubItems[album::SubDescription] = "Nad wodą";
-            a.Photos.push_back(p);
-        }
-        album::Renumber(a);
-        ASSERT_TRUE(album::WriteProjectFile(home + "wakacje.album", a, nullptr));
-        WriteFileBytes(
-            home + ".config/qorvix/Vellumo/config.ini",
-            ("[Baza]\nPlik=" + home + "wakacje.album\n[Ogolne]\nMaxStart=0\nWidokStyleLista=0\n").toUtf8());
-
-        window = std::make_unique<TFormMainForm>();
-        settings = new TFormUstawieniaProgramu(window.get());
-        exportDialog = new TFormEksport(window.get());
-        mail = new TFormSendMail(window.get());
-        settingsScope.emplace(*settings);
-        exportScope.emplace(*exportDialog);
-        mailScope.emplace(*mail);
-        WireFeatures(*window);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        QCoreApplication::processEvents();
-        ASSERT_FALSE(window->FirstActivation());
-    }
-    void TearDown() override {
-        mailScope.reset();
-        exportScope.reset();
-        settingsScope.reset();
-        window.reset();
-    }
-
-    std::unique_ptr<TFormMainForm> window;
-    TFormUstawieniaProgramu *settings = nullptr;
-    TFormEksport *exportDialog = nullptr;
-    TFormSendMail *mail = nullptr;
-    std::optional<platform::ProgramObject<TFormUstawieniaProgramu>::Scope> settingsScope;
-    std::optional<platform::ProgramObject<TFormEksport>::Scope> exportScope;
-    std::optional<platform::ProgramObject<TFormSendMail>::Scope> mailScope;
+    void SetUp() override { Build(); }
+    void TearDown() override { TearDownDialogs(); }
 };
 
 TEST_F(KeyboardWalkTest, TabVisitsEveryNamedControlAndLeavesEveryMemo) {
@@ -217,7 +61,7 @@ TEST_F(KeyboardWalkTest, TabVisitsEveryNamedControlAndLeavesEveryMemo) {
                                        window->SpeedButton35,        window->SpeedButton39,
                                        window->AdvGlowButtonPDFWstaw};
     for (QWidget *w : expected)
-        EXPECT_TRUE(main.count(w)) << describe(w).toStdString();
+        EXPECT_TRUE(main.count(w)) << Describe(w).toStdString();
     EXPECT_FALSE(window->AdvGlowButtonPDFWstaw->accessibleDescription().isEmpty());
 
     // The export dialog, opened by its button, after the captions of its mode have changed.
@@ -232,7 +76,7 @@ TEST_F(KeyboardWalkTest, TabVisitsEveryNamedControlAndLeavesEveryMemo) {
         const std::set<QWidget *> dialog = walkByTab(d, &none);
         EXPECT_TRUE(dialog.count(exportDialog->AdvOfficeCheckBoxSinglePage));
         EXPECT_TRUE(dialog.count(exportDialog->AdvGlowButtonAction));
-        EXPECT_EQ(accessibleName(exportDialog->AdvOfficeCheckBoxSinglePage),
+        EXPECT_EQ(AccessibleName(exportDialog->AdvOfficeCheckBoxSinglePage),
                   QString::fromUtf8("Utwórz oddzielny Vellumo dla każdego zdjęcia"));
         walked = true;
         return int(QDialog::Rejected);
@@ -249,9 +93,9 @@ TEST_F(KeyboardWalkTest, EveryMemoOfTheFormsPassesTabOn) {
         if (!plain && !rich)
             continue;
         ++memos;
-        EXPECT_TRUE(plain ? plain->tabChangesFocus() : rich->tabChangesFocus()) << describe(w).toStdString();
+        EXPECT_TRUE(plain ? plain->tabChangesFocus() : rich->tabChangesFocus()) << Describe(w).toStdString();
         QString why;
-        EXPECT_TRUE(readableName(w, &why)) << describe(w).toStdString() << ": " << why.toStdString();
+        EXPECT_TRUE(walk::ReadableName(w, &why)) << Describe(w).toStdString() << ": " << why.toStdString();
     }
     // The photo's and the album's descriptions, the settings' mail body and album description, the
     // mail's body.
@@ -266,6 +110,117 @@ TEST_F(KeyboardWalkTest, EveryMemoOfTheFormsPassesTabOn) {
     EXPECT_NE(QApplication::focusWidget(), mail->MemoBody);
     EXPECT_EQ(mail->MemoBody->toPlainText(), "Witam");
     mail->hide();
+}
+
+// Every dialog in each of its modes and pages: each control reached once, in the order of the
+// layout, named (no two alike), visible and enabled.
+TEST_F(KeyboardWalkTest, EveryDialogByTab) {
+    for (const Case &c : Cases()) {
+        ShowAndCheck(c, [&](QDialog *d) {
+            int memos = 0;
+            const std::vector<QWidget *> order = walk::ByTab(d, &memos, {true, true});
+            EXPECT_GE(order.size(), 1u);
+            // Return has a button to press wherever the focus is.
+            bool hasDefault = false;
+            for (QPushButton *b : d->findChildren<QPushButton *>()) {
+                if (b->window() != d || !b->isVisible())
+                    continue;
+                EXPECT_TRUE(b->autoDefault() || b->isDefault()) << Describe(b).toStdString();
+                hasDefault |= b->isDefault();
+            }
+            EXPECT_TRUE(hasDefault);
+        });
+    }
+}
+
+TEST_F(KeyboardWalkTest, ReturnPressesTheFocusedButtonAndElsewhereTheDefaultButton) {
+    const auto albumProperties = [this] {
+        settings->SetAlbumInfo(QString::fromUtf8("Wakacje nad jeziorem"), "Opis", QString());
+        return settings;
+    };
+    // "Zamknij" focused in "Właściwości albumu".
+    ShowAndCheck({"Zamknij", albumProperties}, [&](QDialog *d) {
+        settings->Button2->setFocus();
+        QTest::keyClick(settings->Button2, Qt::Key_Return);
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_EQ(d->result(), QDialog::Rejected);
+    });
+    // In a field: the default button, "Zapisz".
+    ShowAndCheck({"Zapisz", albumProperties}, [&](QDialog *d) {
+        settings->AdvEditWspolnyTytul->setFocus();
+        QTest::keyClick(settings->AdvEditWspolnyTytul, Qt::Key_Return);
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_EQ(d->result(), QDialog::Accepted);
+    });
+    // A focused tool button: the folder choice of the export dialog.
+    ShowAndCheck({"Folder", [this] { return exportDialog; }}, [&](QDialog *d) {
+        ui->ClearHistory();
+        exportDialog->AdvDirectoryEditPDFFolderButton->setFocus();
+        QTest::keyClick(exportDialog->AdvDirectoryEditPDFFolderButton, Qt::Key_Enter, Qt::KeypadModifier);
+        ASSERT_FALSE(ui->History().empty());
+        EXPECT_EQ(ui->History().back().kind, "folder");
+        EXPECT_TRUE(d->isVisible());
+    });
+}
+
+// What a screen reader is told beyond the names the walk checks.
+TEST_F(KeyboardWalkTest, ScreenReaderHearsPagesNamesAndValuesAsShown) {
+    const auto tabsAnnounced = [](QTabWidget *tabs) {
+        QStringList out;
+        QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(tabs->tabBar());
+        for (int i = 0; bar && i < bar->childCount(); ++i)
+            if (!bar->child(i)->state().invisible)
+                out << bar->child(i)->text(QAccessible::Name);
+        return out;
+    };
+    ShowAndCheck({"Właściwości albumu",
+                  [this] {
+                      settings->SetAlbumInfo("a", "b", "c");
+                      return settings;
+                  }},
+                 [&](QDialog *) { EXPECT_EQ(tabsAnnounced(settings->PageControl), QStringList{"Informacje o albumie"}); });
+    ShowAndCheck({"Ustawienia",
+                  [this] {
+                      settings->SetSettingsPage(settings::PageGeneral);
+                      return settings;
+                  }},
+                 [&](QDialog *) {
+                     EXPECT_EQ(tabsAnnounced(settings->PageControl),
+                               (QStringList{QString::fromUtf8("Ogóle"), "Ustawienia E-mail",
+                                            QString::fromUtf8("Szablon wiadomości e-mail"), QString::fromUtf8("Wygląd")}));
+                     // Padding trimmed for the name; the caption on screen stays.
+                     EXPECT_EQ(AccessibleName(settings->findChild<QWidget *>("AdvGroupBox1")),
+                               QString::fromUtf8("Tytuł zdjęcia"));
+                     EXPECT_EQ(AccessibleName(settings->Button6), QString::fromUtf8("Kolor tła opisu zdjęcia"));
+                     EXPECT_EQ(AccessibleName(settings->Button10), QString::fromUtf8("Pogrub linię rozdzielającą"));
+                 });
+    ShowAndCheck({"Eksport", [this] { return exportDialog; }}, [&](QDialog *) {
+        EXPECT_EQ(exportDialog->AdvGroupBoxProtectionOption->title(), "     Opcje   ");
+        EXPECT_EQ(AccessibleName(exportDialog->AdvGroupBoxProtectionOption), "Opcje");
+        // A combo box is named by its label; its value is its text.
+        exportDialog->AdvOfficeCheckBoxSkaluj->setChecked(true);
+        exportDialog->AdvComboBoxMaxWidth->setEditText("900");
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(exportDialog->AdvComboBoxMaxWidth);
+        EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf8("Szerokość"));
+        EXPECT_EQ(a->text(QAccessible::Value), "900");
+        EXPECT_EQ(a->role(), QAccessible::ComboBox);
+    });
+    ShowAndCheck({"O programie", [this] { return about; }}, [&](QDialog *) {
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(about->ImageLogo);
+        EXPECT_FALSE(a->text(QAccessible::Name).isEmpty());
+    });
+}
+
+// The export dialog's passwords and key length are live only for a protected file.
+TEST_F(KeyboardWalkTest, ProtectionOptionsFollowTheProtectionBox) {
+    ShowAndCheck({"Eksport", [this] { return exportDialog; }}, [&](QDialog *) {
+        for (bool on : {false, true, false}) {
+            exportDialog->AdvOfficeCheckBoxProtection->setChecked(on);
+            for (QWidget *w : std::initializer_list<QWidget *>{exportDialog->AdvEditHaslo, exportDialog->AdvEditUserPass,
+                                                              exportDialog->AdvOfficeCheckBoxuse128bit})
+                EXPECT_EQ(w->isEnabled(), on) << Describe(w).toStdString();
+        }
+    });
 }
 
 } // namespace

@@ -172,6 +172,29 @@ TEST_F(PhotoFixture, PlaceholderModes) {
     EXPECT_PIXEL_NEAR(img, 6, 120, kGreyOverWhite, 2);
 }
 
+// A preview box too small for the ten-pixel lines: they shrink and stay on the picture.
+TEST_F(PhotoFixture, PlaceholderTextsStayInsideASmallPicture) {
+    for (const QSize size : {QSize(60, 45), QSize(44, 80), QSize(24, 18)}) {
+        const QRect box(QPoint(30, 30), size);
+        PhotoBoxStyle style;
+        style.margin = 0;
+        QImage img = Canvas(box.right() + 31, box.bottom() + 31);
+        QPainter p(&img);
+        PhotoBoxResult result;
+        ASSERT_EQ(DrawPhotoInRect(p, box, "", "", style, PlaceholderNoFile, &result), 1);
+        p.end();
+        const int w = static_cast<int>(320 * result.scale), h = static_cast<int>(240 * result.scale);
+        const QRect picture(box.topLeft() + result.offset, QSize(w, h));
+        QImage outside = img.copy();
+        QPainter clear(&outside);
+        clear.fillRect(picture, Qt::white);
+        clear.end();
+        EXPECT_EQ(DarkPixels(outside, outside.rect()), 0) << size.width() << "x" << size.height();
+        if (size.width() >= 44)
+            EXPECT_GT(DarkPixels(img, picture), 0) << "the lines are still drawn";
+    }
+}
+
 TEST_F(PhotoFixture, MissingPlaceholderGivesTheEmptyBoxAndLeavesThePainterUsable) {
     G().ProgramFolder = dir + "nowhere/";
     QImage img = Canvas(200, 150, Qt::black);

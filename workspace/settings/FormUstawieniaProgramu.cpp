@@ -1,6 +1,7 @@
 #include "workspace/settings/FormUstawieniaProgramu.h"
 
 #include "platform/LineBreaks.h"
+#include "platform/FormAccess.h"
 #include "platform/MemoEdit.h"
 
 #include <QCheckBox>
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -30,7 +32,6 @@ QLineEdit *lineEdit(const char *name, QWidget *parent) {
 QPushButton *button(const char *name, const QString &caption, QWidget *parent) {
     auto *b = new QPushButton(caption, parent);
     b->setObjectName(name);
-    b->setAutoDefault(false);
     return b;
 }
 
@@ -49,6 +50,11 @@ QLabel *addRow(QFormLayout *form, const QString &caption, QWidget *field, const 
     field->setAccessibleName(caption);
     form->addRow(label, field);
     return label;
+}
+
+// Folders and names are read whole, not by their last letters.
+void wideField(QLineEdit *edit) {
+    edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * 58);
 }
 
 // Pages holding a memo: each label above its field, every field the page's full width (beside
@@ -84,6 +90,9 @@ void TFormUstawieniaProgramu::build() {
     auto *top = new QVBoxLayout(this);
     PageControl = new QTabWidget(this);
     PageControl->setObjectName("PageControl1");
+    // Every tab caption in full: the dialog is as wide as its tabs, with no scroll arrows.
+    PageControl->setUsesScrollButtons(false);
+    PageControl->tabBar()->setElideMode(Qt::ElideNone);
     top->addWidget(PageControl);
 
     // Folder edits cannot be typed into; their browse button chooses a folder.
@@ -93,6 +102,7 @@ void TFormUstawieniaProgramu::build() {
         h->setContentsMargins(0, 0, 0, 0);
         QLineEdit *edit = lineEdit(name, row);
         edit->setReadOnly(true);
+        wideField(edit);
         auto *browse = new QToolButton(row);
         browse->setObjectName(QString::fromLatin1(name) + "Browse");
         browse->setText(QStringLiteral("..."));
@@ -126,6 +136,7 @@ void TFormUstawieniaProgramu::build() {
         gForm->setRowVisible(label, false);
     }
     AdvEditAutorZdjec = lineEdit("AdvEditAutorZdjec", general);
+    wideField(AdvEditAutorZdjec);
     addRow(gForm, QString::fromUtf8("Autor zdjęć"), AdvEditAutorZdjec);
     AdvOfficeCheckBoxSprUpdate =
         checkBox("AdvOfficeCheckBoxSprUpdate",
@@ -192,7 +203,7 @@ void TFormUstawieniaProgramu::build() {
     auto textGroup = [&](const char *groupName, const QString &caption, QLabel *&panel, const char *panelName,
                          QComboBox *&combo, const char *comboName, const QString &comboCaption,
                          const QStringList &items, std::array<QPushButton **, 3> buttons,
-                         std::array<const char *, 3> buttonNames) {
+                         std::array<const char *, 3> buttonNames, const QString &what) {
         auto *box = new QGroupBox(caption, look);
         box->setObjectName(groupName);
         auto *form = new QFormLayout(box);
@@ -210,8 +221,11 @@ void TFormUstawieniaProgramu::build() {
         const QString captions[] = {QStringLiteral("Czcionka"), QString::fromUtf8("Kolor tła"),
                                     QStringLiteral("Kolor")};
         for (int i = 0; i < 3; ++i) {
-            *buttons[static_cast<size_t>(i)] = button(buttonNames[static_cast<size_t>(i)], captions[i], box);
-            row->addWidget(*buttons[static_cast<size_t>(i)]);
+            QPushButton *b = button(buttonNames[static_cast<size_t>(i)], captions[i], box);
+            // The three buttons of both groups differ only by their group: the name says which.
+            platform::NameWithContext(b, what);
+            *buttons[static_cast<size_t>(i)] = b;
+            row->addWidget(b);
         }
         form->addRow(row);
         lLayout->addWidget(box);
@@ -220,12 +234,13 @@ void TFormUstawieniaProgramu::build() {
         "AdvGroupBox1", QString::fromUtf8("     Tytuł  zdjęcia   "), PanelTytul, "PanelTytul",
         AdvComboBoxPolozenieTytulu, "AdvComboBoxPolozenieTytulu", QString::fromUtf8("Położenie tytułu"),
         {QStringLiteral("z lewej strony"), QString::fromUtf8("środek"), QStringLiteral("z prawej strony")},
-        {&Button3, &Button4, &Button7}, {"Button3", "Button4", "Button7"});
+        {&Button3, &Button4, &Button7}, {"Button3", "Button4", "Button7"}, QString::fromUtf8("tytułu zdjęcia"));
     textGroup("AdvGroupBox2", QString::fromUtf8("     Opis  zdjęcia   "), PanelOpis, "PanelOpis",
               AdvComboBoxPolozenieOpisu, "AdvComboBoxPolozenieOpisu", QString::fromUtf8("Położenie opisu"),
               {QString::fromUtf8("zawsze pod zdjęciem"), QStringLiteral("zawsze z prawej strony"),
                QString::fromUtf8("w zależności od szer. i wys. zdjęcia")},
-              {&Button5, &Button6, &Button8}, {"Button5", "Button6", "Button8"});
+              {&Button5, &Button6, &Button8}, {"Button5", "Button6", "Button8"},
+              QString::fromUtf8("opisu zdjęcia"));
     {
         auto *box = new QGroupBox(QString::fromUtf8("     Linia rozdzielająca Tytuł od Opisu   "), look);
         box->setObjectName("AdvGroupBox3");
@@ -238,6 +253,9 @@ void TFormUstawieniaProgramu::build() {
         Button9 = button("Button9", QStringLiteral("Kolor"), box);
         Button10 = button("Button10", QStringLiteral("+"), box);
         Button11 = button("Button11", QStringLiteral("-"), box);
+        platform::NameWithContext(Button9, QString::fromUtf8("linii rozdzielającej"));
+        Button10->setAccessibleName(QString::fromUtf8("Pogrub linię rozdzielającą"));
+        Button11->setAccessibleName(QString::fromUtf8("Pocienij linię rozdzielającą"));
         h->addWidget(Button9);
         h->addWidget(Button10);
         h->addWidget(Button11);
@@ -268,6 +286,7 @@ void TFormUstawieniaProgramu::build() {
     }
     addRow(iForm, QStringLiteral("Plik projektu"), AdvEditPlikProjektu);
     PageControl->addTab(info, QStringLiteral("Informacje o albumie"));
+    m_pages = {general, mail, tmpl, look, info};
 
     // Bottom buttons.
     auto *bottom = new QHBoxLayout;
@@ -278,6 +297,7 @@ void TFormUstawieniaProgramu::build() {
     bottom->addWidget(Button2);
     top->addLayout(bottom);
 
+    platform::PrepareDialog(this, Button1);
     connect(Button1, &QPushButton::clicked, this, &TFormUstawieniaProgramu::Button1Click);
     // "Zamknij", Escape and closing the window give the cancel result and keep nothing.
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
@@ -348,9 +368,10 @@ void TFormUstawieniaProgramu::showEvent(QShowEvent *event) {
         const settings::ShowState s = m_logic.OnShow();
         controlsToWidgets();
         RefreshStyleControls();
-        for (int i = 0; i < settings::TabCount; ++i)
-            PageControl->setTabVisible(i, s.TabVisible[static_cast<size_t>(i)]);
-        PageControl->setCurrentIndex(s.ActiveTab);
+        // Hidden pages leave the tab bar (a hidden tab would still be announced as showing).
+        platform::ShowTabPages(PageControl, m_pages, std::vector<bool>(s.TabVisible.begin(), s.TabVisible.end()));
+        if (QWidget *active = m_pages.value(s.ActiveTab); active && PageControl->indexOf(active) >= 0)
+            PageControl->setCurrentWidget(active);
         setWindowTitle(s.Caption);
     }
     QDialog::showEvent(event);
@@ -375,6 +396,10 @@ void TFormUstawieniaProgramu::controlsToWidgets() {
     AdvDirectoryEditFolderNaProjekty->setText(c.FolderNaProjekty);
     AdvDirectoryEditFolderNaPlikiPDF->setText(c.FolderNaPlikiPDF);
     AdvDirectoryEditFolderNaPlikiHTML->setText(c.FolderNaPlikiHTML);
+    // A path longer than its field shows its beginning.
+    for (QLineEdit *e : {AdvDirectoryEditFolderNaProjekty, AdvDirectoryEditFolderNaPlikiPDF,
+                         AdvDirectoryEditFolderNaPlikiHTML})
+        e->setCursorPosition(0);
     AdvEditNazwaAlbumu->setText(m_logic.AlbumInfo.NazwaAlbumu);
     MemoOpis->setPlainText(platform::CrLfToWidgetText(m_logic.AlbumInfo.Opis));
     AdvEditWspolnyTytul->setText(m_logic.AlbumInfo.WspolnyTytul);

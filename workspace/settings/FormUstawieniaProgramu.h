@@ -4,6 +4,7 @@
 #include "workspace/settings/SettingsLogic.h"
 
 #include <QDialog>
+#include <QList>
 
 class QCheckBox;
 class QComboBox;
@@ -77,4 +78,5 @@ private:
     void Button1Click();
 
     settings::SettingsLogic m_logic;
+    QList<QWidget *> m_pages; // every tab page, in order, shown or not
 };

@@ -99,7 +99,8 @@ TEST_F(AlbumWiringTest, MissingProjectStartsANewAlbumWithItsProperties) {
         shown = true;
         EXPECT_EQ(d, settings);
         EXPECT_EQ(d->windowTitle(), "Vellumo");
-        EXPECT_EQ(settings->PageControl->currentIndex(), settings::TabAlbumInfo);
+        EXPECT_EQ(settings->PageControl->currentWidget()->objectName(), "TabSheetAlbumInfo");
+        EXPECT_EQ(settings->PageControl->count(), 1) << "only the album page is offered";
         return int(QDialog::Rejected);
     });
     window->FormActivate();

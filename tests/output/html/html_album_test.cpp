@@ -195,7 +195,7 @@ TEST_F(HtmlAlbumTest, PhotoTableRowsAndCells) {
         html::PhotoTableHtml("a b_files", {html::PhotoLink{"x.jpg", "T\"<"}}, 1),
         QStringLiteral("<tr><td class=\"TabPicture\"><a class=\"grouped_elements_wersja1\" rel=\"group1\" "
                        "href=\"a%20b_files/x.jpg\"  title=\"T&#34;&#60;\"><img border=\"0\" width=\"200\" "
-                       "src=\"a%20b_files/x.jpg\"/></a></td></tr>"));
+                       "alt=\"T&#34;&#60;\" src=\"a%20b_files/x.jpg\"/></a></td></tr>"));
 }
 
 TEST_F(HtmlAlbumTest, PlaceholdersInAlbumTextsStayText) {

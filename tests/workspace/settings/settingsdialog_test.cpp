@@ -68,25 +68,29 @@ TEST_F(SettingsDialogTest, PageModesShowTheirPagesAndCaptions) {
         {PageAppearance, TabImage, "Ustawienia programu", {true, true, true, true, false}},
         {PageAlbumInfo, TabAlbumInfo, "Vellumo", {false, false, false, false, true}},
     };
+    const char *const pages[] = {"TabSheetKopia", "TabSheetOdtwarzanie", "TabSheetSzablon", "TabSheetImage",
+                                 "TabSheetAlbumInfo"};
+    const QStringList captions{QString::fromUtf8("Ogóle"), "Ustawienia E-mail",
+                               QString::fromUtf8("Szablon wiadomości e-mail"), QString::fromUtf8("Wygląd"),
+                               "Informacje o albumie"};
     for (const Case &c : cases) {
         if (c.mode == PageAlbumInfo)
             form.SetAlbumInfo("a", "b", "c");
         else
             form.SetSettingsPage(c.mode);
         showWith([&](TFormUstawieniaProgramu &f) {
-            EXPECT_EQ(f.PageControl->currentIndex(), c.activeTab) << c.mode;
+            EXPECT_EQ(f.PageControl->currentWidget()->objectName(), pages[c.activeTab]) << c.mode;
             EXPECT_EQ(f.windowTitle(), c.caption) << c.mode;
-            for (int i = 0; i < TabCount; ++i)
-                EXPECT_EQ(f.PageControl->isTabVisible(i), c.visible[static_cast<size_t>(i)])
-                    << c.mode << " tab " << i;
+            // A hidden page is not in the tab bar at all; a shown one keeps its caption.
+            for (int i = 0; i < TabCount; ++i) {
+                const int index = f.PageControl->indexOf(f.findChild<QWidget *>(pages[i]));
+                EXPECT_EQ(index >= 0, c.visible[static_cast<size_t>(i)]) << c.mode << " tab " << i;
+                if (index >= 0)
+                    EXPECT_EQ(f.PageControl->tabText(index), captions[i]);
+            }
             return zamknij(f);
         });
     }
-    const QStringList tabs{QString::fromUtf8("Ogóle"), "Ustawienia E-mail",
-                           QString::fromUtf8("Szablon wiadomości e-mail"), QString::fromUtf8("Wygląd"),
-                           "Informacje o albumie"};
-    for (int i = 0; i < TabCount; ++i)
-        EXPECT_EQ(form.PageControl->tabText(i), tabs[i]);
 }
 
 TEST_F(SettingsDialogTest, ZamknijDropsSettingsButKeepsTheStyle) {

@@ -6,7 +6,8 @@
 (function () {
   'use strict';
 
-  var overlay, picture, caption, links = [], index = 0, animate = true, format = null;
+  var overlay, frame, picture, caption, closeButton, opener = null, links = [], index = 0, animate = true,
+    format = null;
 
   function el(tag, cls, parent) {
     var e = document.createElement(tag);
@@ -18,16 +19,30 @@
   function build() {
     if (overlay) { return; }
     overlay = el('div', 'vlb-overlay', document.body);
-    var frame = el('div', 'vlb-frame', overlay);
+    // A modal dialog for screen readers, named by its caption.
+    frame = el('div', 'vlb-frame', overlay);
+    frame.setAttribute('role', 'dialog');
+    frame.setAttribute('aria-modal', 'true');
+    frame.setAttribute('aria-labelledby', 'vlb-caption');
+    frame.tabIndex = -1;
     picture = el('img', 'vlb-picture', frame);
     caption = el('div', 'vlb-caption', frame);
+    caption.id = 'vlb-caption';
+    caption.setAttribute('aria-live', 'polite');
     var prev = el('button', 'vlb-prev', frame), next = el('button', 'vlb-next', frame);
-    var close = el('button', 'vlb-close', frame);
-    prev.type = next.type = close.type = 'button';
-    prev.textContent = '\u2039'; next.textContent = '\u203A'; close.textContent = '\u00D7';
+    closeButton = el('button', 'vlb-close', frame);
+    prev.type = next.type = closeButton.type = 'button';
+    // The glyphs are what the eye sees; the labels are what a screen reader says.
+    prev.textContent = '\u2039'; next.textContent = '\u203A'; closeButton.textContent = '\u00D7';
+    prev.setAttribute('aria-label', 'Poprzednie zdj\u0119cie');
+    next.setAttribute('aria-label', 'Nast\u0119pne zdj\u0119cie');
+    closeButton.setAttribute('aria-label', 'Zamknij');
+    prev.title = prev.getAttribute('aria-label');
+    next.title = next.getAttribute('aria-label');
+    closeButton.title = closeButton.getAttribute('aria-label');
     prev.onclick = function (ev) { ev.stopPropagation(); step(-1); };
     next.onclick = function (ev) { ev.stopPropagation(); step(1); };
-    close.onclick = hide;
+    closeButton.onclick = hide;
     frame.onclick = function (ev) { ev.stopPropagation(); };
     overlay.onclick = hide;
     document.addEventListener('keydown', function (ev) {
@@ -35,7 +50,24 @@
       if (ev.key === 'Escape') { hide(); }
       else if (ev.key === 'ArrowLeft') { step(-1); }
       else if (ev.key === 'ArrowRight') { step(1); }
+      else if (ev.key === 'Tab') { keepFocusInside(ev); }
     });
+  }
+
+  // Tab and Shift+Tab go round the lightbox's buttons while it is open.
+  function keepFocusInside(ev) {
+    var buttons = frame.querySelectorAll('button');
+    var first = buttons[0], last = buttons[buttons.length - 1];
+    if (!frame.contains(document.activeElement)) {
+      ev.preventDefault();
+      first.focus();
+    } else if (ev.shiftKey && (document.activeElement === first || document.activeElement === frame)) {
+      ev.preventDefault();
+      last.focus();
+    } else if (!ev.shiftKey && document.activeElement === last) {
+      ev.preventDefault();
+      first.focus();
+    }
   }
 
   function show() {
@@ -50,7 +82,10 @@
     if (parts.title) { el('b', '', box).textContent = parts.title; }
     box.appendChild(document.createTextNode(parts.counter || ''));
     overlay.classList.toggle('vlb-animate', animate);
-    overlay.classList.add('vlb-open');
+    if (!overlay.classList.contains('vlb-open')) {
+      overlay.classList.add('vlb-open');
+      closeButton.focus();
+    }
   }
 
   function step(by) {
@@ -60,10 +95,14 @@
 
   function hide() {
     overlay.classList.remove('vlb-open');
+    // Back to the thumbnail the lightbox was opened from.
+    if (opener && opener.focus) { opener.focus(); }
+    opener = null;
   }
 
   function open(link, options) {
     build();
+    opener = link;
     var rel = link.getAttribute('rel');
     var all = document.querySelectorAll('a');
     links = [];
