@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -69,6 +70,10 @@ void PhotoListController::connectWidgets() {
             if (!m_showingSelection)
                 m_editor.SelectionChangedByView(viewSelection());
         });
+        // The list's first column is hidden: a current item left there (by the icon view, by a
+        // command or by a load) would make the arrow keys jump back to the first photo.
+        connect(m_w.List->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                &PhotoListController::keepCurrentInShownColumn);
     }
     if (m_w.Add)
         connect(m_w.Add, &QAbstractButton::clicked, editor, &PhotoListEditor::SpeedButtonAddFilesClick);
@@ -159,7 +164,7 @@ void PhotoListController::showSelection(const PhotoSelection &selection) {
         items.select(model->index(row, 0), model->index(row, lastColumn));
     selectionModel->select(items, QItemSelectionModel::ClearAndSelect);
     if (selection.Focus >= 0 && selection.Focus < model->rowCount()) {
-        const QModelIndex focus = model->index(selection.Focus, 0);
+        const QModelIndex focus = model->index(selection.Focus, shownCurrentColumn(0));
         selectionModel->setCurrentIndex(focus, QItemSelectionModel::NoUpdate);
         QAbstractItemView *view = LargeIconsShown() ? static_cast<QAbstractItemView *>(m_iconView) : m_w.List;
         view->scrollTo(focus);
@@ -222,8 +227,37 @@ void PhotoListController::SpeedButton35Click(int tag) {
     } else {
         return;
     }
+    keepCurrentInShownColumn();
     if (hadFocus)
         m_w.ListStack->currentWidget()->setFocus();
+}
+
+int PhotoListController::shownCurrentColumn(int column) const {
+    if (!m_w.List)
+        return column;
+    if (LargeIconsShown())
+        return m_iconView->modelColumn();
+    if (column >= 0 && column < m_w.List->columnCount() && !m_w.List->isColumnHidden(column))
+        return column;
+    const QHeaderView *header = m_w.List->header();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical))
+            return logical;
+    }
+    return column;
+}
+
+void PhotoListController::keepCurrentInShownColumn() {
+    if (!m_w.List)
+        return;
+    QItemSelectionModel *selectionModel = m_w.List->selectionModel();
+    const QModelIndex current = selectionModel->currentIndex();
+    if (!current.isValid())
+        return;
+    const int column = shownCurrentColumn(current.column());
+    if (column != current.column())
+        selectionModel->setCurrentIndex(current.siblingAtColumn(column), QItemSelectionModel::NoUpdate);
 }
 
 bool PhotoListController::LargeIconsShown() const {
