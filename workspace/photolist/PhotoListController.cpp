@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -41,8 +42,18 @@ PhotoListController::PhotoListController(PhotoListEditor &editor, const Widgets 
         // Tab reaches the icon view where it reaches the detailed list, not after the whole page.
         QWidget::setTabOrder(m_w.List, m_iconView);
     }
+    // The list gets its real width only when shown (the stack sizes its current page alone): the
+    // title column follows the list's own size, not the window's.
+    if (m_w.List)
+        m_w.List->installEventFilter(this);
     connectWidgets();
     connectThumbnails();
+}
+
+bool PhotoListController::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_w.List && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        FitTitleColumn();
+    return QObject::eventFilter(watched, event);
 }
 
 void PhotoListController::connectWidgets() {

@@ -74,6 +74,9 @@ public:
     // How often the delay ran out (tests count the preview updates by it).
     int PreviewUpdates() const { return m_previewUpdates; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void connectWidgets();
     void connectThumbnails();

@@ -17,6 +17,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -56,6 +57,7 @@ protected:
             list->setColumnWidth(c, widths[c]);
         list->setSelectionMode(QAbstractItemView::ExtendedSelection);
         list->setSelectionBehavior(QAbstractItemView::SelectRows);
+        list->header()->setStretchLastSection(false);
         stack->addWidget(list);
         add = button("Dodaj");
         del = button("Usuń");
@@ -417,6 +419,25 @@ TEST_F(PhotoListPageTest, TitleColumnTakesTheFreeWidth) {
     list->resize(500, 300);
     photoList->FitTitleColumn();
     EXPECT_EQ(list->columnWidth(2), 100);
+}
+
+TEST_F(PhotoListPageTest, TitleColumnFitsWhenTheListIsShown) {
+    // A first start in large icons: the window gets its size while the detailed list is hidden.
+    Open(NumberedAlbum(root, 2));
+    icons->click();
+    page->resize(400, 300);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    page->resize(1200, 600);
+    QCoreApplication::processEvents();
+    detailed->click();
+    QCoreApplication::processEvents();
+    ASSERT_GT(list->width(), 1000);
+    EXPECT_EQ(list->columnWidth(2), list->width() - 30 - (80 + 150 + 280 + 90));
+    // And when the window changes size while the list is shown.
+    page->resize(1000, 600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->columnWidth(2), list->width() - 30 - (80 + 150 + 280 + 90));
 }
 
 TEST(PhotoIconCellTest, TitleUnderTheIcon) {
