@@ -452,7 +452,12 @@ bool TFormMainForm::WriteConfig() {
     if (G().ConfigFile.isEmpty())
         return false; // never activated: nothing was read, so nothing is written over the file
     Settings.WidokStyleLista = SpeedButton35->isChecked();
-    return ConfigReadWrite(false, G(), Settings, platform::TheSecretStore());
+    const bool written = ConfigReadWrite(false, G(), Settings, platform::TheSecretStore());
+    if (Settings.KeyringRefusedPassword && !m_toldKeyringRefused) {
+        m_toldKeyringRefused = true;
+        platform::Ui::Get().Message(KeyringRefusalMessage(Settings.PasswordKeptInFile), QString());
+    }
+    return written;
 }
 
 void TFormMainForm::Koniec1Click() {

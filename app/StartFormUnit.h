@@ -174,7 +174,8 @@ public slots:
 
 public:
     MainWindowFlow &Flow() { return m_flow; }
-    // config.ini written at close (also used by tests).
+    // config.ini written at close (also used by tests). A keyring that refuses the mail password
+    // is told to the user, once per run.
     bool WriteConfig();
 
 protected:
@@ -198,4 +199,5 @@ private:
     bool m_everActivated = false;
     bool m_otherWindowActive = false;
     bool m_splitterPlaced = false;
+    bool m_toldKeyringRefused = false; // the keyring's refusal of the mail password is told once
 };
