@@ -105,8 +105,8 @@ TFormMainForm::TFormMainForm(QWidget *parent) : QMainWindow(parent) {
         move(screen->availableGeometry().center() - rect().center());
 
     // Activation counts as the window's own activation only when it comes from another window of
-    // the program (a dialog closing), as with the forms of the original design; switching back
-    // from another application does not repeat the activation work.
+    // the program (a dialog closing); switching back from another application does not repeat the
+    // activation work.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *w) {
         if (w && w != windowHandle() && w->type() != Qt::Popup && w->type() != Qt::ToolTip)
             m_otherWindowActive = true;

@@ -1,8 +1,8 @@
 #pragma once
 // The main window: the album tree on the left, the album's name line and the photo list page on
 // the right, the main menu. The album features plug into it: their widgets are public members
-// named as the design names them, and the steps of activation and close that belong to them are
-// the hooks in Hooks.
+// that the features' code reaches by name, and the steps of activation and close that belong to
+// them are the hooks in Hooks.
 #include "app/MainWindowFlow.h"
 #include "workspace/config/ConfigFile.h"
 
