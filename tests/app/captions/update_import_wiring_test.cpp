@@ -60,7 +60,7 @@ protected:
     AlbumWorkspace album;
 };
 
-TEST_F(UpdateImportWiringTest, ImportedRowsChangeMatchingPhotosWithoutMarkingTheAlbum) {
+TEST_F(UpdateImportWiringTest, ImportedRowsChangeMatchingPhotosAndMarkTheAlbum) {
     album.Model->AppendPhoto(photo("beach.jpg"));
     album.Model->AppendPhoto(photo("gory.jpg"));
     album.Model->AppendPhoto(photo("inne.jpg"));
@@ -81,8 +81,9 @@ TEST_F(UpdateImportWiringTest, ImportedRowsChangeMatchingPhotosWithoutMarkingThe
     EXPECT_EQ(album.Model->Photo(0).Item.Title, QString::fromUtf8("Plaża o zmierzchu"));
     EXPECT_EQ(album.Model->Photo(1).Item.Description, QString::fromUtf8("Tatry zimą"));
     EXPECT_EQ(album.Model->Photo(2).Item.Title, "old");
-    EXPECT_FALSE(album.Model->Modified());
-    EXPECT_FALSE(window->Modified);
+    // Closing now asks to save the imported texts.
+    EXPECT_TRUE(album.Model->Modified());
+    EXPECT_TRUE(window->Modified);
 
     // Closed without an import: nothing changes and nothing is said.
     ui->ClearHistory();

@@ -37,9 +37,10 @@ def excel_serial(value):
     """The day number Excel stores for a date or date-time (1900 date system)."""
     if isinstance(value, datetime.datetime):
         delta = value - datetime.datetime(1899, 12, 30)
-        return delta.days + delta.seconds / 86400.0
+        return excel_serial(value.date()) + delta.seconds / 86400.0
     if isinstance(value, datetime.date):
-        return (value - datetime.date(1899, 12, 30)).days
+        days = (value - datetime.date(1899, 12, 30)).days
+        return days if days >= 61 else days - 1  # Excel counts 29 February 1900
     if isinstance(value, datetime.time):
         return (value.hour * 3600 + value.minute * 60 + value.second) / 86400.0
     raise TypeError(value)
