@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QtEndian>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -48,16 +49,18 @@ struct Record {
 // The records of the stream from one offset on.
 class RecordReader {
 public:
-    RecordReader(const QByteArray &stream, qsizetype at) : m_stream(stream), m_at(at) {}
-    // False at the end of the stream; *broken when a record runs past it.
+    // Records from `at` up to `end` (the stream's end when negative).
+    RecordReader(const QByteArray &stream, qsizetype at, qsizetype end = -1)
+        : m_stream(stream), m_at(at), m_end(end < 0 ? stream.size() : std::min(end, stream.size())) {}
+    // False at the end; *broken when a record runs past it.
     bool Next(Record &r, bool *broken) {
-        if (m_at + 4 > m_stream.size()) {
+        if (m_at + 4 > m_end) {
             *broken = true;
             return false;
         }
         r.type = qFromLittleEndian<uint16_t>(m_stream.constData() + m_at);
         const uint16_t size = qFromLittleEndian<uint16_t>(m_stream.constData() + m_at + 2);
-        if (m_at + 4 + size > m_stream.size()) {
+        if (m_at + 4 + size > m_end) {
             *broken = true;
             return false;
         }
@@ -67,12 +70,13 @@ public:
     }
     // The type of the next record, 0 at the end.
     uint16_t PeekType() const {
-        return m_at + 4 <= m_stream.size() ? qFromLittleEndian<uint16_t>(m_stream.constData() + m_at) : 0;
+        return m_at + 4 <= m_end ? qFromLittleEndian<uint16_t>(m_stream.constData() + m_at) : 0;
     }
 
 private:
     const QByteArray &m_stream;
     qsizetype m_at;
+    qsizetype m_end;
 };
 
 // Reads across a record and the CONTINUE records after it. Characters of a string that goes on
@@ -366,11 +370,13 @@ void setCell(WorkbookSheet &sheet, int row, int column, QString text) {
         sheet.Cells[{row, column}] = std::move(text);
 }
 
-// The cells of one worksheet's substream; charts embedded in it are skipped.
-BiffResult readSheet(const QByteArray &stream, const Globals &g, uint32_t offset, WorkbookSheet &sheet) {
+// The cells of one worksheet's substream, which ends before `end` (where the next sheet starts);
+// charts embedded in it are skipped.
+BiffResult readSheet(const QByteArray &stream, const Globals &g, uint32_t offset, qsizetype end,
+                     WorkbookSheet &sheet) {
     if (offset >= uint32_t(stream.size()))
         return BiffResult::Broken;
-    RecordReader reader(stream, offset);
+    RecordReader reader(stream, offset, end);
     Record r;
     bool broken = false;
     if (!reader.Next(r, &broken) || r.type != kBof || r.data.size() < 4)
@@ -571,8 +577,18 @@ BiffResult ReadBiff8Workbook(const QByteArray &stream, Workbook &workbook) {
     if (globals != BiffResult::Ok)
         return globals;
     Workbook out;
+    // Sheets never overlap: each is read up to the next one's start, so a damaged sheet list
+    // cannot make the same records be read over and over.
+    std::vector<uint32_t> starts;
+    for (const Globals::SheetEntry &e : g.sheets)
+        starts.push_back(e.offset);
+    std::sort(starts.begin(), starts.end());
+    if (std::adjacent_find(starts.begin(), starts.end()) != starts.end())
+        return BiffResult::Broken;
     for (Globals::SheetEntry &e : g.sheets) {
-        const BiffResult sheet = readSheet(stream, g, e.offset, e.sheet);
+        const auto next = std::upper_bound(starts.begin(), starts.end(), e.offset);
+        const qsizetype end = next == starts.end() ? stream.size() : qsizetype(*next);
+        const BiffResult sheet = readSheet(stream, g, e.offset, end, e.sheet);
         if (sheet != BiffResult::Ok)
             return sheet;
         out.Sheets.push_back(std::move(e.sheet));
