@@ -123,6 +123,8 @@ TEST(SpreadsheetGrid, ExcelWorkbooksGiveTheTextsExcelShows) {
         {"active_third_sheet.xls", "Nowe", {{"Plik", u8("Tytuł"), "Opis"}, {"beach.jpg", "nowy", "nowy opis"}},
          {"Stare", "Ukryty"}},
         {"data_on_second_sheet.xls", "Arkusz1", {}, {"Opisy"}},
+        // A small Workbook stream kept in the mini stream.
+        {"stream_in_mini_stream.xls", "Opisy", {{"Plik", u8("Tytuł"), "Opis"}, {"beach.jpg", u8("Plaża"), "Opis"}}, {}},
         {"long_description.xls",
          "Opisy",
          {{"Plik", u8("Tytuł"), "Opis"}, {"beach.jpg", u8("Plaża"), longText}, {"gory.jpg", u8("Góry"), u8("po długim")}},

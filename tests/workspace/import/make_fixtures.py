@@ -92,6 +92,9 @@ save("active_third_sheet.xls", [
     Sheet("Nowe", table([CAPTIONS, ["beach.jpg", "nowy", "nowy opis"]])),
 ], active=2)
 
+# Written by a program that does not pad: the Workbook stream lives in the mini stream.
+Workbook([Sheet("Opisy", table([CAPTIONS, ["beach.jpg", "Plaża", "Opis"]]))]).save("stream_in_mini_stream.xls", pad=False)
+
 # File names only.
 save("one_column.xls", [Sheet("Pliki", table([["Plik"], ["beach.jpg"], ["gory.jpg"]]))])
 

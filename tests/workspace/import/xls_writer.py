@@ -393,8 +393,8 @@ class Workbook:
         out += record(0x008C, struct.pack("<HH", 1, 48))  # COUNTRY
         return out, sst
 
-    def stream(self):
-        """The Workbook stream."""
+    def stream(self, pad=True):
+        """The Workbook stream, padded to 4096 bytes as Excel does (else it goes to the mini stream)."""
         # Cell records first, so that the strings, formats and cell styles are known.
         for sheet in self.sheets:
             self._sheet_stream(sheet, 0, False, False)
@@ -415,11 +415,11 @@ class Workbook:
         globals_part, _ = self._globals(offsets, b"")
         sst = sst_records((counted, self.strings), len(globals_part))
         data = globals_part + sst + eof + b"".join(bodies)
-        return data + b"\x00" * max(0, 4096 - len(data))
+        return data + b"\x00" * max(0, 4096 - len(data)) if pad else data
 
-    def save(self, path):
+    def save(self, path, pad=True):
         with open(path, "wb") as f:
-            f.write(compound_file(self.stream()))
+            f.write(compound_file(self.stream(pad)))
 
 
 # ---------------------------------------------------------------- OLE2 container
@@ -469,7 +469,8 @@ def compound_file(workbook):
     mini_data = b""
     mini_fat = []
     mini_starts = []
-    for s in (summary, doc_summary):
+    small = [summary, doc_summary] + ([workbook] if len(workbook) < 4096 else [])
+    for s in small:
         count = -(-len(s) // MINI)
         mini_starts.append(len(mini_fat))
         mini_fat += [len(mini_fat) + i + 1 for i in range(count - 1)] + [END]
@@ -486,7 +487,7 @@ def compound_file(workbook):
             fat.append(start + i + 1 if i < count - 1 else END)
         return start
 
-    wb_start = place(workbook)
+    wb_start = place(workbook) if len(workbook) >= 4096 else mini_starts[2]
     mini_stream_start = place(mini_data)
     mini_fat_raw = b"".join(struct.pack("<I", v) for v in mini_fat)
     mini_fat_raw += b"\xff" * (-len(mini_fat_raw) % SECTOR)
