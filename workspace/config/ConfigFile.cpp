@@ -208,9 +208,10 @@ bool writeConfig(const ProgramGlobals &g, WorkspaceSettings &s, platform::Secret
 QString KeyringRefusalMessage(bool keptInFile) {
     QString text = QString::fromUtf8("Nie można zapisać hasła do serwera poczty w systemowym magazynie haseł "
                                      "(magazyn haseł jest niedostępny).");
-    text += keptInFile ? QString::fromUtf8("\n\nHasło zapisane wcześniej w pliku konfiguracyjnym pozostaje w nim, "
-                                           "dopóki magazyn haseł nie będzie dostępny.")
-                       : QString::fromUtf8("\n\nHasło jest pamiętane tylko do zamknięcia programu.");
+    text += keptInFile
+                ? QString::fromUtf8("\n\nHasło zapisane wcześniej w pliku konfiguracyjnym pozostaje w nim, "
+                                    "dopóki magazyn haseł nie będzie dostępny.")
+                : QString::fromUtf8("\n\nHasło jest pamiętane tylko do zamknięcia programu.");
     return text;
 }
 

@@ -141,7 +141,8 @@ void TFormImportCSV::Button2Click() {
     m_grid = std::move(*grid);
     m_loadedFile = name;
     if (m_grid.RowCount() == 0) {
-        QString text = u8("Arkusz „") + m_grid.sheetName + u8("” w pliku: ") + name + u8(" nie zawiera danych.");
+        QString text =
+            u8("Arkusz „") + m_grid.sheetName + u8("” w pliku: ") + name + u8(" nie zawiera danych.");
         if (!m_grid.otherSheetsWithData.isEmpty())
             text += u8("\n\nDane zawiera arkusz: „") + m_grid.otherSheetsWithData.join(u8("”, „")) +
                     u8("”. Zapisz skoroszyt z tym arkuszem jako aktywnym i wczytaj go ponownie.");
@@ -156,13 +157,12 @@ void TFormImportCSV::Button2Click() {
     }
 }
 
-import::ColumnMapping TFormImportCSV::mapping() const {
-    import::ColumnMapping m;
-    m.fileName = AdvComboBoxPolePlik->currentIndex();
-    m.title = AdvComboBoxPoleTytul->currentIndex();
-    m.description = AdvComboBoxPoleOpis->currentIndex();
-    m.firstRowHasCaptions = AdvOfficeCheckBoxNaglowki->isChecked();
-    return m;
+import::ColumnMapping TFormImportCSV::mapping() const {import::ColumnMapping m;
+m.fileName = AdvComboBoxPolePlik->currentIndex();
+m.title = AdvComboBoxPoleTytul->currentIndex();
+m.description = AdvComboBoxPoleOpis->currentIndex();
+m.firstRowHasCaptions = AdvOfficeCheckBoxNaglowki->isChecked();
+return m;
 }
 
 void TFormImportCSV::ImportujDane(bool fromButton) {
@@ -176,7 +176,8 @@ void TFormImportCSV::ImportujDane(bool fromButton) {
         return;
     }
     if (m_loadedFile != name) {
-        message(u8("Dane z pliku: ") + name + u8(" nie zostały wczytane.\n\nKliknij „Wczytaj dane z pliku”."));
+        message(u8("Dane z pliku: ") + name +
+                u8(" nie zostały wczytane.\n\nKliknij „Wczytaj dane z pliku”."));
         return;
     }
     ImportFileNames.clear();

@@ -205,7 +205,8 @@ std::optional<SpreadsheetGrid> LoadXls(const QString &path, QString *error) {
     const std::vector<WorkbookSheet> &sheets = workbook.Sheets;
     int chosen = -1;
     const int active = workbook.ActiveSheet;
-    if (active >= 0 && active < int(sheets.size()) && sheets[size_t(active)].Worksheet && !sheets[size_t(active)].Hidden)
+    if (active >= 0 && active < int(sheets.size()) && sheets[size_t(active)].Worksheet &&
+        !sheets[size_t(active)].Hidden)
         chosen = active;
     for (int i = 0; chosen < 0 && i < int(sheets.size()); ++i)
         if (sheets[size_t(i)].Worksheet)

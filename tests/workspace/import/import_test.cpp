@@ -25,7 +25,7 @@ QString u8(const char *text) {
     return QString::fromUtf8(text);
 }
 
-}
+} // namespace
 
 inline void PrintTo(const QString &s, std::ostream *os) {
     *os << '"' << s.toStdString() << '"';
@@ -120,14 +120,21 @@ TEST(SpreadsheetGrid, ExcelWorkbooksGiveTheTextsExcelShows) {
           {u8("Äcker"), "1999-12-31", "23:59:59", "1234.5", "0.25"},
           {u8("Żółć"), "1900-01-01", "00:00:01", "-0.5", "2023-03-15"}},
          {}},
-        {"active_third_sheet.xls", "Nowe", {{"Plik", u8("Tytuł"), "Opis"}, {"beach.jpg", "nowy", "nowy opis"}},
+        {"active_third_sheet.xls",
+         "Nowe",
+         {{"Plik", u8("Tytuł"), "Opis"}, {"beach.jpg", "nowy", "nowy opis"}},
          {"Stare", "Ukryty"}},
         {"data_on_second_sheet.xls", "Arkusz1", {}, {"Opisy"}},
         // A small Workbook stream kept in the mini stream.
-        {"stream_in_mini_stream.xls", "Opisy", {{"Plik", u8("Tytuł"), "Opis"}, {"beach.jpg", u8("Plaża"), "Opis"}}, {}},
+        {"stream_in_mini_stream.xls",
+         "Opisy",
+         {{"Plik", u8("Tytuł"), "Opis"}, {"beach.jpg", u8("Plaża"), "Opis"}},
+         {}},
         {"long_description.xls",
          "Opisy",
-         {{"Plik", u8("Tytuł"), "Opis"}, {"beach.jpg", u8("Plaża"), longText}, {"gory.jpg", u8("Góry"), u8("po długim")}},
+         {{"Plik", u8("Tytuł"), "Opis"},
+          {"beach.jpg", u8("Plaża"), longText},
+          {"gory.jpg", u8("Góry"), u8("po długim")}},
          {}},
         // The grid keeps the cells as they are; the import makes them typed text.
         {"control_characters.xls",
@@ -167,7 +174,8 @@ TEST(SpreadsheetGrid, AnotherReaderReadsTheSameCells) {
         for (unsigned short col = 0; col < columns; ++col) {
             FreeXL_CellValue cell;
             ASSERT_EQ(freexl_get_cell_value(xls, r, col, &cell), FREEXL_OK);
-            const QString text = cell.type == FREEXL_CELL_NULL ? QString() : QString::fromUtf8(cell.value.text_value);
+            const QString text =
+                cell.type == FREEXL_CELL_NULL ? QString() : QString::fromUtf8(cell.value.text_value);
             EXPECT_EQ(text, grid->Cell(int(r), col)) << r << "," << col;
         }
     freexl_close(xls);
@@ -265,7 +273,11 @@ TEST(ImportText, CellsBecomeTextAsTyped) {
         {"Plaża\tnocą", "Plaża nocą", "Plaża nocą"},
         {"jeden\ndwa", "jeden dwa", "jeden\r\ndwa"},
         {"jeden\r\ndwa\rtrzy", "jeden dwa trzy", "jeden\r\ndwa\r\ntrzy"},
-        {"a\x01" "b\x07" "c\x1b" "\x7f", "abc", "abc"},
+        {"a\x01"
+         "b\x07"
+         "c\x1b"
+         "\x7f",
+         "abc", "abc"},
         {"\u0085C1\u009f", "C1", "C1"},
         {"Горы\u2028зимой", "Горы зимой", "Горы\r\nзимой"},
         {"  spacje  ", "  spacje  ", "  spacje  "},
@@ -382,7 +394,8 @@ TEST_F(ImportDialogTest, MessagesForMissingAndBrokenFiles) {
     form.CSVFileName->setText(broken);
     form.Button2Click();
     ASSERT_EQ(ui->Messages().size(), 1);
-    EXPECT_TRUE(ui->Messages().front().startsWith(u8("Nie można wczytać danych z pliku: ") + broken + "\n\n"));
+    EXPECT_TRUE(
+        ui->Messages().front().startsWith(u8("Nie można wczytać danych z pliku: ") + broken + "\n\n"));
     EXPECT_EQ(form.AdvComboBoxPolePlik->count(), 0);
     // Import after the failed load: it says so and the dialog stays open.
     ui->ClearHistory();
@@ -425,7 +438,8 @@ TEST_F(ImportDialogTest, FormulasAndControlCharactersImportAsShownAndTyped) {
     load(fixture("control_characters.xls"));
     form.ImportujDane(true);
     EXPECT_EQ(form.ImportTitles, QStringList({u8("Plaża nocą"), u8("Góry zimą")}));
-    EXPECT_EQ(form.ImportDescriptions, QStringList({u8("Słońce i piasek\r\nDruga linia"), u8("Tatry\r\nzimą")}));
+    EXPECT_EQ(form.ImportDescriptions,
+              QStringList({u8("Słońce i piasek\r\nDruga linia"), u8("Tatry\r\nzimą")}));
 }
 
 TEST_F(ImportDialogTest, BrowseTakesTheChosenWorkbook) {

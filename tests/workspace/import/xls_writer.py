@@ -492,14 +492,14 @@ def compound_file(workbook):
     mini_fat_raw = b"".join(struct.pack("<I", v) for v in mini_fat)
     mini_fat_raw += b"\xff" * (-len(mini_fat_raw) % SECTOR)
     mini_fat_start = place(mini_fat_raw)
-    FREE_ENTRY = _dir_entry("", 0, FREE, FREE, FREE, 0, 0)
+    unused_entry = _dir_entry("", 0, FREE, FREE, FREE, 0, 0)
     directory = b"".join([
         _dir_entry("Root Entry", 5, FREE, FREE, 2, mini_stream_start, len(mini_data)),
         _dir_entry("Workbook", 2, FREE, FREE, FREE, wb_start, len(workbook)),
         _dir_entry("\x05SummaryInformation", 2, 1, 3, FREE, mini_starts[0], len(summary)),
         _dir_entry("\x05DocumentSummaryInformation", 2, FREE, FREE, FREE, mini_starts[1], len(doc_summary)),
     ])
-    directory += FREE_ENTRY * (-len(directory) // 128 % 4)
+    directory += unused_entry * (-len(directory) // 128 % 4)
     dir_start = place(directory)
     # FAT sectors go at the end and describe themselves.
     n_fat = 1
