@@ -143,9 +143,13 @@ void TFormImportCSV::Button2Click() {
     if (m_grid.RowCount() == 0) {
         QString text =
             u8("Arkusz „") + m_grid.sheetName + u8("” w pliku: ") + name + u8(" nie zawiera danych.");
-        if (!m_grid.otherSheetsWithData.isEmpty())
-            text += u8("\n\nDane zawiera arkusz: „") + m_grid.otherSheetsWithData.join(u8("”, „")) +
+        const QStringList &others = m_grid.otherSheetsWithData;
+        if (others.size() == 1)
+            text += u8("\n\nDane zawiera arkusz „") + others.front() +
                     u8("”. Zapisz skoroszyt z tym arkuszem jako aktywnym i wczytaj go ponownie.");
+        else if (others.size() > 1)
+            text += u8("\n\nDane zawierają arkusze: „") + others.join(u8("”, „")) +
+                    u8("”. Zapisz skoroszyt z jednym z nich jako aktywnym i wczytaj go ponownie.");
         message(text);
     }
     const QStringList captions = import::ColumnCaptions(m_grid);

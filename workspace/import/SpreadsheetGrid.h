@@ -1,6 +1,8 @@
 #pragma once
-// A workbook's sheet as a grid of texts, read from an Excel 97-2003 (.xls) file: its own BIFF8
-// reader for those (formula results, the active sheet), FreeXL for the older Excel formats.
+// A workbook's sheet as a grid of texts, read from an Excel (.xls) file. Excel 97-2003 workbooks go
+// through the program's own BIFF8 reader: FreeXL gives formula cells empty, knows nothing of the
+// active sheet and cannot open a small workbook as Excel saves it (a Workbook stream of exactly
+// 4096 bytes beside the mini stream). The older Excel formats go through FreeXL.
 #include <QString>
 #include <QStringList>
 #include <optional>

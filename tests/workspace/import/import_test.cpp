@@ -412,7 +412,7 @@ TEST_F(ImportDialogTest, EmptySheetSaysWhereTheDataIs) {
     load(fixture("data_on_second_sheet.xls"));
     EXPECT_EQ(ui->Messages(),
               QStringList{u8("Arkusz „Arkusz1” w pliku: ") + fixture("data_on_second_sheet.xls") +
-                          u8(" nie zawiera danych.\n\nDane zawiera arkusz: „Opisy”. Zapisz skoroszyt z tym "
+                          u8(" nie zawiera danych.\n\nDane zawiera arkusz „Opisy”. Zapisz skoroszyt z tym "
                              "arkuszem jako aktywnym i wczytaj go ponownie.")});
     EXPECT_EQ(form.AdvComboBoxPolePlik->count(), 0);
 }
