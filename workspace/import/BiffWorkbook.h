@@ -33,8 +33,4 @@ enum class BiffResult {
 
 BiffResult ReadBiff8Workbook(const QByteArray &stream, Workbook &workbook);
 
-// Text of a number shown through the number format `format` (Excel's format code): a date as
-// "YYYY-MM-DD", a time as "HH:MM:SS", both when it holds both, else the shortest exact number.
-QString NumberCellText(double value, const QString &format, bool date1904);
-
 } // namespace import

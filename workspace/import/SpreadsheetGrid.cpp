@@ -2,6 +2,7 @@
 
 #include "workspace/import/BiffWorkbook.h"
 #include "workspace/import/CompoundFile.h"
+#include "workspace/import/NumberFormat.h"
 
 #include <QFile>
 #include <algorithm>

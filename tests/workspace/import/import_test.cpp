@@ -4,6 +4,7 @@
 #include "platform/Ui.h"
 #include "workspace/album/AlbumModel.h"
 #include "workspace/import/ImportRows.h"
+#include "workspace/import/NumberFormat.h"
 #include "workspace/import/SpreadsheetGrid.h"
 
 #include <QCheckBox>
@@ -153,6 +154,36 @@ TEST(SpreadsheetGrid, ExcelWorkbooksGiveTheTextsExcelShows) {
         EXPECT_EQ(grid->rows, c.rows);
         EXPECT_EQ(grid->otherSheetsWithData, c.otherSheetsWithData);
     }
+}
+
+TEST(SpreadsheetGrid, NumberFormatsGiveDatesTimesOrNumbers) {
+    struct Case {
+        double value;
+        const char *format;
+        bool date1904;
+        const char *text;
+    } cases[] = {
+        {45000, "General", false, "45000"},
+        {3.5, "0.00", false, "3.5"},
+        {0.1, "0%", false, "0.1"},
+        {1e20, "General", false, "1e+20"},
+        {45000, "yyyy-mm-dd", false, "2023-03-15"},
+        {45000, "yyyy-mm-dd", true, "2027-03-16"},
+        {45000.75, "d/m/yy h:mm", false, "2023-03-15 18:00:00"},
+        {0.5, "h:mm AM/PM", false, "12:00:00"},
+        {1.25, "[h]:mm", false, "30:00:00"},
+        {0.999999, "hh:mm:ss", false, "00:00:00"},
+        {60, "dd.mm.yyyy", false, "1900-02-29"},
+        {59, "dd.mm.yyyy", false, "1900-02-28"},
+        {61, "dd.mm.yyyy", false, "1900-03-01"},
+        {44562, "\"dzień\" 0", false, "44562"},
+        {44562, "[Red]0;[Blue]-0", false, "44562"},
+        {44562, "mmm", false, "2022-01-01"},
+        {-1, "yyyy-mm-dd", false, "-1"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(import::NumberCellText(c.value, u8(c.format), c.date1904), c.text)
+            << c.value << " " << c.format;
 }
 
 // The fixtures are workbooks another reader takes too: FreeXL reads the same cells (it cannot
