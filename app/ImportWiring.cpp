@@ -1,11 +1,13 @@
 #include "app/ImportWiring.h"
 
 #include "app/AlbumWiring.h"
+#include "app/PhotoListWiring.h"
 #include "app/StartFormUnit.h"
 #include "platform/ProgramObject.h"
 #include "platform/Ui.h"
 #include "workspace/album/AlbumModel.h"
 #include "workspace/import/FormImportCSV.h"
+#include "workspace/photolist/PhotoListEditor.h"
 
 #include <QAction>
 
@@ -30,8 +32,11 @@ void WireImportDescriptions(TFormMainForm &form, const AlbumWorkspace &album) {
         platform::Ui::Get().ShowModal(&dialog);
         if (!dialog.ImportDone || !model)
             return;
-        // Not an edit of the album: Modified stays as it was.
         const int changes = import::ApplyRows(dialog.ImportedRows(), *model);
+        // The details panel shows the selected photo's new texts, so that an edit there goes on
+        // from them rather than writing the old ones back.
+        if (photolist::PhotoListEditor *editor = FindPhotoList(form).Editor)
+            editor->ShowPhotoDetails();
         platform::Ui::Get().Message(
             QString::fromUtf8("Dane zostały zaktualizowane.\n\nLiczba zmodyfikowanych opisów: ") +
                 QString::number(changes),

@@ -108,8 +108,8 @@ TFormMainForm::TFormMainForm(QWidget *parent) : QMainWindow(parent) {
         move(screen->availableGeometry().center() - rect().center());
 
     // Activation counts as the window's own activation only when it comes from another window of
-    // the program (a dialog closing), as with the forms of the original design; switching back
-    // from another application does not repeat the activation work.
+    // the program (a dialog closing); switching back from another application does not repeat the
+    // activation work.
     connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *w) {
         if (w && w != windowHandle() && w->type() != Qt::Popup && w->type() != Qt::ToolTip)
             m_otherWindowActive = true;
@@ -456,7 +456,12 @@ bool TFormMainForm::WriteConfig() {
     if (G().ConfigFile.isEmpty())
         return false; // never activated: nothing was read, so nothing is written over the file
     Settings.WidokStyleLista = SpeedButton35->isChecked();
-    return ConfigReadWrite(false, G(), Settings, platform::TheSecretStore());
+    const bool written = ConfigReadWrite(false, G(), Settings, platform::TheSecretStore());
+    if (Settings.KeyringRefusedPassword && !m_toldKeyringRefused) {
+        m_toldKeyringRefused = true;
+        platform::Ui::Get().Message(KeyringRefusalMessage(Settings.PasswordKeptInFile), QString());
+    }
+    return written;
 }
 
 void TFormMainForm::Koniec1Click() {

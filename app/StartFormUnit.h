@@ -1,8 +1,8 @@
 #pragma once
 // The main window: the album tree on the left, the album's name line and the photo list page on
 // the right, the main menu. The album features plug into it: their widgets are public members
-// named as the design names them, and the steps of activation and close that belong to them are
-// the hooks in Hooks.
+// that the features' code reaches by name, and the steps of activation and close that belong to
+// them are the hooks in Hooks.
 #include "app/MainWindowFlow.h"
 #include "workspace/config/ConfigFile.h"
 
@@ -174,7 +174,8 @@ public slots:
 
 public:
     MainWindowFlow &Flow() { return m_flow; }
-    // config.ini written at close (also used by tests).
+    // config.ini written at close (also used by tests). A keyring that refuses the mail password
+    // is told to the user, once per run.
     bool WriteConfig();
 
 protected:
@@ -198,4 +199,5 @@ private:
     bool m_everActivated = false;
     bool m_otherWindowActive = false;
     bool m_splitterPlaced = false;
+    bool m_toldKeyringRefused = false; // the keyring's refusal of the mail password is told once
 };

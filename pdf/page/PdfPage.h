@@ -36,7 +36,7 @@ public:
     void ConvertPageObject(TPdfDictionaryObject *pageDictionary); // "Invalid page resources."
     void CloseCanvas();
     void ClosePage();  // canvas, fonts kept, content stream written; once
-    void StoreFonts(); // what the page's destruction does in the design: fonts become PDF objects
+    void StoreFonts(); // the page's fonts become PDF objects (run once, when the page is done)
 
     // Content lines: every operator appends one; ClosePage joins them with CR LF.
     void SaveToPageStream(const QByteArray &line);

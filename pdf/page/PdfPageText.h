@@ -68,7 +68,8 @@ public:
     void OutText(float x, float y, long double angle, const QByteArray &text);
     void UnicodeTextOut(float x, float y, long double angle, const char16_t *chars, int length);
     void InternUnicodeTextOut(float x, float y, long double angle, const char16_t *chars, int length);
-    // Width of Unicode text as the design's measuring call does it (marks the characters used).
+    // Width of Unicode text in the current font and size; the characters are marked as used, so
+    // that the embedded subset holds them.
     long double QORVIXUnicodeTextWIDTH(const char16_t *chars, int length);
 
 private:

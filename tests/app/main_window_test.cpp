@@ -144,6 +144,21 @@ TEST_F(MainWindowTest, CloseWritesEveryKeyInOrder) {
     EXPECT_EQ(QFileInfo(configFile()).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
 }
 
+TEST_F(MainWindowTest, OlderFilesPasswordWithoutKeyringIsKeptAndToldOnce) {
+    QDir().mkpath(settingsFolder());
+    WriteFileBytes(configFile(), "[Poczta]\nSMTPPass=stare haslo\ngSMTPZapiszHaslo=1\n");
+    platform::MemorySecretStore noKeyring(true);
+    platform::SecretStore *previous = platform::InstallSecretStore(&noKeyring);
+    window->FormActivate();
+    EXPECT_TRUE(window->WriteConfig());
+    EXPECT_TRUE(window->WriteConfig());
+    platform::InstallSecretStore(previous);
+    EXPECT_EQ(configValue("SMTPPass"), "stare haslo");
+    ASSERT_EQ(ui->Messages().size(), 1);
+    EXPECT_EQ(ui->Messages().front(), KeyringRefusalMessage(true));
+    EXPECT_TRUE(ui->Messages().front().contains(QString::fromUtf8("magazynie haseł")));
+}
+
 TEST_F(MainWindowTest, CancelInTheSaveQuestionWritesNothing) {
     window->Hooks.ConfirmSaveChanges = [] {
         return platform::Ui::Get().Question(

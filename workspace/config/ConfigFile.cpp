@@ -113,6 +113,26 @@ void readConfig(ProgramGlobals &g, WorkspaceSettings &s, platform::SecretStore &
     html.frame = ini.ReadBool(kHtml, QStringLiteral("Ramka"), d.html.frame);
 }
 
+// The password to the keyring when it is to be kept (out of it when not). False when a password
+// to be kept was refused by the keyring.
+bool storePassword(const ProgramGlobals &g, WorkspaceSettings &s, platform::SecretStore &secrets) {
+    using Status = platform::SecretStore::Status;
+    if (g.gSMTPZapiszHaslo) {
+        if (g.SMTPPass.isEmpty()) {
+            if (secrets.Remove(kSmtpPasswordSecret) == Status::Ok)
+                s.KeyringMayHoldPassword = false;
+            return true;
+        }
+        if (secrets.Write(kSmtpPasswordSecret, g.SMTPPass) != Status::Ok)
+            return false;
+        s.KeyringMayHoldPassword = true;
+    } else if (s.KeyringMayHoldPassword) {
+        if (secrets.Remove(kSmtpPasswordSecret) == Status::Ok)
+            s.KeyringMayHoldPassword = false;
+    }
+    return true;
+}
+
 bool writeConfig(const ProgramGlobals &g, WorkspaceSettings &s, platform::SecretStore &secrets) {
     // Start from the file as it is now: keys the program never writes ([Aktualizacja] Sprawdz,
     // which the update check may have changed during the run, [Baza] PathProjekty and PathPDF)
@@ -164,8 +184,13 @@ bool writeConfig(const ProgramGlobals &g, WorkspaceSettings &s, platform::Secret
     ini.WriteBool(kHtml, QStringLiteral("AddAutorInfo"), html.addAuthorInfo);
     ini.WriteBool(kHtml, QStringLiteral("Ramka"), html.frame);
 
-    // Never in the clear: the file keeps an empty value, the keyring the password.
-    ini.WriteString(kPoczta, QStringLiteral("SMTPPass"), QString());
+    // Never in the clear: the file keeps an empty value, the keyring the password. A password an
+    // older version stored in the file stays there until a keyring has taken it.
+    const QString storedPassword = ini.ReadString(kPoczta, QStringLiteral("SMTPPass"), {});
+    const bool keyringRefused = !storePassword(g, s, secrets);
+    s.KeyringRefusedPassword = keyringRefused;
+    s.PasswordKeptInFile = keyringRefused && !storedPassword.isEmpty();
+    ini.WriteString(kPoczta, QStringLiteral("SMTPPass"), s.PasswordKeptInFile ? storedPassword : QString());
     ini.WriteString(kPoczta, QStringLiteral("SMTPOd"), g.SMTPOd);
     ini.WriteString(kPoczta, QStringLiteral("SMTPEmail"), g.SMTPEmail);
     ini.WriteString(kPoczta, QStringLiteral("SMTPKopiaDo"), g.SMTPKopiaDo);
@@ -175,22 +200,20 @@ bool writeConfig(const ProgramGlobals &g, WorkspaceSettings &s, platform::Secret
     const bool saved = ini.Save();
     if (!saved)
         qWarning("The configuration file %s could not be written.", qPrintable(g.ConfigFile));
-
-    using Status = platform::SecretStore::Status;
-    if (g.gSMTPZapiszHaslo) {
-        // Without a keyring the password is known for this run only.
-        Status result = g.SMTPPass.isEmpty() ? secrets.Remove(kSmtpPasswordSecret)
-                                             : secrets.Write(kSmtpPasswordSecret, g.SMTPPass);
-        if (result == Status::Ok)
-            s.KeyringMayHoldPassword = !g.SMTPPass.isEmpty();
-    } else if (s.KeyringMayHoldPassword) {
-        if (secrets.Remove(kSmtpPasswordSecret) == Status::Ok)
-            s.KeyringMayHoldPassword = false;
-    }
     return saved;
 }
 
 } // namespace
+
+QString KeyringRefusalMessage(bool keptInFile) {
+    QString text = QString::fromUtf8("Nie można zapisać hasła do serwera poczty w systemowym magazynie haseł "
+                                     "(magazyn haseł jest niedostępny).");
+    text += keptInFile
+                ? QString::fromUtf8("\n\nHasło zapisane wcześniej w pliku konfiguracyjnym pozostaje w nim, "
+                                    "dopóki magazyn haseł nie będzie dostępny.")
+                : QString::fromUtf8("\n\nHasło jest pamiętane tylko do zamknięcia programu.");
+    return text;
+}
 
 QString DefaultMailSubject() {
     return QStringLiteral("Album: {name}");

@@ -110,6 +110,7 @@ void TFormImportCSV::ResetImport() {
     ImportTitles.clear();
     ImportDescriptions.clear();
     ImportDone = false;
+    m_loadedFile.clear();
 }
 
 void TFormImportCSV::BrowseClick() {
@@ -128,19 +129,35 @@ void TFormImportCSV::Button2Click() {
     const QString name = CSVFileName->text();
     if (!QFileInfo(name).isFile())
         return;
-    std::optional<import::SpreadsheetGrid> grid = import::LoadXls(name);
+    // No cells of an earlier workbook stay behind to be imported under this file's name.
+    m_grid = {};
+    m_loadedFile.clear();
+    QString why;
+    std::optional<import::SpreadsheetGrid> grid = import::LoadXls(name, &why);
     if (!grid) {
-        // No cells of an earlier workbook stay behind to be imported under this file's name.
-        m_grid = {};
-        message(QStringLiteral("Nie można wczytać danych z pliku:") + name);
+        message(u8("Nie można wczytać danych z pliku: ") + name + (why.isEmpty() ? QString() : "\n\n" + why));
         return;
     }
     m_grid = std::move(*grid);
+    m_loadedFile = name;
+    if (m_grid.RowCount() == 0) {
+        QString text =
+            u8("Arkusz „") + m_grid.sheetName + u8("” w pliku: ") + name + u8(" nie zawiera danych.");
+        const QStringList &others = m_grid.otherSheetsWithData;
+        if (others.size() == 1)
+            text += u8("\n\nDane zawiera arkusz „") + others.front() +
+                    u8("”. Zapisz skoroszyt z tym arkuszem jako aktywnym i wczytaj go ponownie.");
+        else if (others.size() > 1)
+            text += u8("\n\nDane zawierają arkusze: „") + others.join(u8("”, „")) +
+                    u8("”. Zapisz skoroszyt z jednym z nich jako aktywnym i wczytaj go ponownie.");
+        message(text);
+    }
     const QStringList captions = import::ColumnCaptions(m_grid);
     for (int i = 0; i < lists.size(); ++i) {
         lists[i]->addItems(captions);
-        if (i < captions.size())
-            lists[i]->setCurrentIndex(i);
+        // Column i for list i; a list without its own column starts with none chosen, never with
+        // the file-name column.
+        lists[i]->setCurrentIndex(i < captions.size() ? i : -1);
     }
 }
 
@@ -160,6 +177,11 @@ void TFormImportCSV::ImportujDane(bool fromButton) {
     }
     if (!QFileInfo(name).isFile()) {
         message(u8("Nie można otworzyć pliku: ") + name);
+        return;
+    }
+    if (m_loadedFile != name) {
+        message(u8("Dane z pliku: ") + name +
+                u8(" nie zostały wczytane.\n\nKliknij „Wczytaj dane z pliku”."));
         return;
     }
     ImportFileNames.clear();

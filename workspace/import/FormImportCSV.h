@@ -55,4 +55,5 @@ private:
     import::ColumnMapping mapping() const;
 
     import::SpreadsheetGrid m_grid;
+    QString m_loadedFile; // the file m_grid was loaded from; empty after a failed load
 };

@@ -22,7 +22,33 @@ bool applyRow(const ImportRow &row, album::PhotoEntry &photo) {
     return true;
 }
 
+QString typedText(const QString &cell, QStringView lineBreak) {
+    QString out;
+    out.reserve(cell.size());
+    for (qsizetype i = 0; i < cell.size(); ++i) {
+        const QChar c = cell[i];
+        if (c == u'\r' || c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+            if (c == u'\r' && i + 1 < cell.size() && cell[i + 1] == u'\n')
+                ++i;
+            out += lineBreak;
+        } else if (c == u'\t') {
+            out += u' ';
+        } else if (c.category() != QChar::Other_Control) {
+            out += c;
+        }
+    }
+    return out;
+}
+
 } // namespace
+
+QString TypedTitle(const QString &cell) {
+    return typedText(cell, u" ");
+}
+
+QString TypedDescription(const QString &cell) {
+    return typedText(cell, u"\r\n");
+}
 
 QStringList ColumnCaptions(const SpreadsheetGrid &grid) {
     QStringList captions;
@@ -40,9 +66,9 @@ ImportRow ReadRow(const SpreadsheetGrid &grid, int row, const ColumnMapping &map
     if (mapping.fileName >= 0)
         r.fileName = grid.Cell(row, mapping.fileName);
     if (mapping.title >= 0)
-        r.title = grid.Cell(row, mapping.title);
+        r.title = TypedTitle(grid.Cell(row, mapping.title));
     if (mapping.description >= 0)
-        r.description = grid.Cell(row, mapping.description);
+        r.description = TypedDescription(grid.Cell(row, mapping.description));
     return r;
 }
 
@@ -66,14 +92,21 @@ int ApplyRows(const std::vector<ImportRow> &rows, std::vector<album::PhotoEntry>
 
 int ApplyRows(const std::vector<ImportRow> &rows, album::AlbumModel &model) {
     int changes = 0;
+    bool changed = false;
     for (const ImportRow &row : rows)
         for (int i = 0; i < model.PhotoCount(); ++i) {
             album::PhotoEntry photo = model.Photo(i);
             if (applyRow(row, photo)) {
-                model.SetPhoto(i, std::move(photo));
                 ++changes;
+                if (!(photo == model.Photo(i))) {
+                    model.SetPhoto(i, std::move(photo));
+                    changed = true;
+                }
             }
         }
+    // Imported titles and descriptions are the user's data: closing asks to save them.
+    if (changed)
+        model.SetModified(true);
     return changes;
 }
 

@@ -27,9 +27,16 @@ struct ImportRow {
     QString description;
 };
 
+// A cell's text as the program's edits let text be typed: a tab becomes a space, other control
+// characters go; line breaks become CR LF in a description (as the memo stores them) and a space
+// in a title (a one-line edit).
+QString TypedTitle(const QString &cell);
+QString TypedDescription(const QString &cell);
+
 // The first row's texts, one per column.
 QStringList ColumnCaptions(const SpreadsheetGrid &grid);
 int FirstDataRow(const ColumnMapping &mapping);
+// The row's file name as it stands, its title and description as typed text.
 ImportRow ReadRow(const SpreadsheetGrid &grid, int row, const ColumnMapping &mapping);
 
 // File names compare with the letters a to z taken as capitals; everything else (Polish letters,
@@ -39,7 +46,7 @@ bool SameFileName(const QString &a, const QString &b);
 // Gives every photo whose file name matches a row that row's title and description (rows in
 // order, so a later row wins). Returns the number of changes made, one per row and photo.
 int ApplyRows(const std::vector<ImportRow> &rows, std::vector<album::PhotoEntry> &photos);
-// The same on the open album; Modified stays as it is.
+// The same on the open album, which is marked modified when a photo's title or description changed.
 int ApplyRows(const std::vector<ImportRow> &rows, album::AlbumModel &model);
 
 } // namespace import

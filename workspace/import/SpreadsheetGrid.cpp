@@ -1,9 +1,11 @@
 #include "workspace/import/SpreadsheetGrid.h"
 
+#include "workspace/import/BiffWorkbook.h"
+#include "workspace/import/CompoundFile.h"
+#include "workspace/import/NumberFormat.h"
+
 #include <QFile>
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <freexl.h>
 #include <limits>
 
@@ -14,13 +16,12 @@ namespace {
 // Excel's own limits for this file format; a header claiming more is broken.
 constexpr unsigned kMaxRows = 65536;
 constexpr unsigned kMaxColumns = 256;
+// A grid larger than this is refused rather than filled with millions of empty cells.
+constexpr qint64 kMaxCells = qint64(1) << 22;
+constexpr qint64 kMaxFileSize = qint64(256) << 20;
 
-QString numberText(double value) {
-    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15)
-        return QString::number(static_cast<qint64>(value));
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return QString::fromLatin1(buffer, int(result.ptr - buffer));
+QString damaged() {
+    return QString::fromUtf8("Plik jest uszkodzony.");
 }
 
 QString cellText(const FreeXL_CellValue &cell) {
@@ -28,7 +29,7 @@ QString cellText(const FreeXL_CellValue &cell) {
     case FREEXL_CELL_INT:
         return QString::number(cell.value.int_value);
     case FREEXL_CELL_DOUBLE:
-        return numberText(cell.value.double_value);
+        return NumberCellText(cell.value.double_value, QStringLiteral("General"), false);
     case FREEXL_CELL_TEXT:
     case FREEXL_CELL_SST_TEXT:
     case FREEXL_CELL_DATE:
@@ -79,6 +80,85 @@ struct Handle {
     }
 };
 
+// The older Excel formats (2 to 95), first sheet.
+std::optional<SpreadsheetGrid> loadThroughFreeXl(const QString &path, QString *error) {
+    auto fail = [error](const QString &why) -> std::optional<SpreadsheetGrid> {
+        if (error)
+            *error = why;
+        return std::nullopt;
+    };
+    Handle handle;
+    const QByteArray name = QFile::encodeName(path);
+    if (freexl_open(name.constData(), &handle.xls) != FREEXL_OK || !handle.xls)
+        return fail(QString::fromUtf8("To nie jest skoroszyt programu Excel (.xls)."));
+    unsigned int sheets = 0;
+    if (freexl_get_info(handle.xls, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0)
+        return fail(QString::fromUtf8("Skoroszyt nie zawiera arkusza."));
+    if (freexl_select_active_worksheet(handle.xls, 0) != FREEXL_OK)
+        return fail(damaged());
+    unsigned int rowCount = 0;
+    unsigned short columnCount = 0;
+    if (freexl_worksheet_dimensions(handle.xls, &rowCount, &columnCount) != FREEXL_OK)
+        return fail(damaged());
+    if (rowCount > kMaxRows || columnCount > kMaxColumns)
+        return fail(damaged());
+
+    const std::optional<UsedRange> used = findUsedRange(handle.xls, rowCount, columnCount);
+    if (!used)
+        return fail(damaged());
+    SpreadsheetGrid grid;
+    const char *sheetName = nullptr;
+    if (freexl_get_worksheet_name(handle.xls, 0, &sheetName) == FREEXL_OK && sheetName)
+        grid.sheetName = QString::fromUtf8(sheetName);
+    if (used->Empty())
+        return grid;
+    grid.columnCount = static_cast<int>(used->lastColumn - used->firstColumn + 1);
+    grid.rows.reserve(used->lastRow - used->firstRow + 1);
+    for (unsigned int r = used->firstRow; r <= used->lastRow; ++r) {
+        QStringList row;
+        row.reserve(grid.columnCount);
+        for (unsigned int c = used->firstColumn; c <= used->lastColumn; ++c) {
+            FreeXL_CellValue cell;
+            if (freexl_get_cell_value(handle.xls, r, static_cast<unsigned short>(c), &cell) != FREEXL_OK)
+                return fail(damaged());
+            row << cellText(cell);
+        }
+        grid.rows.push_back(std::move(row));
+    }
+    return grid;
+}
+
+// The used range of a sheet's cells (those with text).
+std::optional<SpreadsheetGrid> gridOf(const WorkbookSheet &sheet, QString *error) {
+    SpreadsheetGrid grid;
+    grid.sheetName = sheet.Name;
+    UsedRange used;
+    for (const auto &[cell, text] : sheet.Cells)
+        if (!text.isEmpty())
+            used.Add(static_cast<unsigned>(cell.first), static_cast<unsigned>(cell.second));
+    if (used.Empty())
+        return grid;
+    const qint64 rowCount = qint64(used.lastRow) - used.firstRow + 1;
+    grid.columnCount = static_cast<int>(used.lastColumn - used.firstColumn + 1);
+    if (rowCount * grid.columnCount > kMaxCells) {
+        if (error)
+            *error = QString::fromUtf8("Arkusz jest zbyt duży.");
+        return std::nullopt;
+    }
+    grid.rows.assign(static_cast<size_t>(rowCount), QStringList(grid.columnCount, QString()));
+    for (const auto &[cell, text] : sheet.Cells)
+        if (!text.isEmpty())
+            grid.rows[cell.first - used.firstRow][static_cast<int>(cell.second - used.firstColumn)] = text;
+    return grid;
+}
+
+bool holdsData(const WorkbookSheet &sheet) {
+    for (const auto &[cell, text] : sheet.Cells)
+        if (!text.isEmpty())
+            return true;
+    return false;
+}
+
 } // namespace
 
 QString SpreadsheetGrid::Cell(int row, int column) const {
@@ -93,41 +173,53 @@ std::optional<SpreadsheetGrid> LoadXls(const QString &path, QString *error) {
             *error = why;
         return std::nullopt;
     };
-    Handle handle;
-    const QByteArray name = QFile::encodeName(path);
-    if (freexl_open(name.constData(), &handle.xls) != FREEXL_OK)
-        return fail(QStringLiteral("not a readable .xls workbook"));
-    unsigned int sheets = 0;
-    if (freexl_get_info(handle.xls, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0)
-        return fail(QStringLiteral("the workbook has no worksheet"));
-    if (freexl_select_active_worksheet(handle.xls, 0) != FREEXL_OK)
-        return fail(QStringLiteral("the worksheet cannot be read"));
-    unsigned int rowCount = 0;
-    unsigned short columnCount = 0;
-    if (freexl_worksheet_dimensions(handle.xls, &rowCount, &columnCount) != FREEXL_OK)
-        return fail(QStringLiteral("the worksheet cannot be read"));
-    if (rowCount > kMaxRows || columnCount > kMaxColumns)
-        return fail(QStringLiteral("the worksheet is larger than the format allows"));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QString::fromUtf8("Nie można otworzyć pliku."));
+    if (file.size() > kMaxFileSize)
+        return fail(QString::fromUtf8("Plik jest zbyt duży."));
+    const QByteArray bytes = file.readAll();
+    file.close();
 
-    const std::optional<UsedRange> used = findUsedRange(handle.xls, rowCount, columnCount);
-    if (!used)
-        return fail(QStringLiteral("a cell cannot be read"));
-    SpreadsheetGrid grid;
-    if (used->Empty())
-        return grid;
-    grid.columnCount = static_cast<int>(used->lastColumn - used->firstColumn + 1);
-    grid.rows.reserve(used->lastRow - used->firstRow + 1);
-    for (unsigned int r = used->firstRow; r <= used->lastRow; ++r) {
-        QStringList row;
-        row.reserve(grid.columnCount);
-        for (unsigned int c = used->firstColumn; c <= used->lastColumn; ++c) {
-            FreeXL_CellValue cell;
-            if (freexl_get_cell_value(handle.xls, r, static_cast<unsigned short>(c), &cell) != FREEXL_OK)
-                return fail(QStringLiteral("a cell cannot be read"));
-            row << cellText(cell);
-        }
-        grid.rows.push_back(std::move(row));
+    QByteArray stream;
+    switch (ReadCompoundStream(bytes, QStringLiteral("Workbook"), stream)) {
+    case CompoundResult::Ok:
+        break;
+    case CompoundResult::Broken:
+        return fail(damaged());
+    case CompoundResult::NotCompound:
+    case CompoundResult::NoSuchStream:
+        return loadThroughFreeXl(path, error);
     }
+    Workbook workbook;
+    switch (ReadBiff8Workbook(stream, workbook)) {
+    case BiffResult::Ok:
+        break;
+    case BiffResult::NotBiff8:
+        return loadThroughFreeXl(path, error);
+    case BiffResult::Encrypted:
+        return fail(QString::fromUtf8("Skoroszyt jest chroniony hasłem."));
+    case BiffResult::Broken:
+        return fail(damaged());
+    }
+    // The sheet shown when the workbook was saved; a damaged tab index gives the first worksheet.
+    const std::vector<WorkbookSheet> &sheets = workbook.Sheets;
+    int chosen = -1;
+    const int active = workbook.ActiveSheet;
+    if (active >= 0 && active < int(sheets.size()) && sheets[size_t(active)].Worksheet &&
+        !sheets[size_t(active)].Hidden)
+        chosen = active;
+    for (int i = 0; chosen < 0 && i < int(sheets.size()); ++i)
+        if (sheets[size_t(i)].Worksheet)
+            chosen = i;
+    if (chosen < 0)
+        return fail(QString::fromUtf8("Skoroszyt nie zawiera arkusza."));
+    std::optional<SpreadsheetGrid> grid = gridOf(sheets[size_t(chosen)], error);
+    if (!grid)
+        return grid;
+    for (int i = 0; i < int(sheets.size()); ++i)
+        if (i != chosen && sheets[size_t(i)].Worksheet && holdsData(sheets[size_t(i)]))
+            grid->otherSheetsWithData << sheets[size_t(i)].Name;
     return grid;
 }
 

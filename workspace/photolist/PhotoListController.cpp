@@ -10,7 +10,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,8 +42,18 @@ PhotoListController::PhotoListController(PhotoListEditor &editor, const Widgets 
         // Tab reaches the icon view where it reaches the detailed list, not after the whole page.
         QWidget::setTabOrder(m_w.List, m_iconView);
     }
+    // The list gets its real width only when shown (the stack sizes its current page alone): the
+    // title column follows the list's own size, not the window's.
+    if (m_w.List)
+        m_w.List->installEventFilter(this);
     connectWidgets();
     connectThumbnails();
+}
+
+bool PhotoListController::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_w.List && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        FitTitleColumn();
+    return QObject::eventFilter(watched, event);
 }
 
 void PhotoListController::connectWidgets() {
@@ -69,6 +81,10 @@ void PhotoListController::connectWidgets() {
             if (!m_showingSelection)
                 m_editor.SelectionChangedByView(viewSelection());
         });
+        // The list's first column is hidden: a current item left there (by the icon view, by a
+        // command or by a load) would make the arrow keys jump back to the first photo.
+        connect(m_w.List->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                &PhotoListController::keepCurrentInShownColumn);
     }
     if (m_w.Add)
         connect(m_w.Add, &QAbstractButton::clicked, editor, &PhotoListEditor::SpeedButtonAddFilesClick);
@@ -159,7 +175,7 @@ void PhotoListController::showSelection(const PhotoSelection &selection) {
         items.select(model->index(row, 0), model->index(row, lastColumn));
     selectionModel->select(items, QItemSelectionModel::ClearAndSelect);
     if (selection.Focus >= 0 && selection.Focus < model->rowCount()) {
-        const QModelIndex focus = model->index(selection.Focus, 0);
+        const QModelIndex focus = model->index(selection.Focus, shownCurrentColumn(0));
         selectionModel->setCurrentIndex(focus, QItemSelectionModel::NoUpdate);
         QAbstractItemView *view = LargeIconsShown() ? static_cast<QAbstractItemView *>(m_iconView) : m_w.List;
         view->scrollTo(focus);
@@ -222,8 +238,37 @@ void PhotoListController::SpeedButton35Click(int tag) {
     } else {
         return;
     }
+    keepCurrentInShownColumn();
     if (hadFocus)
         m_w.ListStack->currentWidget()->setFocus();
+}
+
+int PhotoListController::shownCurrentColumn(int column) const {
+    if (!m_w.List)
+        return column;
+    if (LargeIconsShown())
+        return m_iconView->modelColumn();
+    if (column >= 0 && column < m_w.List->columnCount() && !m_w.List->isColumnHidden(column))
+        return column;
+    const QHeaderView *header = m_w.List->header();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical))
+            return logical;
+    }
+    return column;
+}
+
+void PhotoListController::keepCurrentInShownColumn() {
+    if (!m_w.List)
+        return;
+    QItemSelectionModel *selectionModel = m_w.List->selectionModel();
+    const QModelIndex current = selectionModel->currentIndex();
+    if (!current.isValid())
+        return;
+    const int column = shownCurrentColumn(current.column());
+    if (column != current.column())
+        selectionModel->setCurrentIndex(current.siblingAtColumn(column), QItemSelectionModel::NoUpdate);
 }
 
 bool PhotoListController::LargeIconsShown() const {

@@ -74,11 +74,18 @@ public:
     // How often the delay ran out (tests count the preview updates by it).
     int PreviewUpdates() const { return m_previewUpdates; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void connectWidgets();
     void connectThumbnails();
     QList<int> viewSelection() const;
     void showSelection(const PhotoSelection &selection);
+    // The column the current item belongs in for the view shown: the icon view's own, or for the
+    // detailed list `column` unless hidden, else its first visible column.
+    int shownCurrentColumn(int column) const;
+    void keepCurrentInShownColumn();
     void showButtons(const ButtonStates &buttons);
     void showDetails(const PhotoDetails &details);
     void userEditedDetails();

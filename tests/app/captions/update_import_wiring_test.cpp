@@ -1,6 +1,7 @@
 // The main window's update and spreadsheet-import commands, wired as the program wires them.
 #include "app/AlbumWiring.h"
 #include "app/ImportWiring.h"
+#include "app/PhotoListWiring.h"
 #include "app/StartFormUnit.h"
 #include "app/UpdateWiring.h"
 
@@ -12,6 +13,7 @@
 #include "tests/workspace/config/ConfigTestSupport.h"
 #include "workspace/album/AlbumModel.h"
 #include "workspace/import/FormImportCSV.h"
+#include "workspace/photolist/PhotoListEditor.h"
 #include "workspace/settings/FormUstawieniaProgramu.h"
 #include "workspace/update/UpdateCheck.h"
 
@@ -34,6 +36,7 @@ protected:
         album = WireAlbumWorkspace(*window, new TFormUstawieniaProgramu(window.get()));
         WireUpdateCheck(*window);
         WireImportDescriptions(*window, album);
+        photoList = WirePhotoList(*window, *album.Model, album.Controller);
         state.globals.ConfigFile = home + "config.ini";
     }
     void TearDown() override { window.reset(); }
@@ -58,13 +61,16 @@ protected:
     platform::ScopedScriptedUi ui;
     std::unique_ptr<TFormMainForm> window;
     AlbumWorkspace album;
+    PhotoListWorkspace photoList;
 };
 
-TEST_F(UpdateImportWiringTest, ImportedRowsChangeMatchingPhotosWithoutMarkingTheAlbum) {
+TEST_F(UpdateImportWiringTest, ImportedRowsChangeMatchingPhotosAndMarkTheAlbum) {
     album.Model->AppendPhoto(photo("beach.jpg"));
     album.Model->AppendPhoto(photo("gory.jpg"));
     album.Model->AppendPhoto(photo("inne.jpg"));
     album.Model->SetModified(false);
+    photoList.Editor->SelectionChangedByView({0});
+    ASSERT_EQ(window->AdvEditTutul->text(), "old");
     ui->AnswerModal([](QDialog *d) {
         auto *form = qobject_cast<TFormImportCSV *>(d);
         EXPECT_NE(form, nullptr);
@@ -81,8 +87,11 @@ TEST_F(UpdateImportWiringTest, ImportedRowsChangeMatchingPhotosWithoutMarkingThe
     EXPECT_EQ(album.Model->Photo(0).Item.Title, QString::fromUtf8("Plaża o zmierzchu"));
     EXPECT_EQ(album.Model->Photo(1).Item.Description, QString::fromUtf8("Tatry zimą"));
     EXPECT_EQ(album.Model->Photo(2).Item.Title, "old");
-    EXPECT_FALSE(album.Model->Modified());
-    EXPECT_FALSE(window->Modified);
+    // Closing now asks to save the imported texts.
+    EXPECT_TRUE(album.Model->Modified());
+    EXPECT_TRUE(window->Modified);
+    // The details panel shows the selected photo's imported title.
+    EXPECT_EQ(window->AdvEditTutul->text(), QString::fromUtf8("Plaża o zmierzchu"));
 
     // Closed without an import: nothing changes and nothing is said.
     ui->ClearHistory();

@@ -342,6 +342,8 @@ TEST_F(ConfigFileTest, PasswordWithoutKeyringIsKeptForTheRunOnly) {
     g().SMTPPass = "tajne";
     ASSERT_TRUE(ConfigReadWrite(false, g(), settings, noKeyring));
     EXPECT_TRUE(fileText().contains("SMTPPass=\n"));
+    EXPECT_TRUE(settings.KeyringRefusedPassword);
+    EXPECT_FALSE(settings.PasswordKeptInFile);
     EXPECT_EQ(g().SMTPPass, "tajne");
     ProgramGlobals next;
     next.ConfigFile = g().ConfigFile;
@@ -349,6 +351,47 @@ TEST_F(ConfigFileTest, PasswordWithoutKeyringIsKeptForTheRunOnly) {
     ConfigReadWrite(true, next, s, noKeyring);
     EXPECT_TRUE(next.gSMTPZapiszHaslo);
     EXPECT_EQ(next.SMTPPass, "");
+}
+
+TEST_F(ConfigFileTest, PasswordOfAnOlderFileStaysUntilAKeyringTakesIt) {
+    WriteFileBytes(g().ConfigFile, "[Poczta]\nSMTPUser=jan\nSMTPPass=stare haslo\ngSMTPZapiszHaslo=1\n");
+    platform::MemorySecretStore noKeyring(true);
+    // Runs on a machine without a keyring: each one finds the password and leaves it in the file.
+    for (int run = 0; run < 2; ++run) {
+        ProgramGlobals g1;
+        g1.ConfigFile = g().ConfigFile;
+        WorkspaceSettings s1;
+        ConfigReadWrite(true, g1, s1, noKeyring);
+        EXPECT_EQ(g1.SMTPPass, "stare haslo") << run;
+        ASSERT_TRUE(ConfigReadWrite(false, g1, s1, noKeyring));
+        EXPECT_TRUE(s1.KeyringRefusedPassword);
+        EXPECT_TRUE(s1.PasswordKeptInFile);
+        EXPECT_TRUE(fileText().contains("SMTPPass=stare haslo\n")) << run;
+        EXPECT_FALSE(KeyringRefusalMessage(s1.PasswordKeptInFile).isEmpty());
+    }
+    // The user no longer wants it kept, or empties it: it leaves the file.
+    for (auto change : {+[](ProgramGlobals &x) { x.gSMTPZapiszHaslo = false; },
+                        +[](ProgramGlobals &x) { x.SMTPPass.clear(); }}) {
+        WriteFileBytes(g().ConfigFile, "[Poczta]\nSMTPPass=stare haslo\ngSMTPZapiszHaslo=1\n");
+        ProgramGlobals g2;
+        g2.ConfigFile = g().ConfigFile;
+        WorkspaceSettings s2;
+        ConfigReadWrite(true, g2, s2, noKeyring);
+        change(g2);
+        ASSERT_TRUE(ConfigReadWrite(false, g2, s2, noKeyring));
+        EXPECT_FALSE(s2.KeyringRefusedPassword);
+        EXPECT_FALSE(fileText().contains("stare"));
+    }
+    // A keyring at last: it takes the password and the file lets it go.
+    WriteFileBytes(g().ConfigFile, "[Poczta]\nSMTPPass=stare haslo\ngSMTPZapiszHaslo=1\n");
+    ProgramGlobals g3;
+    g3.ConfigFile = g().ConfigFile;
+    WorkspaceSettings s3;
+    ConfigReadWrite(true, g3, s3, state.secrets);
+    ASSERT_TRUE(ConfigReadWrite(false, g3, s3, state.secrets));
+    EXPECT_FALSE(s3.KeyringRefusedPassword);
+    EXPECT_FALSE(fileText().contains("stare"));
+    EXPECT_EQ(state.secrets.Secrets().at(kSmtpPasswordSecret), "stare haslo");
 }
 
 TEST_F(ConfigFileTest, PasswordInAnOlderFileMovesToTheKeyring) {

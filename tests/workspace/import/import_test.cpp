@@ -4,13 +4,17 @@
 #include "platform/Ui.h"
 #include "workspace/album/AlbumModel.h"
 #include "workspace/import/ImportRows.h"
+#include "workspace/import/NumberFormat.h"
 #include "workspace/import/SpreadsheetGrid.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <freexl.h>
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -21,6 +25,14 @@ QString fixture(const char *name) {
 QString u8(const char *text) {
     return QString::fromUtf8(text);
 }
+
+} // namespace
+
+inline void PrintTo(const QString &s, std::ostream *os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
 
 album::PhotoEntry photo(const QString &folder, const QString &name) {
     album::PhotoEntry p;
@@ -83,6 +95,151 @@ TEST(SpreadsheetGrid, BrokenOrMissingWorkbookIsAnError) {
     EXPECT_FALSE(import::LoadXls(testsupport::TestDir() + "missing.xls"));
 }
 
+// Workbooks as Excel saves them: what each sheet shows is what the grid holds.
+TEST(SpreadsheetGrid, ExcelWorkbooksGiveTheTextsExcelShows) {
+    struct Case {
+        const char *file;
+        const char *sheet;
+        std::vector<QStringList> rows;
+        QStringList otherSheetsWithData;
+    };
+    const QString longText = QString(u8("Zażółć gęślą jaźń. ")).repeated(260).trimmed();
+    const std::vector<Case> cases = {
+        // Formulas give the result saved with them: a number, text, Cyrillic text, "", a truth value.
+        {"formula_results.xls",
+         "Opisy",
+         {{"Plik", u8("Tytuł"), "Opis", "Nazwa"},
+          {"beach.jpg", u8("PLAŻA"), u8("Opis: plaża"), u8("plaża")},
+          {"gory.jpg", "42", u8("Горы зимой"), u8("góry")},
+          {u8("pusty.jpg"), "", "PRAWDA", ""}},
+         {"Inne"}},
+        // Four sheets, the Workbook stream exactly 4096 bytes beside the mini stream.
+        {"four_sheets_dates_times.xls",
+         "Arkusz1",
+         {{"Nazwisko", "Data", "Godzina", "Kwota", "Data i godzina"},
+          {"Huber", "2007-01-14", "08:30:00", "3.14", "2024-02-29 23:59:59"},
+          {u8("Äcker"), "1999-12-31", "23:59:59", "1234.5", "0.25"},
+          {u8("Żółć"), "1900-01-01", "00:00:01", "-0.5", "2023-03-15"}},
+         {}},
+        {"active_third_sheet.xls",
+         "Nowe",
+         {{"Plik", u8("Tytuł"), "Opis"}, {"beach.jpg", "nowy", "nowy opis"}},
+         {"Stare", "Ukryty"}},
+        {"data_on_second_sheet.xls", "Arkusz1", {}, {"Opisy"}},
+        // A small Workbook stream kept in the mini stream.
+        {"stream_in_mini_stream.xls",
+         "Opisy",
+         {{"Plik", u8("Tytuł"), "Opis"}, {"beach.jpg", u8("Plaża"), "Opis"}},
+         {}},
+        {"long_description.xls",
+         "Opisy",
+         {{"Plik", u8("Tytuł"), "Opis"},
+          {"beach.jpg", u8("Plaża"), longText},
+          {"gory.jpg", u8("Góry"), u8("po długim")}},
+         {}},
+        // The grid keeps the cells as they are; the import makes them typed text.
+        {"control_characters.xls",
+         "Opisy",
+         {{"Plik", u8("Tytuł"), "Opis"},
+          {"beach.jpg", u8("Plaża\tnocą"), u8("Słońce\ti piasek\nDruga linia")},
+          {"gory.jpg", u8("Góry\r\nzimą\x01"), u8("Tatry\r\nzimą\x07\x1b\x7f\u0085")}},
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        QString error;
+        const std::optional<import::SpreadsheetGrid> grid = import::LoadXls(fixture(c.file), &error);
+        ASSERT_TRUE(grid) << error.toStdString();
+        EXPECT_EQ(grid->sheetName, u8(c.sheet));
+        EXPECT_EQ(grid->rows, c.rows);
+        EXPECT_EQ(grid->otherSheetsWithData, c.otherSheetsWithData);
+    }
+}
+
+TEST(SpreadsheetGrid, NumberFormatsGiveDatesTimesOrNumbers) {
+    struct Case {
+        double value;
+        const char *format;
+        bool date1904;
+        const char *text;
+    } cases[] = {
+        {45000, "General", false, "45000"},
+        {3.5, "0.00", false, "3.5"},
+        {0.1, "0%", false, "0.1"},
+        {1e20, "General", false, "1e+20"},
+        {45000, "yyyy-mm-dd", false, "2023-03-15"},
+        {45000, "yyyy-mm-dd", true, "2027-03-16"},
+        {45000.75, "d/m/yy h:mm", false, "2023-03-15 18:00:00"},
+        {0.5, "h:mm AM/PM", false, "12:00:00"},
+        {1.25, "[h]:mm", false, "30:00:00"},
+        {0.999999, "hh:mm:ss", false, "00:00:00"},
+        {60, "dd.mm.yyyy", false, "1900-02-29"},
+        {59, "dd.mm.yyyy", false, "1900-02-28"},
+        {61, "dd.mm.yyyy", false, "1900-03-01"},
+        {44562, "\"dzień\" 0", false, "44562"},
+        {44562, "[Red]0;[Blue]-0", false, "44562"},
+        {44562, "mmm", false, "2022-01-01"},
+        {-1, "yyyy-mm-dd", false, "-1"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(import::NumberCellText(c.value, u8(c.format), c.date1904), c.text)
+            << c.value << " " << c.format;
+}
+
+// The fixtures are workbooks another reader takes too: FreeXL reads the same cells (it cannot
+// open a Workbook stream of exactly 4096 bytes beside a mini stream, so the larger one is used).
+TEST(SpreadsheetGrid, AnotherReaderReadsTheSameCells) {
+    const QByteArray path = QFile::encodeName(fixture("long_description.xls"));
+    const void *xls = nullptr;
+    ASSERT_EQ(freexl_open(path.constData(), &xls), FREEXL_OK);
+    ASSERT_NE(xls, nullptr);
+    ASSERT_EQ(freexl_select_active_worksheet(xls, 0), FREEXL_OK);
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    ASSERT_EQ(freexl_worksheet_dimensions(xls, &rows, &columns), FREEXL_OK);
+    const std::optional<import::SpreadsheetGrid> grid = import::LoadXls(fixture("long_description.xls"));
+    ASSERT_TRUE(grid);
+    ASSERT_EQ(int(rows), grid->RowCount());
+    ASSERT_EQ(int(columns), grid->columnCount);
+    for (unsigned int r = 0; r < rows; ++r)
+        for (unsigned short col = 0; col < columns; ++col) {
+            FreeXL_CellValue cell;
+            ASSERT_EQ(freexl_get_cell_value(xls, r, col, &cell), FREEXL_OK);
+            const QString text =
+                cell.type == FREEXL_CELL_NULL ? QString() : QString::fromUtf8(cell.value.text_value);
+            EXPECT_EQ(text, grid->Cell(int(r), col)) << r << "," << col;
+        }
+    freexl_close(xls);
+}
+
+// Damaged workbooks are refused or read, never read past their ends (run under the sanitizers).
+TEST(SpreadsheetGrid, DamagedWorkbooksNeverReadPastTheirData) {
+    for (const char *name : {"formula_results.xls", "long_description.xls"}) {
+        QFile f(fixture(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray whole = f.readAll();
+        const QString damaged = testsupport::TestDir() + "damaged.xls";
+        quint32 seed = 12345;
+        for (int i = 0; i < 120; ++i) {
+            QByteArray bytes = whole;
+            for (int k = 0; k < 4; ++k) {
+                seed = seed * 1103515245u + 12345u;
+                const qsizetype at = (seed >> 8) % bytes.size();
+                bytes[at] = char(seed >> 24);
+            }
+            if (i % 10 == 0)
+                bytes.truncate((seed >> 4) % bytes.size());
+            QFile out(damaged);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(bytes);
+            out.close();
+            QString error;
+            const std::optional<import::SpreadsheetGrid> grid = import::LoadXls(damaged, &error);
+            EXPECT_TRUE(grid || !error.isEmpty());
+        }
+    }
+}
+
 TEST(ImportMatching, OnlyLettersAToZIgnoreCase) {
     struct Case {
         const char *a, *b;
@@ -124,16 +281,42 @@ TEST(ImportMatching, RowsGoOntoEveryMatchingPhotoAndTheLastRowWins) {
     EXPECT_EQ(photos[4].Item.Title, "old other.jpg");
 }
 
-TEST(ImportMatching, TheAlbumIsNotMarkedModified) {
+TEST(ImportMatching, TheAlbumIsMarkedModifiedWhenATextChanged) {
     album::AlbumModel model;
     model.AppendPhoto(photo("/a/", "beach.jpg"));
     model.AppendPhoto(photo("/a/", "other.jpg"));
     model.SetModified(false);
-    EXPECT_EQ(import::ApplyRows({{"BEACH.jpg", "T", "D"}}, model), 1);
+    // Rows that match nothing, or give a photo the texts it has: nothing to save.
+    EXPECT_EQ(import::ApplyRows({{"none.jpg", "T", "D"}}, model), 0);
+    EXPECT_EQ(import::ApplyRows({{"other.jpg", "old other.jpg", "old description"}}, model), 1);
     EXPECT_FALSE(model.Modified());
+    EXPECT_EQ(import::ApplyRows({{"BEACH.jpg", "T", "D"}}, model), 1);
+    EXPECT_TRUE(model.Modified());
     EXPECT_EQ(model.Photo(0).Item.Title, "T");
     EXPECT_EQ(model.Photo(0).SubItems[album::SubDescription], "D");
     EXPECT_EQ(model.Photo(1).Item.Title, "old other.jpg");
+}
+
+TEST(ImportText, CellsBecomeTextAsTyped) {
+    struct Case {
+        const char *cell, *title, *description;
+    } cases[] = {
+        {"Plaża\tnocą", "Plaża nocą", "Plaża nocą"},
+        {"jeden\ndwa", "jeden dwa", "jeden\r\ndwa"},
+        {"jeden\r\ndwa\rtrzy", "jeden dwa trzy", "jeden\r\ndwa\r\ntrzy"},
+        {"a\x01"
+         "b\x07"
+         "c\x1b"
+         "\x7f",
+         "abc", "abc"},
+        {"\u0085C1\u009f", "C1", "C1"},
+        {"Горы\u2028зимой", "Горы зимой", "Горы\r\nзимой"},
+        {"  spacje  ", "  spacje  ", "  spacje  "},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(import::TypedTitle(u8(c.cell)), u8(c.title)) << c.cell;
+        EXPECT_EQ(import::TypedDescription(u8(c.cell)), u8(c.description)) << c.cell;
+    }
 }
 
 class ImportDialogTest : public ::testing::Test {
@@ -241,11 +424,53 @@ TEST_F(ImportDialogTest, MessagesForMissingAndBrokenFiles) {
     ui->ClearHistory();
     form.CSVFileName->setText(broken);
     form.Button2Click();
-    EXPECT_EQ(ui->Messages(), QStringList{u8("Nie można wczytać danych z pliku:") + broken});
+    ASSERT_EQ(ui->Messages().size(), 1);
+    EXPECT_TRUE(
+        ui->Messages().front().startsWith(u8("Nie można wczytać danych z pliku: ") + broken + "\n\n"));
     EXPECT_EQ(form.AdvComboBoxPolePlik->count(), 0);
+    // Import after the failed load: it says so and the dialog stays open.
+    ui->ClearHistory();
+    form.setResult(QDialog::Rejected);
     form.ImportujDane(true);
+    EXPECT_EQ(ui->Messages(), QStringList{u8("Dane z pliku: ") + broken +
+                                          u8(" nie zostały wczytane.\n\nKliknij „Wczytaj dane z pliku”.")});
     EXPECT_TRUE(form.ImportFileNames.isEmpty());
     EXPECT_FALSE(form.ImportDone);
+    EXPECT_EQ(form.result(), QDialog::Rejected);
+}
+
+TEST_F(ImportDialogTest, EmptySheetSaysWhereTheDataIs) {
+    load(fixture("data_on_second_sheet.xls"));
+    EXPECT_EQ(ui->Messages(),
+              QStringList{u8("Arkusz „Arkusz1” w pliku: ") + fixture("data_on_second_sheet.xls") +
+                          u8(" nie zawiera danych.\n\nDane zawiera arkusz „Opisy”. Zapisz skoroszyt z tym "
+                             "arkuszem jako aktywnym i wczytaj go ponownie.")});
+    EXPECT_EQ(form.AdvComboBoxPolePlik->count(), 0);
+}
+
+TEST_F(ImportDialogTest, FileNameColumnIsNeverPreselectedForTitleOrDescription) {
+    load(fixture("one_column.xls"));
+    EXPECT_EQ(form.AdvComboBoxPolePlik->currentIndex(), 0);
+    EXPECT_EQ(form.AdvComboBoxPoleTytul->currentIndex(), -1);
+    EXPECT_EQ(form.AdvComboBoxPoleOpis->currentIndex(), -1);
+    EXPECT_EQ(form.AdvComboBoxPoleTytul->count(), 1); // still there to be chosen
+    form.ImportujDane(true);
+    EXPECT_EQ(form.ImportFileNames, QStringList({"beach.jpg", "gory.jpg"}));
+    EXPECT_EQ(form.ImportTitles, QStringList(2, QString()));
+}
+
+TEST_F(ImportDialogTest, FormulasAndControlCharactersImportAsShownAndTyped) {
+    load(fixture("formula_results.xls"));
+    form.ImportujDane(true);
+    EXPECT_EQ(form.ImportTitles, QStringList({u8("PLAŻA"), "42", ""}));
+    EXPECT_EQ(form.ImportDescriptions, QStringList({u8("Opis: plaża"), u8("Горы зимой"), "PRAWDA"}));
+
+    ui->ClearHistory();
+    load(fixture("control_characters.xls"));
+    form.ImportujDane(true);
+    EXPECT_EQ(form.ImportTitles, QStringList({u8("Plaża nocą"), u8("Góry zimą")}));
+    EXPECT_EQ(form.ImportDescriptions,
+              QStringList({u8("Słońce i piasek\r\nDruga linia"), u8("Tatry\r\nzimą")}));
 }
 
 TEST_F(ImportDialogTest, BrowseTakesTheChosenWorkbook) {

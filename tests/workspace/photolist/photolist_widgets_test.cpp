@@ -17,6 +17,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -30,6 +31,9 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
 
 using namespace photolist;
 using namespace photolisttest;
@@ -53,6 +57,7 @@ protected:
             list->setColumnWidth(c, widths[c]);
         list->setSelectionMode(QAbstractItemView::ExtendedSelection);
         list->setSelectionBehavior(QAbstractItemView::SelectRows);
+        list->header()->setStretchLastSection(false);
         stack->addWidget(list);
         add = button("Dodaj");
         del = button("Usuń");
@@ -322,6 +327,14 @@ TEST_F(PhotoListPageTest, LargeIconsShareTheListAndItsSelection) {
 
     detailed->click();
     EXPECT_EQ(stack->currentWidget(), list);
+
+    // Back to the icons from a current item in the list's title column: the arrows go on there.
+    list->setCurrentIndex(list->model()->index(0, 2));
+    ASSERT_EQ(ListSelection(), QList<int>{0});
+    icons->click();
+    QTest::keyClick(view, Qt::Key_Right);
+    EXPECT_EQ(ListSelection(), QList<int>{1});
+    EXPECT_EQ(title->text(), "p1");
 }
 
 TEST_F(PhotoListPageTest, DetailedRowsAreTallEnoughForTheirText) {
@@ -408,6 +421,25 @@ TEST_F(PhotoListPageTest, TitleColumnTakesTheFreeWidth) {
     EXPECT_EQ(list->columnWidth(2), 100);
 }
 
+TEST_F(PhotoListPageTest, TitleColumnFitsWhenTheListIsShown) {
+    // A first start in large icons: the window gets its size while the detailed list is hidden.
+    Open(NumberedAlbum(root, 2));
+    icons->click();
+    page->resize(400, 300);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    page->resize(1200, 600);
+    QCoreApplication::processEvents();
+    detailed->click();
+    QCoreApplication::processEvents();
+    ASSERT_GT(list->width(), 1000);
+    EXPECT_EQ(list->columnWidth(2), list->width() - 30 - (80 + 150 + 280 + 90));
+    // And when the window changes size while the list is shown.
+    page->resize(1000, 600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list->columnWidth(2), list->width() - 30 - (80 + 150 + 280 + 90));
+}
+
 TEST(PhotoIconCellTest, TitleUnderTheIcon) {
     album::PhotoEntry e;
     const QString sixtyOne = QString(60, 'a') + "b";
@@ -489,4 +521,62 @@ TEST(PhotoIconCellTest, TitleSitsAtTheBottomAboveThePhoto) {
     const QList<int> two = inkRows(QString("Zamek na wzgórzu ").repeated(3));
     ASSERT_FALSE(two.isEmpty());
     EXPECT_LT(two.front(), one.front()); // a wrapped title grows upward
+}
+
+// Whatever last moved the list's current item, Down in the detailed list goes to the next photo
+// and the details panel shows it, so what is typed next lands on that photo.
+struct ArrowAfterCase {
+    const char *name;
+    std::function<void()> act; // leaves photo `at` selected
+    int at;
+};
+
+TEST_F(PhotoListPageTest, DownMovesToTheNextPhotoWhateverMovedTheCurrentItem) {
+    const std::vector<ArrowAfterCase> cases = {
+        {"project loaded", [] {}, 0},
+        {"view switched to Lista",
+         [this] {
+             icons->click();
+             QTest::keyClick(photoList->IconView(), Qt::Key_Right);
+             detailed->click();
+         },
+         1},
+        {"Góra",
+         [this] {
+             SelectInList({2});
+             up->click();
+         },
+         1},
+        {"Dół", [this] { down->click(); }, 1},
+        {"Usuń",
+         [this] {
+             SelectInList({1});
+             del->click();
+         },
+         1},
+    };
+    page->resize(900, 600);
+    page->show();
+    for (const ArrowAfterCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Open(NumberedAlbum(root, 5));
+        c.act();
+        ASSERT_EQ(ListSelection(), QList<int>{c.at});
+        const QString next = list->topLevelItem(c.at + 1)->text(1 + album::SubTitle);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Down);
+        EXPECT_EQ(ListSelection(), QList<int>{c.at + 1});
+        EXPECT_EQ(title->text(), next);
+        QTest::keyClick(list, Qt::Key_Down);
+        EXPECT_EQ(ListSelection(), QList<int>{c.at + 2});
+        QTest::keyClick(list, Qt::Key_Up);
+        EXPECT_EQ(ListSelection(), QList<int>{c.at + 1});
+        EXPECT_FALSE(list->isColumnHidden(list->currentIndex().column()));
+
+        // Typed text goes to the photo shown.
+        title->setFocus();
+        title->selectAll();
+        QTest::keyClicks(title, "Nowy");
+        EXPECT_EQ(model.Photo(c.at + 1).Item.Title, "Nowy");
+    }
 }

@@ -1,0 +1,522 @@
+"""A small writer of Excel 97-2003 workbooks (BIFF8 in an OLE2 compound file) for test fixtures.
+
+It writes the records and the container as Excel itself saves them: the workbook globals with
+fonts, formats, cell styles, sheet list, WINDOW1 (the active tab) and a shared string table split
+by CONTINUE records; per sheet INDEX, DIMENSIONS, ROW blocks with DBCELL, RK/MULRK/NUMBER/
+LABELSST/BLANK cells, FORMULA records with their cached results (a STRING record after a text
+result) and WINDOW2; the Workbook stream padded to 4096 bytes and the two property-set streams in
+the mini stream.
+"""
+import datetime
+import struct
+
+# ---------------------------------------------------------------- cell values
+
+
+class Formula:
+    """A formula cell: Excel stores the parsed expression and the value it last computed."""
+
+    def __init__(self, result, tokens):
+        self.result = result  # str, float/int, bool or None (an empty text)
+        self.tokens = tokens  # the parsed expression (rgce)
+
+
+class Styled:
+    """A number shown through a number format (a date, a time, two decimals...)."""
+
+    def __init__(self, value, fmt):
+        self.value = value
+        self.fmt = fmt
+
+
+class Blank:
+    """A formatted cell without a value."""
+
+
+def excel_serial(value):
+    """The day number Excel stores for a date or date-time (1900 date system)."""
+    if isinstance(value, datetime.datetime):
+        delta = value - datetime.datetime(1899, 12, 30)
+        return excel_serial(value.date()) + delta.seconds / 86400.0
+    if isinstance(value, datetime.date):
+        days = (value - datetime.date(1899, 12, 30)).days
+        return days if days >= 61 else days - 1  # Excel counts 29 February 1900
+    if isinstance(value, datetime.time):
+        return (value.hour * 3600 + value.minute * 60 + value.second) / 86400.0
+    raise TypeError(value)
+
+
+# Parsed-expression tokens for the formulas of the fixtures.
+def ptg_ref(row, col):
+    return struct.pack("<BHH", 0x24, row, 0xC000 | col)  # relative row and column
+
+
+def ptg_str(text):
+    return bytes([0x17]) + short_unicode(text)
+
+
+def ptg_int(value):
+    return struct.pack("<BH", 0x1E, value)
+
+
+PTG_ADD = b"\x03"
+PTG_MUL = b"\x05"
+PTG_CONCAT = b"\x08"
+
+
+def ptg_func(index):
+    return struct.pack("<BH", 0x41, index)  # tFuncV
+
+
+FUNC_UPPER = 113
+
+# ---------------------------------------------------------------- strings
+
+
+def _is_compressible(text):
+    return all(ord(ch) < 256 for ch in text)
+
+
+def _chars(text):
+    if _is_compressible(text):
+        return 0, text.encode("latin-1")
+    return 1, text.encode("utf-16-le")
+
+
+def short_unicode(text):
+    """ShortXLUnicodeString: 8-bit count, flags, characters."""
+    flag, data = _chars(text)
+    return struct.pack("<BB", len(text), flag) + data
+
+
+def unicode_string(text):
+    """XLUnicodeString: 16-bit count, flags, characters."""
+    flag, data = _chars(text)
+    return struct.pack("<HB", len(text), flag) + data
+
+
+# ---------------------------------------------------------------- records
+
+MAX_RECORD = 8224
+
+
+def record(rtype, data=b""):
+    """One record; data longer than a record can hold goes on in CONTINUE records."""
+    out = b""
+    first = True
+    while first or data:
+        chunk, data = data[:MAX_RECORD], data[MAX_RECORD:]
+        out += struct.pack("<HH", rtype if first else 0x003C, len(chunk)) + chunk
+        first = False
+    return out
+
+
+def sst_records(strings, base):
+    """SST and EXTSST. A string that does not fit goes on in a CONTINUE record, which starts
+    again with the string's flags byte, as Excel splits it. `base` is the stream offset of SST."""
+    total_refs, unique = strings
+    pieces = []  # record bodies
+    body = struct.pack("<II", total_refs, len(unique))
+    buckets = []
+    for index, text in enumerate(unique):
+        flag, data = _chars(text)
+        width = 2 if flag else 1
+        header = struct.pack("<HB", len(text), flag)
+        if len(body) + len(header) + width > MAX_RECORD:  # the header never splits
+            pieces.append(body)
+            body = b""
+        if index % 8 == 0:
+            start = base + sum(4 + len(p) for p in pieces) + 4 + len(body)
+            buckets.append((start, 4 + len(body)))
+        body += header
+        while data:
+            room = (MAX_RECORD - len(body)) // width * width
+            if room <= 0:
+                pieces.append(body)
+                body = bytes([flag])
+                continue
+            body += data[:room]
+            data = data[room:]
+    pieces.append(body)
+    out = b""
+    for i, piece in enumerate(pieces):
+        out += struct.pack("<HH", 0x00FC if i == 0 else 0x003C, len(piece)) + piece
+    ext = struct.pack("<H", 8)
+    for start, offset in buckets:
+        ext += struct.pack("<IHH", start, offset, 0)
+    return out + record(0x00FF, ext)
+
+
+def rk_value(value):
+    """The RK form of a number, or None when it has none."""
+    if isinstance(value, bool):
+        return None
+    if isinstance(value, int) and -(1 << 29) <= value < (1 << 29):
+        return ((value << 2) | 2) & 0xFFFFFFFF
+    if isinstance(value, float):
+        if value.is_integer() and -(1 << 29) <= value < (1 << 29):
+            return ((int(value) << 2) | 2) & 0xFFFFFFFF
+        hundred = value * 100
+        if hundred.is_integer() and -(1 << 29) <= hundred < (1 << 29) and int(hundred) / 100 == value:
+            return ((int(hundred) << 2) | 3) & 0xFFFFFFFF
+        bits = struct.unpack("<Q", struct.pack("<d", value))[0]
+        if bits & 0xFFFFFFFF == 0 and (bits >> 32) & 3 == 0:
+            return bits >> 32
+    return None
+
+
+# ---------------------------------------------------------------- workbook
+
+BUILTIN_FORMATS = {"General": 0, "0": 1, "0.00": 2, "#,##0": 3, "#,##0.00": 4, "m/d/yy": 14, "h:mm": 20,
+                   "h:mm:ss": 21, "m/d/yy h:mm": 22}
+
+
+class Sheet:
+    def __init__(self, name, cells=None, hidden=False):
+        self.name = name
+        self.cells = dict(cells or {})  # (row, column) -> value
+        self.hidden = hidden
+
+
+class Workbook:
+    def __init__(self, sheets, active=0, codepage=1200):
+        self.sheets = sheets
+        self.active = active
+        self.codepage = codepage
+        self.custom_formats = {}
+        self.xf_of_format = {}
+        self.strings = []
+        self.string_index = {}
+        self.string_refs = 0
+
+    # -- styles
+    def _format_index(self, fmt):
+        if fmt in BUILTIN_FORMATS:
+            return BUILTIN_FORMATS[fmt]
+        if fmt not in self.custom_formats:
+            self.custom_formats[fmt] = 164 + len(self.custom_formats)
+        return self.custom_formats[fmt]
+
+    def _xf(self, value):
+        if isinstance(value, Styled):
+            fmt = self._format_index(value.fmt)
+            if fmt not in self.xf_of_format:
+                self.xf_of_format[fmt] = 21 + len(self.xf_of_format)
+            return self.xf_of_format[fmt]
+        return 15
+
+    def _sst(self, text):
+        self.string_refs += 1
+        if text not in self.string_index:
+            self.string_index[text] = len(self.strings)
+            self.strings.append(text)
+        return self.string_index[text]
+
+    # -- sheet substream
+    def _cell_records(self, row, cells):
+        """The records of one row's cells, MULRK for runs of RK numbers."""
+        out = b""
+        columns = sorted(cells)
+        i = 0
+        while i < len(columns):
+            col = columns[i]
+            value = cells[col]
+            number = value.value if isinstance(value, Styled) else value
+            if isinstance(number, (datetime.date, datetime.time)):
+                number = excel_serial(number)
+            xf = self._xf(value)
+            if isinstance(value, Formula):
+                out += self._formula(row, col, xf, value)
+            elif isinstance(value, Blank):
+                out += record(0x0201, struct.pack("<HHH", row, col, xf))
+            elif isinstance(number, str):
+                out += record(0x00FD, struct.pack("<HHHI", row, col, xf, self._sst(number)))
+            elif isinstance(number, bool):
+                out += record(0x0205, struct.pack("<HHHBB", row, col, xf, int(number), 0))
+            elif rk_value(number) is not None:
+                run = [(col, xf, rk_value(number))]
+                j = i + 1
+                while j < len(columns) and columns[j] == run[-1][0] + 1:
+                    nxt = cells[columns[j]]
+                    n = nxt.value if isinstance(nxt, Styled) else nxt
+                    if isinstance(n, (datetime.date, datetime.time)):
+                        n = excel_serial(n)
+                    if isinstance(nxt, (Formula, Blank)) or isinstance(n, (str, bool)) or rk_value(n) is None:
+                        break
+                    run.append((columns[j], self._xf(nxt), rk_value(n)))
+                    j += 1
+                if len(run) == 1:
+                    out += record(0x027E, struct.pack("<HHHI", row, col, xf, run[0][2]))
+                else:
+                    body = struct.pack("<HH", row, col)
+                    for _, x, rk in run:
+                        body += struct.pack("<HI", x, rk)
+                    body += struct.pack("<H", run[-1][0])
+                    out += record(0x00BD, body)
+                i = j
+                continue
+            else:
+                out += record(0x0203, struct.pack("<HHHd", row, col, xf, float(number)))
+            i += 1
+        return out
+
+    def _formula(self, row, col, xf, formula):
+        result = formula.result
+        after = b""
+        if isinstance(result, str):
+            value = struct.pack("<BBBBBBH", 0, 0, 0, 0, 0, 0, 0xFFFF)
+            after = record(0x0207, unicode_string(result))
+        elif result is None:
+            value = struct.pack("<BBBBBBH", 3, 0, 0, 0, 0, 0, 0xFFFF)
+        elif isinstance(result, bool):
+            value = struct.pack("<BBBBBBH", 1, 0, int(result), 0, 0, 0, 0xFFFF)
+        else:
+            value = struct.pack("<d", float(result))
+        body = struct.pack("<HHH", row, col, xf) + value + struct.pack("<HIH", 0, 0, len(formula.tokens))
+        return record(0x0006, body + formula.tokens) + after
+
+    def _sheet_stream(self, sheet, start, selected, active):
+        """The sheet's substream, placed at stream offset `start`."""
+        rows = {}
+        for (r, c), v in sheet.cells.items():
+            rows.setdefault(r, {})[c] = v
+        used = sorted(rows)
+        first_row = used[0] if used else 0
+        last_row = used[-1] + 1 if used else 0
+        first_col = min((c for r in rows.values() for c in r), default=0)
+        last_col = max((c for r in rows.values() for c in r), default=-1) + 1
+
+        head = record(0x0809, struct.pack("<HHHHII", 0x0600, 0x0010, 0x0DBB, 0x07CC, 0x000080C1, 0x00000206))
+        blocks = [used[i:i + 32] for i in range(0, len(used), 32)]
+        index_size = 4 + 16 + 4 * len(blocks)
+        settings = b"".join([
+            record(0x000D, struct.pack("<H", 1)),       # CALCMODE: automatic
+            record(0x000C, struct.pack("<H", 100)),     # CALCCOUNT
+            record(0x000F, struct.pack("<H", 1)),       # REFMODE: A1
+            record(0x0011, struct.pack("<H", 0)),       # ITERATION
+            record(0x0010, struct.pack("<d", 0.001)),   # DELTA
+            record(0x005F, struct.pack("<H", 1)),       # SAVERECALC
+            record(0x002A, struct.pack("<H", 0)),       # PRINTHEADERS
+            record(0x002B, struct.pack("<H", 0)),       # PRINTGRIDLINES
+            record(0x0082, struct.pack("<H", 1)),       # GRIDSET
+            record(0x0080, struct.pack("<HHHH", 0, 0, 0, 0)),  # GUTS
+            record(0x0225, struct.pack("<HH", 0, 255)),  # DEFAULTROWHEIGHT
+            record(0x0081, struct.pack("<H", 0x04C1)),  # WSBOOL
+            record(0x0014, b""),                        # HEADER
+            record(0x0015, b""),                        # FOOTER
+            record(0x0083, struct.pack("<H", 0)),       # HCENTER
+            record(0x0084, struct.pack("<H", 0)),       # VCENTER
+            record(0x00A1, struct.pack("<HHHHHHHHddH", 9, 100, 1, 1, 1, 0x44, 600, 600, 0.5, 0.5, 1)),  # SETUP
+            record(0x0055, struct.pack("<H", 8)),       # DEFCOLWIDTH
+            record(0x0200, struct.pack("<IIHHH", first_row, last_row, first_col, max(last_col, 0), 0)),
+        ])
+        pos = start + len(head) + index_size + len(settings)
+        body = b""
+        dbcells = []
+        for block in blocks:
+            row_records = b""
+            for r in block:
+                cols = sorted(rows[r])
+                row_records += record(0x0208, struct.pack("<HHHHHHI", r, cols[0], cols[-1] + 1, 255, 0, 0, 0x0100))
+            first_row_pos = pos + len(body)
+            cell_offsets = []
+            cells = b""
+            for r in block:
+                cell_offsets.append(len(cells))
+                cells += self._cell_records(r, rows[r])
+            body += row_records + cells
+            dbcell_pos = pos + len(body)
+            # DBCELL: back to the first ROW; then each row's first cell from the one before.
+            rel = [len(row_records) - 20] + [cell_offsets[i] - cell_offsets[i - 1] for i in range(1, len(cell_offsets))]
+            db = struct.pack("<I", dbcell_pos - first_row_pos)
+            for value in rel:
+                db += struct.pack("<H", value & 0xFFFF)
+            body += record(0x00D7, db)
+            dbcells.append(dbcell_pos)
+        index = record(0x020B, struct.pack("<IIII", 0, first_row, last_row, 0) +
+                       b"".join(struct.pack("<I", d) for d in dbcells))
+        assert len(index) == index_size
+        grbit = 0x06B6 if active else (0x04B6 if selected else 0x00B6)
+        tail = record(0x023E, struct.pack("<HHHHHHHI", grbit, 0, 0, 64, 0, 0, 0, 0))
+        tail += record(0x001D, struct.pack("<BHHHHHHBB", 3, 0, 0, 0, 1, 0, 0, 0, 0))  # SELECTION
+        tail += record(0x000A)
+        return head + index + settings + body + tail
+
+    # -- globals
+    def _globals(self, sheet_offsets, sst):
+        bof = record(0x0809, struct.pack("<HHHHII", 0x0600, 0x0005, 0x0DBB, 0x07CC, 0x000080C1, 0x00000206))
+        access = "Vellumo test".encode("latin-1")
+        access = struct.pack("<HB", len(access), 0) + access
+        out = bof + b"".join([
+            record(0x00E1, struct.pack("<H", 0x04B0)),        # INTERFACEHDR
+            record(0x00C1, struct.pack("<H", 0)),             # MMS
+            record(0x00E2),                                   # INTERFACEEND
+            record(0x005C, access + b" " * (112 - len(access))),  # WRITEACCESS
+            record(0x0042, struct.pack("<H", self.codepage)),  # CODEPAGE
+            record(0x0161, struct.pack("<H", 0)),             # DSF
+            record(0x013D, b"".join(struct.pack("<H", i + 1) for i in range(len(self.sheets)))),  # TABID
+            record(0x009C, struct.pack("<H", 14)),            # FNGROUPCOUNT
+            record(0x0019, struct.pack("<H", 0)),             # WINDOWPROTECT
+            record(0x0012, struct.pack("<H", 0)),             # PROTECT
+            record(0x0013, struct.pack("<H", 0)),             # PASSWORD
+            record(0x01AF, struct.pack("<H", 0)),             # PROT4REV
+            record(0x01BC, struct.pack("<H", 0)),             # PROT4REVPASS
+            record(0x003D, struct.pack("<HHHHHHHHH", 0x0168, 0x001E, 0x3A98, 0x1F40, 0x0038,
+                                       self.active, 0, 1, 0x0258)),  # WINDOW1
+            record(0x0040, struct.pack("<H", 0)),             # BACKUP
+            record(0x008D, struct.pack("<H", 0)),             # HIDEOBJ
+            record(0x0022, struct.pack("<H", 0)),             # DATEMODE: 1900
+            record(0x000E, struct.pack("<H", 1)),             # PRECISION
+            record(0x01B7, struct.pack("<H", 0)),             # REFRESHALL
+            record(0x00DA, struct.pack("<H", 0)),             # BOOKBOOL
+        ])
+        font = struct.pack("<HHHHHBBBB", 200, 0, 0x7FFF, 400, 0, 0, 2, 0xEE, 0) + short_unicode("Arial")
+        out += record(0x0031, font) * 4 + record(0x0031, font)  # font 4 is never referenced
+        builtin_texts = [(5, '#,##0\\ "zł";\\-#,##0\\ "zł"'), (6, '#,##0\\ "zł";[Red]\\-#,##0\\ "zł"'),
+                         (7, '#,##0.00\\ "zł";\\-#,##0.00\\ "zł"'), (8, '#,##0.00\\ "zł";[Red]\\-#,##0.00\\ "zł"')]
+        for index, text in builtin_texts + sorted(((i, f) for f, i in self.custom_formats.items())):
+            out += record(0x041E, struct.pack("<H", index) + unicode_string(text))
+        style_xf = bytes.fromhex("00000000F5FF20000000000000000000 0000C020".replace(" ", ""))
+        for i in range(15):
+            out += record(0x00E0, (struct.pack("<H", 1 if i in (1, 2, 3, 4) else 0)) + style_xf[2:])
+        cell_xf = bytes.fromhex("000000000100200000000000000000000000C020")
+        out += record(0x00E0, cell_xf)  # 15: the default cell format
+        for fmt in (43, 41, 44, 42, 9):  # the built-in styles' formats (comma, currency, percent)
+            out += record(0x00E0, struct.pack("<HH", 1, fmt) + bytes.fromhex("F5FF20F800000000000000000000C020"))
+        for fmt, xf in sorted(self.xf_of_format.items(), key=lambda item: item[1]):
+            out += record(0x00E0, struct.pack("<HH", 0, fmt) + bytes.fromhex("010020000004" + "00" * 8 + "C020"))
+        for xf, builtin in ((0x8010, 3), (0x8011, 6), (0x8012, 4), (0x8013, 7), (0x8000, 0), (0x8014, 5)):
+            out += record(0x0293, struct.pack("<HBB", xf, builtin, 0xFF))
+        out += record(0x0160, struct.pack("<H", 0))  # USESELFS
+        for sheet, offset in zip(self.sheets, sheet_offsets):
+            out += record(0x0085, struct.pack("<IBB", offset, 1 if sheet.hidden else 0, 0) + short_unicode(sheet.name))
+        out += record(0x008C, struct.pack("<HH", 1, 48))  # COUNTRY
+        return out, sst
+
+    def stream(self, pad=True):
+        """The Workbook stream, padded to 4096 bytes as Excel does (else it goes to the mini stream)."""
+        # Cell records first, so that the strings, formats and cell styles are known.
+        for sheet in self.sheets:
+            self._sheet_stream(sheet, 0, False, False)
+        counted = self.string_refs
+        # Sizes do not depend on offsets, so a first pass gives every offset.
+        globals_wo_sst, _ = self._globals([0] * len(self.sheets), b"")
+        sst_len = len(sst_records((counted, self.strings), 0))
+        eof = record(0x000A)
+        offset = len(globals_wo_sst) + sst_len + len(eof)
+        offsets = []
+        bodies = []
+        for i, sheet in enumerate(self.sheets):
+            self.string_refs = 0
+            body = self._sheet_stream(sheet, offset, i == self.active, i == self.active)
+            offsets.append(offset)
+            bodies.append(body)
+            offset += len(body)
+        globals_part, _ = self._globals(offsets, b"")
+        sst = sst_records((counted, self.strings), len(globals_part))
+        data = globals_part + sst + eof + b"".join(bodies)
+        return data + b"\x00" * max(0, 4096 - len(data)) if pad else data
+
+    def save(self, path, pad=True):
+        with open(path, "wb") as f:
+            f.write(compound_file(self.stream(pad)))
+
+
+# ---------------------------------------------------------------- OLE2 container
+
+SECTOR = 512
+MINI = 64
+FREE, END, FATSECT = 0xFFFFFFFF, 0xFFFFFFFE, 0xFFFFFFFD
+
+
+def property_set(fmtid, properties):
+    """A property-set stream with one section: (id, VT_I2 / VT_LPSTR value) pairs."""
+    entries = b""
+    values = b""
+    offset = 8 + 8 * len(properties)
+    for pid, value in properties:
+        if isinstance(value, int):
+            data = struct.pack("<HHhH", 2, 0, value, 0)
+        else:
+            raw = value.encode("cp1252") + b"\x00"
+            raw += b"\x00" * (-len(raw) % 4)
+            data = struct.pack("<HHI", 30, 0, len(raw)) + raw
+        entries += struct.pack("<II", pid, offset + len(values))
+        values += data
+    section = struct.pack("<II", 8 + len(entries) + len(values), len(properties)) + entries + values
+    header = struct.pack("<HHI", 0xFFFE, 0, 0x00020A00) + b"\x00" * 16 + struct.pack("<I", 1)
+    return header + fmtid + struct.pack("<I", 48) + section
+
+
+SUMMARY = bytes.fromhex("E0859FF2F94F6810AB9108002B27B3D9")
+DOC_SUMMARY = bytes.fromhex("02D5CDD59C2E1B10939708002B2CF9AE")
+
+
+def _dir_entry(name, kind, left, right, child, start, size):
+    raw = name.encode("utf-16-le")
+    entry = raw + b"\x00" * (64 - len(raw))
+    entry += struct.pack("<HBBIII", len(raw) + 2 if name else 0, kind, 1, left, right, child)
+    entry += b"\x00" * 16 + struct.pack("<I", 0) + b"\x00" * 16
+    entry += struct.pack("<IIi", start, size, 0)
+    assert len(entry) == 128
+    return entry
+
+
+def compound_file(workbook):
+    summary = property_set(SUMMARY, [(1, 1252), (4, "Vellumo"), (18, "Microsoft Excel")])
+    doc_summary = property_set(DOC_SUMMARY, [(1, 1252)])
+    # The two small streams live in the mini stream, 64-byte sectors.
+    mini_data = b""
+    mini_fat = []
+    mini_starts = []
+    small = [summary, doc_summary] + ([workbook] if len(workbook) < 4096 else [])
+    for s in small:
+        count = -(-len(s) // MINI)
+        mini_starts.append(len(mini_fat))
+        mini_fat += [len(mini_fat) + i + 1 for i in range(count - 1)] + [END]
+        mini_data += s + b"\x00" * (count * MINI - len(s))
+
+    sectors = []  # payload sectors in order
+    fat = []
+
+    def place(data):
+        count = -(-len(data) // SECTOR)
+        start = len(sectors)
+        for i in range(count):
+            sectors.append(data[i * SECTOR:(i + 1) * SECTOR].ljust(SECTOR, b"\x00"))
+            fat.append(start + i + 1 if i < count - 1 else END)
+        return start
+
+    wb_start = place(workbook) if len(workbook) >= 4096 else mini_starts[2]
+    mini_stream_start = place(mini_data)
+    mini_fat_raw = b"".join(struct.pack("<I", v) for v in mini_fat)
+    mini_fat_raw += b"\xff" * (-len(mini_fat_raw) % SECTOR)
+    mini_fat_start = place(mini_fat_raw)
+    unused_entry = _dir_entry("", 0, FREE, FREE, FREE, 0, 0)
+    directory = b"".join([
+        _dir_entry("Root Entry", 5, FREE, FREE, 2, mini_stream_start, len(mini_data)),
+        _dir_entry("Workbook", 2, FREE, FREE, FREE, wb_start, len(workbook)),
+        _dir_entry("\x05SummaryInformation", 2, 1, 3, FREE, mini_starts[0], len(summary)),
+        _dir_entry("\x05DocumentSummaryInformation", 2, FREE, FREE, FREE, mini_starts[1], len(doc_summary)),
+    ])
+    directory += unused_entry * (-len(directory) // 128 % 4)
+    dir_start = place(directory)
+    # FAT sectors go at the end and describe themselves.
+    n_fat = 1
+    while len(fat) + n_fat > n_fat * (SECTOR // 4):
+        n_fat += 1
+    fat_start = len(sectors)
+    fat += [FATSECT] * n_fat
+    fat += [FREE] * (n_fat * (SECTOR // 4) - len(fat))
+    fat_raw = b"".join(struct.pack("<I", v) for v in fat)
+    for i in range(n_fat):
+        sectors.append(fat_raw[i * SECTOR:(i + 1) * SECTOR])
+    assert n_fat <= 109
+    difat = [fat_start + i for i in range(n_fat)] + [FREE] * (109 - n_fat)
+    header = bytes.fromhex("D0CF11E0A1B11AE1") + b"\x00" * 16
+    header += struct.pack("<HHHHH", 0x003E, 3, 0xFFFE, 9, 6) + b"\x00" * 6
+    header += struct.pack("<IIIIIIIII", 0, n_fat, dir_start, 0, 4096, mini_fat_start,
+                          len(mini_fat_raw) // SECTOR, END, 0)
+    header += struct.pack("<%dI" % 109, *difat)
+    assert len(header) == 512, len(header)
+    return header + b"".join(sectors)

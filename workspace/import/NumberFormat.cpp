@@ -1,0 +1,90 @@
+#include "workspace/import/NumberFormat.h"
+
+#include <QDate>
+
+#include <charconv>
+#include <cmath>
+
+namespace import {
+namespace {
+
+// The format code's first section, without quoted text, escaped characters and colours.
+QString formatLetters(const QString &format) {
+    QString letters;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (quoted) {
+            quoted = c != u'"';
+            continue;
+        }
+        if (c == u'"') {
+            quoted = true;
+        } else if (c == u'\\' || c == u'_' || c == u'*') {
+            ++i;
+        } else if (c == u'[') {
+            const qsizetype end = format.indexOf(u']', i);
+            if (end < 0)
+                break;
+            const QString inside = format.mid(i + 1, end - i - 1).toLower();
+            if (!inside.isEmpty() && QStringLiteral("hms").contains(inside[0]) &&
+                inside.count(inside[0]) == inside.size())
+                letters += inside; // elapsed time: [h], [mm], [ss]
+            i = end;
+        } else if (c == u';') {
+            break;
+        } else {
+            letters += c.toLower();
+        }
+    }
+    return letters;
+}
+
+QString numberText(double value) {
+    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15)
+        return QString::number(static_cast<qint64>(value));
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return QString::fromLatin1(buffer, int(result.ptr - buffer));
+}
+
+} // namespace
+
+QString NumberCellText(double value, const QString &format, bool date1904) {
+    const QString letters = formatLetters(format);
+    const bool time = letters.contains(u'h') || letters.contains(u's');
+    const bool date = letters.contains(u'd') || letters.contains(u'y') || (letters.contains(u'm') && !time);
+    // Day numbers Excel can show: from its epoch up to the year 9999.
+    if ((!date && !time) || !std::isfinite(value) || value < 0 || value >= 2958466)
+        return numberText(value);
+    qint64 days = static_cast<qint64>(std::floor(value));
+    qint64 seconds = std::llround((value - double(days)) * 86400.0);
+    if (seconds >= 86400) {
+        ++days;
+        seconds -= 86400;
+    }
+    QString text;
+    if (date) {
+        if (date1904)
+            text = QDate(1904, 1, 1).addDays(days).toString(QStringLiteral("yyyy-MM-dd"));
+        else if (days >= 61)
+            text = QDate(1899, 12, 30).addDays(days).toString(QStringLiteral("yyyy-MM-dd"));
+        else if (days == 60)
+            text = QStringLiteral("1900-02-29"); // a day Excel counts that never was
+        else
+            text = QDate(1899, 12, 31).addDays(days).toString(QStringLiteral("yyyy-MM-dd"));
+    }
+    if (time) {
+        // Elapsed time ([h]:mm) counts the days' hours too.
+        const bool elapsed = format.contains(QLatin1String("[h"), Qt::CaseInsensitive);
+        const qint64 hours = seconds / 3600 + (elapsed && !date ? days * 24 : 0);
+        const QString clock = QStringLiteral("%1:%2:%3")
+                                  .arg(hours, 2, 10, QLatin1Char('0'))
+                                  .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+                                  .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+        text = text.isEmpty() ? clock : text + u' ' + clock;
+    }
+    return text;
+}
+
+} // namespace import
