@@ -187,7 +187,7 @@ TEST_F(PhotoFixture, BrokenJpegGivesTheSameResultInStrips) {
     bytes.truncate(bytes.size() / 3);
     bytes.append(QByteArray(64, '\x00'));
     phototest::WriteAll(dir + "cut.jpg", bytes);
-    phototest::WriteAll(dir + "junk.jpg", QByteArray("\xFF\xD8\xFF\xE0 not a JPEG at all", 24));
+    phototest::WriteAll(dir + "junk.jpg", QByteArrayLiteral("\xFF\xD8\xFF\xE0 not a JPEG at all"));
     for (const char *name : {"cut.jpg", "junk.jpg"}) {
         const photos::EncodedPicture whole =
             photos::EncodeCaptionedPicture(dir + name, -1, -1, true, {}, photos::RenderPath::WholeBitmap);
