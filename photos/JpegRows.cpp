@@ -130,6 +130,27 @@ bool JpegRowReader::ReadRows(uchar *dest, qsizetype bytesPerLine, int count) {
     return true;
 }
 
+bool JpegRowReader::Finish() {
+    if (m->failed || !m->started)
+        return false;
+    if (setjmp(m->err.jump)) {
+        m->failed = true;
+        return false;
+    }
+    std::vector<JSAMPLE> rest;
+    while (m->info.output_scanline < m->info.output_height) {
+        rest.resize(size_t(m->info.output_width) * size_t(m->info.out_color_components == 1 ? 1 : 4));
+        JSAMPROW target = rest.data();
+        if (jpeg_read_scanlines(&m->info, &target, 1) != 1) {
+            m->failed = true;
+            return false;
+        }
+    }
+    jpeg_finish_decompress(&m->info);
+    m->started = false;
+    return true;
+}
+
 // ---- writing ----
 
 namespace {

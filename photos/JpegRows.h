@@ -32,6 +32,10 @@ public:
     // Decodes the next `count` rows into `dest` (rows `bytesPerLine` apart). False on a
     // decoding error; the reader then stays failed.
     bool ReadRows(uchar *dest, qsizetype bytesPerLine, int count);
+    // Decodes any rows not read yet and reads the file to its end, where libjpeg reports damage
+    // past the last row (an unknown marker in the scan data, say), as Qt's reader does after the
+    // whole picture. False when the file is damaged so that Qt's reader refuses it.
+    bool Finish();
 
 private:
     struct State;

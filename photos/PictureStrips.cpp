@@ -247,7 +247,8 @@ StripResult EncodePictureInStrips(const QString &photoPath, const QSize &picture
         if (!writer.WriteRows(band))
             return StripResult::Failed;
     }
-    if (!writer.Finish()) {
+    // The rest of the file is read as Qt's reader reads it, to refuse what it refuses.
+    if (!reader.Finish() || !writer.Finish()) {
         jpeg.clear();
         return StripResult::Failed;
     }
