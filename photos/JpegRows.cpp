@@ -1,5 +1,7 @@
 #include "photos/JpegRows.h"
 
+#include "photos/PhotoImageIO.h"
+
 #include <QFile>
 
 #include <csetjmp>
@@ -72,7 +74,7 @@ bool JpegRowReader::Open(const QString &path) {
     jpeg_stdio_src(&m->info, m->file);
     jpeg_read_header(&m->info, TRUE);
     const int components = m->info.num_components;
-    return components == 1 || components == 3 || components == 4;
+    return (components == 1 || components == 3 || components == 4) && PhotoSizeAllowed(StoredSize());
 }
 
 QSize JpegRowReader::StoredSize() const {

@@ -20,7 +20,8 @@ public:
     JpegRowReader(const JpegRowReader &) = delete;
     JpegRowReader &operator=(const JpegRowReader &) = delete;
 
-    // Reads the header. False when the file is not a JPEG libjpeg reads.
+    // Reads the header. False when the file is not a JPEG libjpeg reads, or claims more pixels
+    // than kMaxPhotoPixels.
     bool Open(const QString &path);
     // The stored size.
     QSize StoredSize() const;

@@ -9,6 +9,10 @@
 
 namespace photos {
 
+bool PhotoSizeAllowed(const QSize &size) {
+    return size.width() > 0 && size.height() > 0 && qint64(size.width()) * size.height() <= kMaxPhotoPixels;
+}
+
 void EnsurePhotoAllocationLimit() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -36,7 +40,7 @@ QSize ReadPhotoSize(const QString &path) {
     if (!reader.canRead())
         return {};
     const QSize size = reader.size();
-    return size.width() > 0 && size.height() > 0 ? size : QSize();
+    return PhotoSizeAllowed(size) ? size : QSize();
 }
 
 QImage LoadPhotoScaled(const QString &path, const QSize &size) {
@@ -45,7 +49,9 @@ QImage LoadPhotoScaled(const QString &path, const QSize &size) {
     QImageReader reader(path);
     PrepareReader(reader);
     const QSize stored = reader.size();
-    if (stored.isValid() && stored != size) {
+    if (!PhotoSizeAllowed(stored))
+        return {};
+    if (stored != size) {
         // The JPEG reader turns a scaled size into libjpeg's M/8 DCT scaling (the smallest
         // scale not below the target) and smooth-scales the rest; other formats are decoded
         // whole and smooth-scaled.
@@ -67,6 +73,8 @@ QImage LoadPhotoFull(const QString &path, QByteArray *format) {
     // The format is known only until the reader has read.
     if (format)
         *format = reader.format();
+    if (!PhotoSizeAllowed(reader.size()))
+        return {};
     return reader.read();
 }
 
