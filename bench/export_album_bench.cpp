@@ -8,13 +8,21 @@
 // memory are its own. The scaled album is also made without rendering ahead, and both files are
 // compared byte for byte.
 //
+// The progressive part exports the same album with the photos made progressive (losslessly, so
+// the pictures are the same), scaled and unscaled, against the baseline album's time; then a
+// few very large progressive photos, whose decoders alone hold hundreds of megabytes each.
+//
 //   export_album_bench [--photos N] [--width W] [--height H] [--many N] [--keep]
-//   (defaults: 24 photos of 4000 x 3000, 1000 small photos of 640 x 480)
+//                      [--progressive N] [--huge N] [--huge-width W] [--huge-height H]
+//   (defaults: 24 photos of 4000 x 3000, 1000 small photos of 640 x 480; progressive: the same
+//   photos (--progressive N takes N photos of the album's size instead, 0 leaves the part out),
+//   8 huge photos of 12000 x 9000)
 #include "bench/BenchSupport.h"
 #include "output/composer/PageComposer.h"
 #include "output/export/ExportRunner.h"
 #include "photos/JpegRows.h"
 #include "photos/PhotoGeometry.h"
+#include "photos/RenderAhead.h"
 #include "platform/Clock.h"
 #include "platform/ProgramGlobals.h"
 #include "platform/Ui.h"
@@ -28,6 +36,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtConcurrent>
+
+#include <jpeglib.h>
 
 #include <atomic>
 #include <cstdio>
@@ -166,6 +176,153 @@ void PrintRatio(const char *name, const Measured &ours, const Measured &limit) {
     std::fflush(stdout);
 }
 
+// ---- progressive photos ----
+
+struct ProgressiveOptions {
+    int photos = -1; // -1: the album's own photos
+    int huge = 8;
+    int hugeWidth = 12000;
+    int hugeHeight = 9000;
+};
+
+ProgressiveOptions ParseProgressiveOptions(int argc, char **argv) {
+    ProgressiveOptions p;
+    for (int i = 1; i + 1 < argc; ++i) {
+        const QByteArray key = argv[i];
+        const int value = QByteArray(argv[i + 1]).toInt();
+        if (key == "--progressive")
+            p.photos = value;
+        else if (key == "--huge")
+            p.huge = value;
+        else if (key == "--huge-width")
+            p.hugeWidth = value;
+        else if (key == "--huge-height")
+            p.hugeHeight = value;
+    }
+    return p;
+}
+
+// Rewrites a JPEG as a progressive one with the same coefficients (the pixels stay the same).
+bool MakeProgressive(const QString &from, const QString &to) {
+    FILE *in = std::fopen(QFile::encodeName(from).constData(), "rb");
+    FILE *out = std::fopen(QFile::encodeName(to).constData(), "wb");
+    bool ok = in && out;
+    if (ok) {
+        jpeg_decompress_struct d;
+        jpeg_compress_struct c;
+        jpeg_error_mgr de, ce;
+        d.err = jpeg_std_error(&de);
+        c.err = jpeg_std_error(&ce);
+        jpeg_create_decompress(&d);
+        jpeg_create_compress(&c);
+        jpeg_stdio_src(&d, in);
+        jpeg_read_header(&d, TRUE);
+        jvirt_barray_ptr *coefficients = jpeg_read_coefficients(&d);
+        jpeg_stdio_dest(&c, out);
+        jpeg_copy_critical_parameters(&d, &c);
+        jpeg_simple_progression(&c);
+        jpeg_write_coefficients(&c, coefficients);
+        jpeg_finish_compress(&c);
+        jpeg_finish_decompress(&d);
+        jpeg_destroy_compress(&c);
+        jpeg_destroy_decompress(&d);
+    }
+    if (in)
+        std::fclose(in);
+    if (out)
+        ok = std::fclose(out) == 0 && ok;
+    return ok;
+}
+
+// The photos of `source` made progressive into <target.dir>/photos, on all cores.
+bool MakeProgressivePhotos(const Options &source, const Options &target) {
+    QDir().mkpath(target.dir + "/photos");
+    std::vector<int> indexes(size_t(target.photos));
+    std::iota(indexes.begin(), indexes.end(), 0);
+    std::atomic<int> failed{0};
+    QtConcurrent::blockingMap(indexes, [&](int i) {
+        if (!MakeProgressive(PhotoPath(source.dir, i), PhotoPath(target.dir, i)))
+            ++failed;
+    });
+    return failed == 0;
+}
+
+void PrintAgainstBaseline(const char *name, const Measured &ours, const Measured &baseline) {
+    const auto ratio = [](qint64 a, qint64 b) { return b > 0 ? double(a) / b : 0.0; };
+    std::printf("%-36s %.2f x the baseline album (processor time: %.2f x)\n", name, ratio(ours.ms, baseline.ms),
+                ratio(ours.cpuMs, baseline.cpuMs));
+    std::fflush(stdout);
+}
+
+// One album of progressive photos, scaled and unscaled, against the same album in baseline photos.
+bool RunProgressiveAlbum(const char *title, const Options &progressive, const Measured &baseScaled,
+                         const Measured &baseUnscaled) {
+    std::printf("\n%s\n", title);
+    const Measured scaled = bench::RunChild(progressive, "scaled");
+    Print("progressive, scaled to 900 x 600", scaled, progressive.dir + "/scaled/album.pdf");
+    PrintAgainstBaseline("progressive, scaled", scaled, baseScaled);
+    const Measured unscaled = bench::RunChild(progressive, "unscaled");
+    Print("progressive, unscaled", unscaled, progressive.dir + "/unscaled/album.pdf");
+    PrintAgainstBaseline("progressive, unscaled", unscaled, baseUnscaled);
+    return scaled.ms >= 0 && unscaled.ms >= 0;
+}
+
+// The progressive part: the album's photos made progressive (or an album of its own), then a few
+// huge progressive photos.
+bool RunProgressive(const Options &o, const ProgressiveOptions &p, const Measured &baseScaled,
+                    const Measured &baseUnscaled) {
+    bool ok = true;
+    if (p.photos != 0) {
+        Options base = o;
+        Measured scaled = baseScaled, unscaled = baseUnscaled;
+        if (p.photos > 0 && p.photos != o.photos) {
+            base.photos = p.photos;
+            base.dir = o.dir + "/progressive-base";
+            std::printf("\n");
+            bench::GeneratePhotos(base);
+            scaled = bench::RunChild(base, "scaled");
+            Print("baseline album, scaled", scaled, base.dir + "/scaled/album.pdf");
+            unscaled = bench::RunChild(base, "unscaled");
+            Print("baseline album, unscaled", unscaled, base.dir + "/unscaled/album.pdf");
+        }
+        Options progressive = base;
+        progressive.dir = o.dir + "/progressive";
+        ok = MakeProgressivePhotos(base, progressive) &&
+             RunProgressiveAlbum(qPrintable(QString("%1 progressive photos of %2 x %3")
+                                                .arg(progressive.photos)
+                                                .arg(o.width)
+                                                .arg(o.height)),
+                                 progressive, scaled, unscaled);
+        // The same coefficients give the same pictures: the files must not differ.
+        const bool same = FileDigest(base.dir + "/scaled/album.pdf") == FileDigest(progressive.dir + "/scaled/album.pdf");
+        std::printf("%-36s %s\n", "same file as from baseline photos", same ? "yes" : "NO");
+        ok = ok && same;
+    }
+    if (p.huge > 0) {
+        Options huge = o;
+        huge.photos = p.huge;
+        huge.width = p.hugeWidth;
+        huge.height = p.hugeHeight;
+        huge.dir = o.dir + "/huge-base";
+        std::printf("\n");
+        bench::GeneratePhotos(huge);
+        Options progressive = huge;
+        progressive.dir = o.dir + "/huge";
+        ok = MakeProgressivePhotos(huge, progressive) && ok;
+        for (int i = 0; i < huge.photos; ++i)
+            QFile::remove(PhotoPath(huge.dir, i));
+        std::printf("\n%d progressive photos of %d x %d\n", huge.photos, huge.width, huge.height);
+        const photos::RenderRequest one{PhotoPath(progressive.dir, 0), kMaxWidth, kMaxHeight, true, {}};
+        std::printf("%-36s %7.1f MB (render-ahead budget %.1f MB + one photo's render %.1f MB)\n",
+                    "memory allowed", (photos::kRenderAheadBudget + one.Memory()) / (1024.0 * 1024.0),
+                    photos::kRenderAheadBudget / (1024.0 * 1024.0), one.Memory() / (1024.0 * 1024.0));
+        const Measured scaled = bench::RunChild(progressive, "scaled");
+        Print("huge progressive, scaled", scaled, progressive.dir + "/scaled/album.pdf");
+        ok = ok && scaled.ms >= 0;
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -218,7 +375,8 @@ int main(int argc, char **argv) {
         Print("many photos, unscaled", manyUnscaled, many.dir + "/unscaled/album.pdf");
         manyOk = manyScaled.ms >= 0 && manyUnscaled.ms >= 0;
     }
+    const bool progressiveOk = RunProgressive(o, ParseProgressiveOptions(argc, argv), scaled, unscaled);
     const bool ok = scaled.ms >= 0 && unscaled.ms >= 0 && plain.ms >= 0 && proxyScaled.ms >= 0 &&
-                    proxyUnscaled.ms >= 0 && manyOk && same;
+                    proxyUnscaled.ms >= 0 && manyOk && same && progressiveOk;
     return ok ? 0 : 1;
 }

@@ -1,10 +1,13 @@
 #include "photos/PhotoImageIO.h"
 
+#include "photos/JpegRows.h"
+
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <mutex>
 
 namespace photos {
@@ -63,6 +66,32 @@ QImage LoadPhotoScaled(const QString &path, const QSize &size) {
     if (image.size() != size)
         image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;
+}
+
+qint64 DecodingMemory(const QString &path, const QSize &size) {
+    if (path.isEmpty())
+        return 0;
+    QImageReader reader(path);
+    PrepareReader(reader);
+    const QSize stored = reader.size();
+    if (!PhotoSizeAllowed(stored))
+        return 0;
+    const QImage::Format format = reader.imageFormat();
+    const qint64 depth = format == QImage::Format_Invalid ? 8 : std::max(1, QImage::toPixelFormat(format).bitsPerPixel() / 8);
+    qint64 bytes = qint64(stored.width()) * stored.height() * depth + qint64(size.width()) * size.height() * 4;
+    if (LooksLikeJpeg(path)) {
+        JpegRowReader jpeg;
+        if (jpeg.Open(path))
+            bytes += jpeg.DecoderMemory(8);
+    }
+    return bytes;
+}
+
+qint64 EncodedPictureEstimate(const QString &path, const QSize &stored, const QSize &picture) {
+    const qint64 pixels = qint64(picture.width()) * picture.height();
+    const qint64 storedPixels = std::max<qint64>(1, qint64(stored.width()) * stored.height());
+    const double bytesPerPixel = double(QFileInfo(path).size()) / double(storedPixels);
+    return std::min<qint64>(pixels / 2, qint64(double(pixels) * bytesPerPixel * 1.5)) + 64 * 1024;
 }
 
 QImage LoadPhotoFull(const QString &path, QByteArray *format) {

@@ -32,6 +32,16 @@ QSize ReadPhotoSize(const QString &path);
 // and for a photo whose header does not give an allowed size.
 QImage LoadPhotoScaled(const QString &path, const QSize &size);
 
+// What decoding the photo whole to `size` (LoadPhotoScaled) holds at its peak, from its header:
+// the decoded bitmap at the stored size, the scaled copy and, for a multi-scan JPEG, libjpeg's
+// coefficient image. 0 when the photo cannot be read.
+qint64 DecodingMemory(const QString &path, const QSize &size);
+
+// About how large the scratch file's JPEG of a picture of `picture` size made from this photo
+// (of `stored` size) gets: the photo's own bytes per pixel with room to spare, at most half a
+// byte a pixel (generous at quality 90).
+qint64 EncodedPictureEstimate(const QString &path, const QSize &stored, const QSize &picture);
+
 // Decodes the photo at its stored size, when allowed. `format` receives the reader's format name
 // ("jpeg", "png"...).
 QImage LoadPhotoFull(const QString &path, QByteArray *format = nullptr);
