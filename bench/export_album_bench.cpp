@@ -10,7 +10,8 @@
 //
 // The progressive part exports the same album with the photos made progressive (losslessly, so
 // the pictures are the same), scaled and unscaled, against the baseline album's time; then a
-// few very large progressive photos, whose decoders alone hold hundreds of megabytes each.
+// few very large progressive photos, whose decoders alone hold hundreds of megabytes each. Last,
+// decompression bombs go through every place that decodes a photo, each of which must refuse them.
 //
 //   export_album_bench [--photos N] [--width W] [--height H] [--many N] [--keep]
 //                      [--progressive N] [--huge N] [--huge-width W] [--huge-height H]
@@ -20,6 +21,10 @@
 #include "bench/BenchSupport.h"
 #include "output/composer/PageComposer.h"
 #include "output/export/ExportRunner.h"
+#include "output/html/HtmlAlbumWriter.h"
+#include "photos/PhotoDrawing.h"
+#include "photos/PhotoRotation.h"
+#include "photos/ThumbnailCache.h"
 #include "photos/JpegRows.h"
 #include "photos/PhotoGeometry.h"
 #include "photos/RenderAhead.h"
@@ -27,19 +32,24 @@
 #include "platform/ProgramGlobals.h"
 #include "platform/Ui.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImageWriter>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtConcurrent>
 
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <cstdio>
 #include <numeric>
 #include <vector>
@@ -123,10 +133,14 @@ int RunProxy(const Options &o, bool scaled) {
     return bench::WritePhaseResult(o, ms, bench::CpuMs() - cpuBefore) ? 0 : 3;
 }
 
+int RunBombs(const Options &o);
+
 // Runs one variant and writes "<milliseconds> <peak kB>" to <dir>/<phase>.result.
 int RunPhase(const Options &o) {
     if (o.phase.startsWith("proxy-"))
         return RunProxy(o, o.phase == "proxy-scaled");
+    if (o.phase == "bombs")
+        return RunBombs(o);
     const QString work = o.dir + "/" + o.phase + "/";
     G().SettingsFolder = work;
     QDir().mkpath(work);
@@ -323,6 +337,111 @@ bool RunProgressive(const Options &o, const ProgressiveOptions &p, const Measure
     return ok;
 }
 
+// ---- decompression bombs ----
+
+// A 16 x 16 JPEG whose frame header claims 65000 x 65000 pixels.
+QByteArray BombJpeg(bool progressive) {
+    QImage img(16, 16, QImage::Format_RGB32);
+    img.fill(QColor(90, 120, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(img);
+    const qsizetype sof = bytes.indexOf(QByteArray(progressive ? "\xFF\xC2" : "\xFF\xC0", 2));
+    if (sof < 0)
+        return {};
+    for (int i = 0; i < 4; ++i)
+        bytes[sof + 5 + i] = char(i % 2 ? 0xE8 : 0xFD); // 0xFDE8 = 65000
+    return bytes;
+}
+
+// Every place that decodes a photo, given the two bombs: each must refuse them as unreadable at
+// once. Prints each place's time; the parent prints the peak memory of them all.
+int RunBombs(const Options &o) {
+    const QString work = o.dir + "/bombs/";
+    QDir().mkpath(work + "temp/");
+    G().SettingsFolder = work;
+    G().TempFolder = work + "temp/";
+    const QStringList bombs = {work + "bomb-baseline.jpg", work + "bomb-progressive.jpg"};
+    for (int i = 0; i < 2; ++i) {
+        QFile f(bombs.at(i));
+        if (!f.open(QIODevice::WriteOnly) || f.write(BombJpeg(i == 1)) <= 0)
+            return 3;
+    }
+    const QString good = PhotoPath(o.dir, 0);
+    platform::ScopedScriptedUi ui;
+    const platform::PinnedClock clock(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)));
+
+    const auto album = [&](int mode, bool scaled) {
+        Options one = o;
+        one.photos = 0;
+        exporting::ExportRequest r = AlbumRequest(one, work, scaled);
+        r.Mode = mode;
+        r.PhotoFiles = {bombs.at(0), bombs.at(1), good};
+        r.PhotoTitles = {"a", "b", "c"};
+        r.PhotoDescriptions = {"", "", ""};
+        r.TitlePagePhotos = r.PhotoFiles;
+        r.FileName = r.HtmlFileName = scaled ? "scaled" : "unscaled";
+        r.HtmlFolder = work;
+        composer::AlbumPageComposer composer;
+        exporting::ExportProgress progress;
+        exporting::ExportRunner runner(composer, progress);
+        runner.HtmlWriter = html::HtmlAlbumWriter().AsExportHook();
+        const exporting::ExportOutcome outcome = runner.Run(r);
+        return outcome.createdFiles.size() == 1 && outcome.failedPhotos == bombs;
+    };
+    const auto each = [&](const std::function<bool(const QString &)> &refuses) {
+        return std::all_of(bombs.begin(), bombs.end(), refuses);
+    };
+    struct Place {
+        const char *name;
+        std::function<bool()> refused;
+    };
+    const Place places[] = {
+        {"PDF album with title page, scaled", [&] { return album(exporting::ModePdfAlbum, true); }},
+        {"PDF album with title page, unscaled", [&] { return album(exporting::ModePdfAlbum, false); }},
+        {"HTML album", [&] { return album(exporting::ModeHtmlAlbum, true); }},
+        {"thumbnail",
+         [&] {
+             return each([&](const QString &b) { return MakeThumbnail(b, work + "thumb.bmp", work, 250, 250).isEmpty(); });
+         }},
+        {"preview",
+         [&] {
+             return each([&](const QString &b) {
+                 QImage canvas(400, 300, QImage::Format_RGB32);
+                 QPainter painter(&canvas);
+                 PhotoBoxResult result;
+                 DrawPhotoInRect(painter, canvas.rect(), b, b, PhotoBoxStyle{}, PlaceholderUnreadable, &result);
+                 return result.imageSize.isEmpty();
+             });
+         }},
+        {"rotation",
+         [&] {
+             return each([&](const QString &b) {
+                 return RotateFlipPhotoWithBackup(b, 1, work + "temp/") == PhotoRotationResult::NotModified;
+             });
+         }},
+    };
+    bool allRefused = true;
+    const qint64 cpuBefore = bench::CpuMs();
+    QElapsedTimer total;
+    total.start();
+    for (const Place &place : places) {
+        QElapsedTimer timer;
+        timer.start();
+        const bool refused = place.refused();
+        std::printf("bomb in %-27s %s in %.3f s\n", place.name, refused ? "refused" : "NOT REFUSED",
+                    timer.elapsed() / 1000.0);
+        std::fflush(stdout);
+        allRefused = allRefused && refused;
+    }
+    if (!allRefused)
+        return 4;
+    return bench::WritePhaseResult(o, total.elapsed(), bench::CpuMs() - cpuBefore) ? 0 : 3;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -375,8 +494,14 @@ int main(int argc, char **argv) {
         Print("many photos, unscaled", manyUnscaled, many.dir + "/unscaled/album.pdf");
         manyOk = manyScaled.ms >= 0 && manyUnscaled.ms >= 0;
     }
+    std::printf("\nDecompression bombs: 16 x 16 JPEGs claiming 65000 x 65000, baseline and progressive, in\n"
+                "albums of them and one good photo, and in the photo list's places\n");
+    std::fflush(stdout);
+    const Measured bombs = bench::RunChild(o, "bombs");
+    Print("all places, refusing the bombs", bombs);
+
     const bool progressiveOk = RunProgressive(o, ParseProgressiveOptions(argc, argv), scaled, unscaled);
     const bool ok = scaled.ms >= 0 && unscaled.ms >= 0 && plain.ms >= 0 && proxyScaled.ms >= 0 &&
-                    proxyUnscaled.ms >= 0 && manyOk && same && progressiveOk;
+                    proxyUnscaled.ms >= 0 && manyOk && same && progressiveOk && bombs.ms >= 0;
     return ok ? 0 : 1;
 }
