@@ -22,12 +22,12 @@
 #include "output/composer/PageComposer.h"
 #include "output/export/ExportRunner.h"
 #include "output/html/HtmlAlbumWriter.h"
-#include "photos/PhotoDrawing.h"
-#include "photos/PhotoRotation.h"
-#include "photos/ThumbnailCache.h"
 #include "photos/JpegRows.h"
+#include "photos/PhotoDrawing.h"
 #include "photos/PhotoGeometry.h"
+#include "photos/PhotoRotation.h"
 #include "photos/RenderAhead.h"
+#include "photos/ThumbnailCache.h"
 #include "platform/Clock.h"
 #include "platform/ProgramGlobals.h"
 #include "platform/Ui.h"
@@ -49,8 +49,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <numeric>
 #include <vector>
 
@@ -263,8 +263,8 @@ bool MakeProgressivePhotos(const Options &source, const Options &target) {
 
 void PrintAgainstBaseline(const char *name, const Measured &ours, const Measured &baseline) {
     const auto ratio = [](qint64 a, qint64 b) { return b > 0 ? double(a) / b : 0.0; };
-    std::printf("%-36s %.2f x the baseline album (processor time: %.2f x)\n", name, ratio(ours.ms, baseline.ms),
-                ratio(ours.cpuMs, baseline.cpuMs));
+    std::printf("%-36s %.2f x the baseline album (processor time: %.2f x)\n", name,
+                ratio(ours.ms, baseline.ms), ratio(ours.cpuMs, baseline.cpuMs));
     std::fflush(stdout);
 }
 
@@ -308,7 +308,8 @@ bool RunProgressive(const Options &o, const ProgressiveOptions &p, const Measure
                                                 .arg(o.height)),
                                  progressive, scaled, unscaled);
         // The same coefficients give the same pictures: the files must not differ.
-        const bool same = FileDigest(base.dir + "/scaled/album.pdf") == FileDigest(progressive.dir + "/scaled/album.pdf");
+        const bool same =
+            FileDigest(base.dir + "/scaled/album.pdf") == FileDigest(progressive.dir + "/scaled/album.pdf");
         std::printf("%-36s %s\n", "same file as from baseline photos", same ? "yes" : "NO");
         ok = ok && same;
     }
@@ -405,7 +406,9 @@ int RunBombs(const Options &o) {
         {"HTML album", [&] { return album(exporting::ModeHtmlAlbum, true); }},
         {"thumbnail",
          [&] {
-             return each([&](const QString &b) { return MakeThumbnail(b, work + "thumb.bmp", work, 250, 250).isEmpty(); });
+             return each([&](const QString &b) {
+                 return MakeThumbnail(b, work + "thumb.bmp", work, 250, 250).isEmpty();
+             });
          }},
         {"preview",
          [&] {
@@ -413,7 +416,8 @@ int RunBombs(const Options &o) {
                  QImage canvas(400, 300, QImage::Format_RGB32);
                  QPainter painter(&canvas);
                  PhotoBoxResult result;
-                 DrawPhotoInRect(painter, canvas.rect(), b, b, PhotoBoxStyle{}, PlaceholderUnreadable, &result);
+                 DrawPhotoInRect(painter, canvas.rect(), b, b, PhotoBoxStyle{}, PlaceholderUnreadable,
+                                 &result);
                  return result.imageSize.isEmpty();
              });
          }},

@@ -77,8 +77,10 @@ qint64 DecodingMemory(const QString &path, const QSize &size) {
     if (!PhotoSizeAllowed(stored))
         return 0;
     const QImage::Format format = reader.imageFormat();
-    const qint64 depth = format == QImage::Format_Invalid ? 8 : std::max(1, QImage::toPixelFormat(format).bitsPerPixel() / 8);
-    qint64 bytes = qint64(stored.width()) * stored.height() * depth + qint64(size.width()) * size.height() * 4;
+    const qint64 depth =
+        format == QImage::Format_Invalid ? 8 : std::max(1, QImage::toPixelFormat(format).bitsPerPixel() / 8);
+    qint64 bytes =
+        qint64(stored.width()) * stored.height() * depth + qint64(size.width()) * size.height() * 4;
     if (LooksLikeJpeg(path)) {
         JpegRowReader jpeg;
         if (jpeg.Open(path))

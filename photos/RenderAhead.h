@@ -75,8 +75,8 @@ private:
         explicit Entry(RenderRequest r) : request(std::move(r)) {}
         RenderRequest request;
         QFuture<EncodedPicture> picture;
-        qint64 price = -1;  // Memory(), once asked
-        qint64 held = 0;    // what the finished picture holds while it waits
+        qint64 price = -1; // Memory(), once asked
+        qint64 held = 0;   // what the finished picture holds while it waits
         bool started = false;
         bool finished = false;
         bool dropped = false; // taken or skipped: no longer counted once finished

@@ -21,7 +21,8 @@ QImage Textured(int w, int h) {
             s = s * 1664525u + 1013904223u;
             const int noise = int(s >> 26) - 32;
             img.setPixel(x, y,
-                         qRgb(qBound(0, 50 + 150 * x / w + noise, 255), qBound(0, 70 + 140 * y / h + noise, 255),
+                         qRgb(qBound(0, 50 + 150 * x / w + noise, 255),
+                              qBound(0, 70 + 140 * y / h + noise, 255),
                               qBound(0, 200 - 120 * (x + y) / (w + h) + noise, 255)));
         }
     return img;
@@ -102,11 +103,11 @@ std::vector<Damage> Damages() {
         {"cut after a tenth of the scan", cutAt(0.1)},
         {"cut in the middle of the scan", cutAt(0.5)},
         {"end of image missing", [](const QByteArray &d) { return d.left(d.size() - 2); }},
-        {"zeros after a third", [](const QByteArray &d) { return d.left(d.size() / 3) + QByteArray(64, '\0'); }},
+        {"zeros after a third",
+         [](const QByteArray &d) { return d.left(d.size() / 3) + QByteArray(64, '\0'); }},
         {"garbage after the end", [](const QByteArray &d) { return d + QByteArray(100, '\x5A'); }},
-        {"not a JPEG past its start", [](const QByteArray &) {
-             return QByteArrayLiteral("\xFF\xD8\xFF\xE0 not a JPEG at all");
-         }},
+        {"not a JPEG past its start",
+         [](const QByteArray &) { return QByteArrayLiteral("\xFF\xD8\xFF\xE0 not a JPEG at all"); }},
     };
 }
 
@@ -129,7 +130,8 @@ TEST_F(PhotoFixture, DamagedJpegsAreTakenOrRefusedAlikeOnBothRoads) {
                 SCOPED_TRACE(std::string(progressive ? "progressive, " : "baseline, ") + damage.name + ", " +
                              size.name);
                 const auto encode = [&](photos::RenderPath road) {
-                    return photos::EncodeCaptionedPicture(path, size.maxWidth, size.maxHeight, true, {}, road);
+                    return photos::EncodeCaptionedPicture(path, size.maxWidth, size.maxHeight, true, {},
+                                                          road);
                 };
                 const photos::EncodedPicture whole = encode(photos::RenderPath::WholeBitmap);
                 const photos::EncodedPicture strips = encode(photos::RenderPath::Strips);

@@ -50,8 +50,11 @@ std::vector<Place> DecodingPlaces() {
         {"header", [](const QString &p, const QString &) { return photos::ReadPhotoSize(p).isEmpty(); }},
         {"row reader", [](const QString &p, const QString &) { return !photos::JpegRowReader().Open(p); }},
         {"scaled decoding",
-         [](const QString &p, const QString &) { return photos::LoadPhotoScaled(p, QSize(100, 100)).isNull(); }},
-        {"full decoding", [](const QString &p, const QString &) { return photos::LoadPhotoFull(p).isNull(); }},
+         [](const QString &p, const QString &) {
+             return photos::LoadPhotoScaled(p, QSize(100, 100)).isNull();
+         }},
+        {"full decoding",
+         [](const QString &p, const QString &) { return photos::LoadPhotoFull(p).isNull(); }},
         {"PDF album picture, scaled",
          [](const QString &p, const QString &) {
              double w = -1, h = -1;
@@ -85,7 +88,9 @@ std::vector<Place> DecodingPlaces() {
              return photos::ComposeCaptionedPicture(p, 900, 600, true, {}).picture.isNull();
          }},
         {"thumbnail",
-         [](const QString &p, const QString &d) { return MakeThumbnail(p, d + "thumb.bmp", d, 250, 250).isEmpty(); }},
+         [](const QString &p, const QString &d) {
+             return MakeThumbnail(p, d + "thumb.bmp", d, 250, 250).isEmpty();
+         }},
         {"preview",
          [](const QString &p, const QString &) {
              QImage canvas(200, 150, QImage::Format_RGB32);
@@ -123,8 +128,11 @@ TEST_F(PhotoFixture, PixelLimitIsTwoHundredFiftySixMegapixels) {
         int width, height;
         bool allowed;
     };
-    const Case cases[] = {{16384, 16384, true}, {16385, 16384, false}, {65000, 4129, true},
-                          {65000, 4130, false}, {65500, 1, true}};
+    const Case cases[] = {{16384, 16384, true},
+                          {16385, 16384, false},
+                          {65000, 4129, true},
+                          {65000, 4130, false},
+                          {65500, 1, true}};
     for (const Case &c : cases)
         for (const bool progressive : {false, true}) {
             SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) +

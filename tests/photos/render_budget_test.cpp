@@ -26,8 +26,11 @@ QString SaveJpeg(const QString &path, int w, int h, bool progressive) {
 // libjpeg's whole coefficient image of a 4:2:0 photo: 64 two-byte coefficients per 8 x 8 block
 // of the luma, and of each of the two chroma planes at half size both ways.
 qint64 CoefficientImage(int w, int h) {
-    const auto blocks = [](int n, int multiple) { return ((n + 7) / 8 + multiple - 1) / multiple * multiple; };
-    return qint64(blocks(w, 2)) * blocks(h, 2) * 128 + 2 * qint64(blocks((w + 1) / 2, 1)) * blocks((h + 1) / 2, 1) * 128;
+    const auto blocks = [](int n, int multiple) {
+        return ((n + 7) / 8 + multiple - 1) / multiple * multiple;
+    };
+    return qint64(blocks(w, 2)) * blocks(h, 2) * 128 +
+           2 * qint64(blocks((w + 1) / 2, 1)) * blocks((h + 1) / 2, 1) * 128;
 }
 
 } // namespace
