@@ -371,7 +371,12 @@ int RunBombs(const Options &o) {
         if (!f.open(QIODevice::WriteOnly) || f.write(BombJpeg(i == 1)) <= 0)
             return 3;
     }
-    const QString good = PhotoPath(o.dir, 0);
+    // A small good photo, so that each album is written and its time is the bombs'.
+    const QString good = work + "good.jpg";
+    QImage small(64, 48, QImage::Format_RGB32);
+    small.fill(QColor(200, 160, 90));
+    if (!small.save(good, "jpeg", 90))
+        return 3;
     platform::ScopedScriptedUi ui;
     const platform::PinnedClock clock(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)));
 
