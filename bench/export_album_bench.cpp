@@ -272,13 +272,21 @@ void PrintAgainstBaseline(const char *name, const Measured &ours, const Measured
 bool RunProgressiveAlbum(const char *title, const Options &progressive, const Measured &baseScaled,
                          const Measured &baseUnscaled) {
     std::printf("\n%s\n", title);
+    // The limit proxy on these photos decodes them on all cores whatever the memory: the floor
+    // that libjpeg's progressive decoding sets.
     const Measured scaled = bench::RunChild(progressive, "scaled");
     Print("progressive, scaled to 900 x 600", scaled, progressive.dir + "/scaled/album.pdf");
     PrintAgainstBaseline("progressive, scaled", scaled, baseScaled);
+    const Measured proxyScaled = bench::RunChild(progressive, "proxy-scaled");
+    Print("limit proxy, progressive, scaled", proxyScaled);
+    PrintRatio("progressive scaled export", scaled, proxyScaled);
     const Measured unscaled = bench::RunChild(progressive, "unscaled");
     Print("progressive, unscaled", unscaled, progressive.dir + "/unscaled/album.pdf");
     PrintAgainstBaseline("progressive, unscaled", unscaled, baseUnscaled);
-    return scaled.ms >= 0 && unscaled.ms >= 0;
+    const Measured proxyUnscaled = bench::RunChild(progressive, "proxy-unscaled");
+    Print("limit proxy, progressive, unscaled", proxyUnscaled);
+    PrintRatio("progressive unscaled export", unscaled, proxyUnscaled);
+    return scaled.ms >= 0 && unscaled.ms >= 0 && proxyScaled.ms >= 0 && proxyUnscaled.ms >= 0;
 }
 
 // The progressive part: the album's photos made progressive (or an album of its own), then a few

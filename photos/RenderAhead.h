@@ -46,7 +46,7 @@ struct RenderRequest {
 };
 
 // Memory that the pictures rendered ahead may hold at once, unless the caller sets another.
-constexpr qint64 kRenderAheadBudget = 192ll * 1024 * 1024;
+constexpr qint64 kRenderAheadBudget = 200ll * 1024 * 1024;
 
 class RenderAhead {
 public:
