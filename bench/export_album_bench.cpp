@@ -10,31 +10,49 @@
 // measured beside the scaled PDF album; its photo files are compared with the whole-bitmap
 // renderer's.
 //
+// The progressive part exports the same album with the photos made progressive (losslessly, so
+// the pictures are the same), scaled and unscaled, against the baseline album's time; then a
+// few very large progressive photos, whose decoders alone hold hundreds of megabytes each. Last,
+// decompression bombs go through every place that decodes a photo, each of which must refuse them.
+//
 //   export_album_bench [--photos N] [--width W] [--height H] [--many N] [--keep]
-//   (defaults: 24 photos of 4000 x 3000, 1000 small photos of 640 x 480)
+//                      [--progressive N] [--huge N] [--huge-width W] [--huge-height H]
+//   (defaults: 24 photos of 4000 x 3000, 1000 small photos of 640 x 480; progressive: the same
+//   photos (--progressive N takes N photos of the album's size instead, 0 leaves the part out),
+//   8 huge photos of 12000 x 9000)
 #include "bench/BenchSupport.h"
 #include "output/composer/PageComposer.h"
 #include "output/export/ExportRunner.h"
 #include "output/html/HtmlAlbumWriter.h"
 #include "photos/JpegRows.h"
+#include "photos/PhotoDrawing.h"
 #include "photos/PhotoGeometry.h"
+#include "photos/PhotoRotation.h"
 #include "photos/RenderAhead.h"
+#include "photos/ThumbnailCache.h"
 #include "platform/Clock.h"
 #include "platform/ProgramGlobals.h"
 #include "platform/Ui.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImageWriter>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtConcurrent>
 
+#include <jpeglib.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <numeric>
 #include <vector>
 
@@ -117,6 +135,8 @@ int RunProxy(const Options &o, bool scaled) {
     return bench::WritePhaseResult(o, ms, bench::CpuMs() - cpuBefore) ? 0 : 3;
 }
 
+int RunBombs(const Options &o);
+
 // ---- The HTML album ----
 
 // The request the export dialog makes in its HTML mode with its default settings.
@@ -187,6 +207,8 @@ int RunPhase(const Options &o) {
         return RunProxy(o, o.phase == "proxy-scaled");
     if (o.phase.startsWith("html"))
         return RunHtmlPhase(o);
+    if (o.phase == "bombs")
+        return RunBombs(o);
     const QString work = o.dir + "/" + o.phase + "/";
     G().SettingsFolder = work;
     QDir().mkpath(work);
@@ -234,6 +256,275 @@ void PrintRatio(const char *name, const Measured &ours, const Measured &limit) {
     std::printf("%-36s %.2f x the limit proxy (processor time: %.2f x)\n", name, ratio(ours.ms, limit.ms),
                 ratio(ours.cpuMs, limit.cpuMs));
     std::fflush(stdout);
+}
+
+// ---- progressive photos ----
+
+struct ProgressiveOptions {
+    int photos = -1; // -1: the album's own photos
+    int huge = 8;
+    int hugeWidth = 12000;
+    int hugeHeight = 9000;
+};
+
+ProgressiveOptions ParseProgressiveOptions(int argc, char **argv) {
+    ProgressiveOptions p;
+    for (int i = 1; i + 1 < argc; ++i) {
+        const QByteArray key = argv[i];
+        const int value = QByteArray(argv[i + 1]).toInt();
+        if (key == "--progressive")
+            p.photos = value;
+        else if (key == "--huge")
+            p.huge = value;
+        else if (key == "--huge-width")
+            p.hugeWidth = value;
+        else if (key == "--huge-height")
+            p.hugeHeight = value;
+    }
+    return p;
+}
+
+// Rewrites a JPEG as a progressive one with the same coefficients (the pixels stay the same).
+bool MakeProgressive(const QString &from, const QString &to) {
+    FILE *in = std::fopen(QFile::encodeName(from).constData(), "rb");
+    FILE *out = std::fopen(QFile::encodeName(to).constData(), "wb");
+    bool ok = in && out;
+    if (ok) {
+        jpeg_decompress_struct d;
+        jpeg_compress_struct c;
+        jpeg_error_mgr de, ce;
+        d.err = jpeg_std_error(&de);
+        c.err = jpeg_std_error(&ce);
+        jpeg_create_decompress(&d);
+        jpeg_create_compress(&c);
+        jpeg_stdio_src(&d, in);
+        jpeg_read_header(&d, TRUE);
+        jvirt_barray_ptr *coefficients = jpeg_read_coefficients(&d);
+        jpeg_stdio_dest(&c, out);
+        jpeg_copy_critical_parameters(&d, &c);
+        jpeg_simple_progression(&c);
+        jpeg_write_coefficients(&c, coefficients);
+        jpeg_finish_compress(&c);
+        jpeg_finish_decompress(&d);
+        jpeg_destroy_compress(&c);
+        jpeg_destroy_decompress(&d);
+    }
+    if (in)
+        std::fclose(in);
+    if (out)
+        ok = std::fclose(out) == 0 && ok;
+    return ok;
+}
+
+// The photos of `source` made progressive into <target.dir>/photos, on all cores.
+bool MakeProgressivePhotos(const Options &source, const Options &target) {
+    QDir().mkpath(target.dir + "/photos");
+    std::vector<int> indexes(size_t(target.photos));
+    std::iota(indexes.begin(), indexes.end(), 0);
+    std::atomic<int> failed{0};
+    QtConcurrent::blockingMap(indexes, [&](int i) {
+        if (!MakeProgressive(PhotoPath(source.dir, i), PhotoPath(target.dir, i)))
+            ++failed;
+    });
+    return failed == 0;
+}
+
+void PrintAgainstBaseline(const char *name, const Measured &ours, const Measured &baseline) {
+    const auto ratio = [](qint64 a, qint64 b) { return b > 0 ? double(a) / b : 0.0; };
+    std::printf("%-36s %.2f x the baseline album (processor time: %.2f x)\n", name,
+                ratio(ours.ms, baseline.ms), ratio(ours.cpuMs, baseline.cpuMs));
+    std::fflush(stdout);
+}
+
+// One album of progressive photos, scaled and unscaled, against the same album in baseline photos.
+bool RunProgressiveAlbum(const char *title, const Options &progressive, const Measured &baseScaled,
+                         const Measured &baseUnscaled) {
+    std::printf("\n%s\n", title);
+    // The limit proxy on these photos decodes them on all cores whatever the memory: the floor
+    // that libjpeg's progressive decoding sets.
+    const Measured scaled = bench::RunChild(progressive, "scaled");
+    Print("progressive, scaled to 900 x 600", scaled, progressive.dir + "/scaled/album.pdf");
+    PrintAgainstBaseline("progressive, scaled", scaled, baseScaled);
+    const Measured proxyScaled = bench::RunChild(progressive, "proxy-scaled");
+    Print("limit proxy, progressive, scaled", proxyScaled);
+    PrintRatio("progressive scaled export", scaled, proxyScaled);
+    const Measured unscaled = bench::RunChild(progressive, "unscaled");
+    Print("progressive, unscaled", unscaled, progressive.dir + "/unscaled/album.pdf");
+    PrintAgainstBaseline("progressive, unscaled", unscaled, baseUnscaled);
+    const Measured proxyUnscaled = bench::RunChild(progressive, "proxy-unscaled");
+    Print("limit proxy, progressive, unscaled", proxyUnscaled);
+    PrintRatio("progressive unscaled export", unscaled, proxyUnscaled);
+    return scaled.ms >= 0 && unscaled.ms >= 0 && proxyScaled.ms >= 0 && proxyUnscaled.ms >= 0;
+}
+
+// The progressive part: the album's photos made progressive (or an album of its own), then a few
+// huge progressive photos.
+bool RunProgressive(const Options &o, const ProgressiveOptions &p, const Measured &baseScaled,
+                    const Measured &baseUnscaled) {
+    bool ok = true;
+    if (p.photos != 0) {
+        Options base = o;
+        Measured scaled = baseScaled, unscaled = baseUnscaled;
+        if (p.photos > 0 && p.photos != o.photos) {
+            base.photos = p.photos;
+            base.dir = o.dir + "/progressive-base";
+            std::printf("\n");
+            bench::GeneratePhotos(base);
+            scaled = bench::RunChild(base, "scaled");
+            Print("baseline album, scaled", scaled, base.dir + "/scaled/album.pdf");
+            unscaled = bench::RunChild(base, "unscaled");
+            Print("baseline album, unscaled", unscaled, base.dir + "/unscaled/album.pdf");
+        }
+        Options progressive = base;
+        progressive.dir = o.dir + "/progressive";
+        ok = MakeProgressivePhotos(base, progressive) &&
+             RunProgressiveAlbum(qPrintable(QString("%1 progressive photos of %2 x %3")
+                                                .arg(progressive.photos)
+                                                .arg(o.width)
+                                                .arg(o.height)),
+                                 progressive, scaled, unscaled);
+        // The same coefficients give the same pictures: the files must not differ.
+        const bool same =
+            FileDigest(base.dir + "/scaled/album.pdf") == FileDigest(progressive.dir + "/scaled/album.pdf");
+        std::printf("%-36s %s\n", "same file as from baseline photos", same ? "yes" : "NO");
+        ok = ok && same;
+    }
+    if (p.huge > 0) {
+        Options huge = o;
+        huge.photos = p.huge;
+        huge.width = p.hugeWidth;
+        huge.height = p.hugeHeight;
+        huge.dir = o.dir + "/huge-base";
+        std::printf("\n");
+        bench::GeneratePhotos(huge);
+        Options progressive = huge;
+        progressive.dir = o.dir + "/huge";
+        ok = MakeProgressivePhotos(huge, progressive) && ok;
+        for (int i = 0; i < huge.photos; ++i)
+            QFile::remove(PhotoPath(huge.dir, i));
+        std::printf("\n%d progressive photos of %d x %d\n", huge.photos, huge.width, huge.height);
+        const photos::RenderRequest one{PhotoPath(progressive.dir, 0), kMaxWidth, kMaxHeight, true, {}};
+        std::printf("%-36s %7.1f MB (render-ahead budget %.1f MB + one photo's render %.1f MB)\n",
+                    "memory allowed", (photos::kRenderAheadBudget + one.Memory()) / (1024.0 * 1024.0),
+                    photos::kRenderAheadBudget / (1024.0 * 1024.0), one.Memory() / (1024.0 * 1024.0));
+        const Measured scaled = bench::RunChild(progressive, "scaled");
+        Print("huge progressive, scaled", scaled, progressive.dir + "/scaled/album.pdf");
+        ok = ok && scaled.ms >= 0;
+    }
+    return ok;
+}
+
+// ---- decompression bombs ----
+
+// A 16 x 16 JPEG whose frame header claims 65000 x 65000 pixels.
+QByteArray BombJpeg(bool progressive) {
+    QImage img(16, 16, QImage::Format_RGB32);
+    img.fill(QColor(90, 120, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    writer.write(img);
+    const qsizetype sof = bytes.indexOf(QByteArray(progressive ? "\xFF\xC2" : "\xFF\xC0", 2));
+    if (sof < 0)
+        return {};
+    for (int i = 0; i < 4; ++i)
+        bytes[sof + 5 + i] = char(i % 2 ? 0xE8 : 0xFD); // 0xFDE8 = 65000
+    return bytes;
+}
+
+// Every place that decodes a photo, given the two bombs: each must refuse them as unreadable at
+// once. Prints each place's time; the parent prints the peak memory of them all.
+int RunBombs(const Options &o) {
+    const QString work = o.dir + "/bombs/";
+    QDir().mkpath(work + "temp/");
+    G().SettingsFolder = work;
+    G().TempFolder = work + "temp/";
+    const QStringList bombs = {work + "bomb-baseline.jpg", work + "bomb-progressive.jpg"};
+    for (int i = 0; i < 2; ++i) {
+        QFile f(bombs.at(i));
+        if (!f.open(QIODevice::WriteOnly) || f.write(BombJpeg(i == 1)) <= 0)
+            return 3;
+    }
+    // A small good photo, so that each album is written and its time is the bombs'.
+    const QString good = work + "good.jpg";
+    QImage small(64, 48, QImage::Format_RGB32);
+    small.fill(QColor(200, 160, 90));
+    if (!small.save(good, "jpeg", 90))
+        return 3;
+    platform::ScopedScriptedUi ui;
+    const platform::PinnedClock clock(QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)));
+
+    const auto album = [&](int mode, bool scaled) {
+        Options one = o;
+        one.photos = 0;
+        exporting::ExportRequest r = AlbumRequest(one, work, scaled);
+        r.Mode = mode;
+        r.PhotoFiles = {bombs.at(0), bombs.at(1), good};
+        r.PhotoTitles = {"a", "b", "c"};
+        r.PhotoDescriptions = {"", "", ""};
+        r.TitlePagePhotos = r.PhotoFiles;
+        r.FileName = r.HtmlFileName = scaled ? "scaled" : "unscaled";
+        r.HtmlFolder = work;
+        composer::AlbumPageComposer composer;
+        exporting::ExportProgress progress;
+        exporting::ExportRunner runner(composer, progress);
+        runner.HtmlWriter = html::HtmlAlbumWriter().AsExportHook();
+        const exporting::ExportOutcome outcome = runner.Run(r);
+        return outcome.createdFiles.size() == 1 && outcome.failedPhotos == bombs;
+    };
+    const auto each = [&](const std::function<bool(const QString &)> &refuses) {
+        return std::all_of(bombs.begin(), bombs.end(), refuses);
+    };
+    struct Place {
+        const char *name;
+        std::function<bool()> refused;
+    };
+    const Place places[] = {
+        {"PDF album with title page, scaled", [&] { return album(exporting::ModePdfAlbum, true); }},
+        {"PDF album with title page, unscaled", [&] { return album(exporting::ModePdfAlbum, false); }},
+        {"HTML album", [&] { return album(exporting::ModeHtmlAlbum, true); }},
+        {"thumbnail",
+         [&] {
+             return each([&](const QString &b) {
+                 return MakeThumbnail(b, work + "thumb.bmp", work, 250, 250).isEmpty();
+             });
+         }},
+        {"preview",
+         [&] {
+             return each([&](const QString &b) {
+                 QImage canvas(400, 300, QImage::Format_RGB32);
+                 QPainter painter(&canvas);
+                 PhotoBoxResult result;
+                 DrawPhotoInRect(painter, canvas.rect(), b, b, PhotoBoxStyle{}, PlaceholderUnreadable,
+                                 &result);
+                 return result.imageSize.isEmpty();
+             });
+         }},
+        {"rotation",
+         [&] {
+             return each([&](const QString &b) {
+                 return RotateFlipPhotoWithBackup(b, 1, work + "temp/") == PhotoRotationResult::NotModified;
+             });
+         }},
+    };
+    bool allRefused = true;
+    const qint64 cpuBefore = bench::CpuMs();
+    QElapsedTimer total;
+    total.start();
+    for (const Place &place : places) {
+        QElapsedTimer timer;
+        timer.start();
+        const bool refused = place.refused();
+        std::printf("bomb in %-27s %s in %.3f s\n", place.name, refused ? "refused" : "NOT REFUSED",
+                    timer.elapsed() / 1000.0);
+        std::fflush(stdout);
+        allRefused = allRefused && refused;
+    }
+    if (!allRefused)
+        return 4;
+    return bench::WritePhaseResult(o, total.elapsed(), bench::CpuMs() - cpuBefore) ? 0 : 3;
 }
 
 } // namespace
@@ -297,7 +588,15 @@ int main(int argc, char **argv) {
         Print("many photos, unscaled", manyUnscaled, many.dir + "/unscaled/album.pdf");
         manyOk = manyScaled.ms >= 0 && manyUnscaled.ms >= 0;
     }
+    std::printf("\nDecompression bombs: 16 x 16 JPEGs claiming 65000 x 65000, baseline and progressive, in\n"
+                "albums of them and one good photo, and in the photo list's places\n");
+    std::fflush(stdout);
+    const Measured bombs = bench::RunChild(o, "bombs");
+    Print("all places, refusing the bombs", bombs);
+
+    const bool progressiveOk = RunProgressive(o, ParseProgressiveOptions(argc, argv), scaled, unscaled);
     const bool ok = scaled.ms >= 0 && unscaled.ms >= 0 && plain.ms >= 0 && proxyScaled.ms >= 0 &&
-                    proxyUnscaled.ms >= 0 && manyOk && same && htmlPlain.ms >= 0 && htmlSame;
+                    proxyUnscaled.ms >= 0 && manyOk && same && htmlPlain.ms >= 0 && htmlSame && progressiveOk &&
+                    bombs.ms >= 0;
     return ok ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 #include "photos/JpegRows.h"
 
+#include "photos/PhotoImageIO.h"
+
 #include <QFile>
 
 #include <csetjmp>
@@ -72,11 +74,47 @@ bool JpegRowReader::Open(const QString &path) {
     jpeg_stdio_src(&m->info, m->file);
     jpeg_read_header(&m->info, TRUE);
     const int components = m->info.num_components;
-    return components == 1 || components == 3 || components == 4;
+    return (components == 1 || components == 3 || components == 4) && PhotoSizeAllowed(StoredSize());
 }
 
 QSize JpegRowReader::StoredSize() const {
     return QSize(int(m->info.image_width), int(m->info.image_height));
+}
+
+QSize JpegRowReader::OutputSize(int scaleNum) {
+    if (m->failed || m->started)
+        return {};
+    if (setjmp(m->err.jump)) {
+        m->failed = true;
+        return {};
+    }
+    m->info.scale_num = scaleNum;
+    m->info.scale_denom = 8;
+    jpeg_calc_output_dimensions(&m->info);
+    return QSize(int(m->info.output_width), int(m->info.output_height));
+}
+
+bool JpegRowReader::MultiScan() const {
+    return !m->failed && jpeg_has_multiple_scans(&m->info);
+}
+
+qint64 JpegRowReader::DecoderMemory(int scaleNum) {
+    const QSize out = OutputSize(scaleNum);
+    if (out.isEmpty())
+        return 0;
+    qint64 bytes = 0;
+    const auto roundUp = [](qint64 n, qint64 m) { return (n + m - 1) / m * m; };
+    if (MultiScan()) {
+        for (int c = 0; c < m->info.num_components; ++c) {
+            const jpeg_component_info &comp = m->info.comp_info[c];
+            bytes += roundUp(comp.width_in_blocks, comp.h_samp_factor) *
+                     roundUp(comp.height_in_blocks, comp.v_samp_factor) * qint64(sizeof(JBLOCK));
+        }
+    }
+    // Row groups of every component before and after upsampling and colour conversion.
+    const qint64 rowGroup = qint64(m->info.max_v_samp_factor) * DCTSIZE;
+    bytes += qint64(out.width()) * m->info.num_components * rowGroup * 4 + qint64(out.width()) * 4;
+    return bytes + 64 * 1024;
 }
 
 QSize JpegRowReader::Start(int scaleNum) {
@@ -99,7 +137,7 @@ QSize JpegRowReader::Start(int scaleNum) {
 }
 
 QImage::Format JpegRowReader::RowFormat() const {
-    return m->info.output_components == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB32;
+    return m->info.out_color_space == JCS_GRAYSCALE ? QImage::Format_Grayscale8 : QImage::Format_RGB32;
 }
 
 bool JpegRowReader::ReadRows(uchar *dest, qsizetype bytesPerLine, int count) {
@@ -127,6 +165,27 @@ bool JpegRowReader::ReadRows(uchar *dest, qsizetype bytesPerLine, int count) {
             }
         }
     }
+    return true;
+}
+
+bool JpegRowReader::Finish() {
+    if (m->failed || !m->started)
+        return false;
+    if (setjmp(m->err.jump)) {
+        m->failed = true;
+        return false;
+    }
+    std::vector<JSAMPLE> rest;
+    while (m->info.output_scanline < m->info.output_height) {
+        rest.resize(size_t(m->info.output_width) * size_t(m->info.out_color_components == 1 ? 1 : 4));
+        JSAMPROW target = rest.data();
+        if (jpeg_read_scanlines(&m->info, &target, 1) != 1) {
+            m->failed = true;
+            return false;
+        }
+    }
+    jpeg_finish_decompress(&m->info);
+    m->started = false;
     return true;
 }
 

@@ -20,18 +20,31 @@ public:
     JpegRowReader(const JpegRowReader &) = delete;
     JpegRowReader &operator=(const JpegRowReader &) = delete;
 
-    // Reads the header. False when the file is not a JPEG libjpeg reads.
+    // Reads the header. False when the file is not a JPEG libjpeg reads, or claims more pixels
+    // than kMaxPhotoPixels.
     bool Open(const QString &path);
     // The stored size.
     QSize StoredSize() const;
+    // The size decoding at scaleNum / 8 gives, before Start.
+    QSize OutputSize(int scaleNum);
+    // Whether libjpeg holds the photo's whole coefficient image while decoding it (a progressive
+    // or other multi-scan JPEG), whatever the scale.
+    bool MultiScan() const;
+    // What libjpeg's decoder holds while decoding at scaleNum / 8, before Start: the whole
+    // coefficient image of a multi-scan photo, and its row buffers.
+    qint64 DecoderMemory(int scaleNum);
     // Decodes at scaleNum / 8 of the stored size (libjpeg's DCT scaling) and returns that size.
     QSize Start(int scaleNum);
     // The format the rows come in, as Qt's reader decodes them: Grayscale8 for one component,
-    // else RGB32 (CMYK turned into RGB as Qt does).
+    // else RGB32 (CMYK turned into RGB as Qt does). Known from Open on.
     QImage::Format RowFormat() const;
     // Decodes the next `count` rows into `dest` (rows `bytesPerLine` apart). False on a
     // decoding error; the reader then stays failed.
     bool ReadRows(uchar *dest, qsizetype bytesPerLine, int count);
+    // Decodes any rows not read yet and reads the file to its end, where libjpeg reports damage
+    // past the last row (an unknown marker in the scan data, say), as Qt's reader does after the
+    // whole picture. False when the file is damaged so that Qt's reader refuses it.
+    bool Finish();
 
 private:
     struct State;

@@ -1,13 +1,20 @@
 #include "photos/PhotoImageIO.h"
 
+#include "photos/JpegRows.h"
+
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <mutex>
 
 namespace photos {
+
+bool PhotoSizeAllowed(const QSize &size) {
+    return size.width() > 0 && size.height() > 0 && qint64(size.width()) * size.height() <= kMaxPhotoPixels;
+}
 
 void EnsurePhotoAllocationLimit() {
     static std::once_flag once;
@@ -36,7 +43,7 @@ QSize ReadPhotoSize(const QString &path) {
     if (!reader.canRead())
         return {};
     const QSize size = reader.size();
-    return size.width() > 0 && size.height() > 0 ? size : QSize();
+    return PhotoSizeAllowed(size) ? size : QSize();
 }
 
 QImage LoadPhotoScaled(const QString &path, const QSize &size) {
@@ -45,7 +52,9 @@ QImage LoadPhotoScaled(const QString &path, const QSize &size) {
     QImageReader reader(path);
     PrepareReader(reader);
     const QSize stored = reader.size();
-    if (stored.isValid() && stored != size) {
+    if (!PhotoSizeAllowed(stored))
+        return {};
+    if (stored != size) {
         // The JPEG reader turns a scaled size into libjpeg's M/8 DCT scaling (the smallest
         // scale not below the target) and smooth-scales the rest; other formats are decoded
         // whole and smooth-scaled.
@@ -59,6 +68,34 @@ QImage LoadPhotoScaled(const QString &path, const QSize &size) {
     return image;
 }
 
+qint64 DecodingMemory(const QString &path, const QSize &size) {
+    if (path.isEmpty())
+        return 0;
+    QImageReader reader(path);
+    PrepareReader(reader);
+    const QSize stored = reader.size();
+    if (!PhotoSizeAllowed(stored))
+        return 0;
+    const QImage::Format format = reader.imageFormat();
+    const qint64 depth =
+        format == QImage::Format_Invalid ? 8 : std::max(1, QImage::toPixelFormat(format).bitsPerPixel() / 8);
+    qint64 bytes =
+        qint64(stored.width()) * stored.height() * depth + qint64(size.width()) * size.height() * 4;
+    if (LooksLikeJpeg(path)) {
+        JpegRowReader jpeg;
+        if (jpeg.Open(path))
+            bytes += jpeg.DecoderMemory(8);
+    }
+    return bytes;
+}
+
+qint64 EncodedPictureEstimate(const QString &path, const QSize &stored, const QSize &picture) {
+    const qint64 pixels = qint64(picture.width()) * picture.height();
+    const qint64 storedPixels = std::max<qint64>(1, qint64(stored.width()) * stored.height());
+    const double bytesPerPixel = double(QFileInfo(path).size()) / double(storedPixels);
+    return std::min<qint64>(pixels / 2, qint64(double(pixels) * bytesPerPixel * 1.5)) + 64 * 1024;
+}
+
 QImage LoadPhotoFull(const QString &path, QByteArray *format) {
     if (path.isEmpty())
         return {};
@@ -67,6 +104,8 @@ QImage LoadPhotoFull(const QString &path, QByteArray *format) {
     // The format is known only until the reader has read.
     if (format)
         *format = reader.format();
+    if (!PhotoSizeAllowed(reader.size()))
+        return {};
     return reader.read();
 }
 

@@ -12,17 +12,38 @@ namespace photos {
 // 32 megapixels; this budget lets a 100-megapixel photo decode even at 8 bytes per pixel.
 constexpr int kPhotoAllocationLimitMB = 1024;
 
+// The most pixels a photo may have. Every reader checks the size in the file's header against it
+// before decoding anything and refuses a photo over it as unreadable: a few kilobytes can claim
+// 65000 x 65000 pixels and cost gigabytes to decode. 256 megapixels is above any camera's photo.
+constexpr qint64 kMaxPhotoPixels = 256ll * 1024 * 1024;
+
+// Whether a photo of this stored size may be decoded: not empty and not over kMaxPhotoPixels.
+bool PhotoSizeAllowed(const QSize &size);
+
 // Raises Qt's image allocation limit to kPhotoAllocationLimitMB. Every reader here calls it.
 void EnsurePhotoAllocationLimit();
 
-// The stored pixel size from the file's header; an empty size when the file cannot be read.
+// The stored pixel size from the file's header; an empty size when the file cannot be read or
+// is over kMaxPhotoPixels.
 QSize ReadPhotoSize(const QString &path);
 
 // Decodes the photo scaled to exactly `size` (aspect ratio not kept). JPEGs decode at the
-// smallest DCT scale that is still at least `size`, then a smooth scale finishes. Null on failure.
+// smallest DCT scale that is still at least `size`, then a smooth scale finishes. Null on failure
+// and for a photo whose header does not give an allowed size.
 QImage LoadPhotoScaled(const QString &path, const QSize &size);
 
-// Decodes the photo at its stored size. `format` receives the reader's format name ("jpeg", "png"...).
+// What decoding the photo whole to `size` (LoadPhotoScaled) holds at its peak, from its header:
+// the decoded bitmap at the stored size, the scaled copy and, for a multi-scan JPEG, libjpeg's
+// coefficient image. 0 when the photo cannot be read.
+qint64 DecodingMemory(const QString &path, const QSize &size);
+
+// About how large the scratch file's JPEG of a picture of `picture` size made from this photo
+// (of `stored` size) gets: the photo's own bytes per pixel with room to spare, at most half a
+// byte a pixel (generous at quality 90).
+qint64 EncodedPictureEstimate(const QString &path, const QSize &stored, const QSize &picture);
+
+// Decodes the photo at its stored size, when allowed. `format` receives the reader's format name
+// ("jpeg", "png"...).
 QImage LoadPhotoFull(const QString &path, QByteArray *format = nullptr);
 
 // The writable format named by the file's extension ("jpeg" for .jpg/.jpeg/.jpe/.jfif), or empty.

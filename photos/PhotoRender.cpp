@@ -128,6 +128,16 @@ QString ScratchFilePath() {
 
 namespace photos {
 
+qint64 PictureMemory(const QString &photoPath, const QSize &pictureSize, bool frame) {
+    if (pictureSize.isEmpty())
+        return 0;
+    if (const qint64 strips = StripsMemory(photoPath, pictureSize, frame))
+        return strips;
+    // The picture bitmap, its RGB copy for the encoder, and the encoded file.
+    const qint64 pixels = qint64(pictureSize.width()) * pictureSize.height();
+    return DecodingMemory(photoPath, PhotoBox(pictureSize, frame).size()) + pixels * 8 + pixels / 2;
+}
+
 QByteArray EncodeScratchJpeg(const QImage &picture) {
     if (picture.isNull())
         return {};

@@ -73,6 +73,12 @@ EncodedPicture EncodePictureToWidth(const QString &photoPath, int targetWidth, b
 EncodedPicture EncodePictureToHeight(const QString &photoPath, int targetHeight, bool frame,
                                      RenderPath path = RenderPath::Strips);
 
+// What making the picture of `pictureSize` from the photo holds at its peak, on the path it
+// takes (Encode*Picture): in strips, libjpeg's decoder (a multi-scan photo's whole coefficient
+// image) and a few bands; as a whole bitmap, the decoded photo and the picture. An estimate from
+// the photo's header, meant to be at or a little above the real need.
+qint64 PictureMemory(const QString &photoPath, const QSize &pictureSize, bool frame);
+
 // The scratch file's JPEG of a whole picture (baseline, quality 90, three components).
 QByteArray EncodeScratchJpeg(const QImage &picture);
 

@@ -1,6 +1,7 @@
 #include "photos/PictureStrips.h"
 
 #include "photos/JpegRows.h"
+#include "photos/PhotoImageIO.h"
 #include "photos/PicturePainting.h"
 #include "photos/SmoothRowScaler.h"
 
@@ -39,6 +40,28 @@ bool ScalesLikeQt(const QSize &decoded, QImage::Format format, const QSize &want
         return true;
     const bool farDown = hd * 2 < decoded.height() || wd * 2 < decoded.width();
     return farDown || qint64(decoded.width()) * decoded.height() >= (1 << 20);
+}
+
+// How the strips decode a photo into a box: at which DCT scale, to what size; empty when the
+// strips do not take it.
+struct StripPlan {
+    int scaleNum = 8;
+    QSize decoded;
+};
+
+StripPlan PlanStrips(JpegRowReader &reader, const QSize &box) {
+    StripPlan plan;
+    plan.scaleNum = ScaleNumFor(reader.StoredSize(), box);
+    const QSize decoded = reader.OutputSize(plan.scaleNum);
+    if (decoded.isEmpty() || (decoded != box && !ScalesLikeQt(decoded, reader.RowFormat(), box)))
+        return plan;
+    plan.decoded = decoded;
+    return plan;
+}
+
+// Source rows the scaler holds at once for each output row, at most.
+int ScalerSpan(const QSize &decoded, const QSize &box) {
+    return decoded.height() / std::max(1, box.height()) + 2;
 }
 
 // The photo's rows in order, at the size of its box: decoded, and scaled where needed.
@@ -197,11 +220,12 @@ StripResult EncodePictureInStrips(const QString &photoPath, const QSize &picture
     if (!reader.Open(photoPath))
         return StripResult::Unsupported;
     const QRect box = PhotoBox(pictureSize, frame);
-    const QSize decoded = reader.Start(ScaleNumFor(reader.StoredSize(), box.size()));
-    if (decoded.isEmpty())
-        return StripResult::Failed;
-    if (decoded != box.size() && !ScalesLikeQt(decoded, reader.RowFormat(), box.size()))
+    const StripPlan plan = PlanStrips(reader, box.size());
+    if (plan.decoded.isEmpty())
         return StripResult::Unsupported;
+    const QSize decoded = reader.Start(plan.scaleNum);
+    if (decoded != plan.decoded)
+        return StripResult::Failed;
 
     PhotoRows rows(reader, decoded, box.size());
     JpegRowWriter writer;
@@ -247,11 +271,30 @@ StripResult EncodePictureInStrips(const QString &photoPath, const QSize &picture
         if (!writer.WriteRows(band))
             return StripResult::Failed;
     }
-    if (!writer.Finish()) {
+    // The rest of the file is read as Qt's reader reads it, to refuse what it refuses.
+    if (!reader.Finish() || !writer.Finish()) {
         jpeg.clear();
         return StripResult::Failed;
     }
     return StripResult::Done;
+}
+
+qint64 StripsMemory(const QString &photoPath, const QSize &pictureSize, bool frame) {
+    if (pictureSize.isEmpty() || !LooksLikeJpeg(photoPath))
+        return 0;
+    JpegRowReader reader;
+    if (!reader.Open(photoPath))
+        return 0;
+    const QSize box = PhotoBox(pictureSize, frame).size();
+    const StripPlan plan = PlanStrips(reader, box);
+    if (plan.decoded.isEmpty())
+        return 0;
+    const qint64 rowBytes = qint64(plan.decoded.width()) * 4;
+    const qint64 window = plan.decoded == box ? 0 : rowBytes * (ScalerSpan(plan.decoded, box) + 17);
+    const qint64 pictureRowBytes = qint64(pictureSize.width()) * 4;
+    const qint64 band = std::max<qint64>(kBandBytes, pictureRowBytes * 8) * 2;
+    return reader.DecoderMemory(plan.scaleNum) + window + band +
+           EncodedPictureEstimate(photoPath, reader.StoredSize(), pictureSize);
 }
 
 } // namespace photos

@@ -23,4 +23,9 @@ enum class StripResult {
 StripResult EncodePictureInStrips(const QString &photoPath, const QSize &pictureSize, bool frame,
                                   const PhotoCaption *caption, QByteArray &jpeg);
 
+// What making the picture in strips holds at its peak: libjpeg's decoder (with a multi-scan
+// photo's whole coefficient image), the rows being scaled, a band and the encoded file. 0 when
+// the strips do not take the photo (the whole-bitmap path makes the picture).
+qint64 StripsMemory(const QString &photoPath, const QSize &pictureSize, bool frame);
+
 } // namespace photos

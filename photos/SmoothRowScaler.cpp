@@ -261,8 +261,9 @@ PairRunsAvx512(const quint32 *pixels, int from, int to, const Taps *taps, const 
 
 } // namespace
 
-// The row loops below also come in an AVX2 build, picked at run time where the processor has it.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// The row loops below also come in an AVX2 build, picked at run time where the processor has it
+// (left out in sanitizer builds, whose runtime is not ready when the resolvers run).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(VELLUMO_NO_TARGET_CLONES)
 #define VELLUMO_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #define VELLUMO_WIDE_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else

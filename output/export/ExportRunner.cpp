@@ -247,20 +247,6 @@ QString ExportRunner::photoDescription(const ExportRequest &request, int i) cons
     return request.Pdf.showDescriptions ? request.PhotoDescriptions.value(i) : QString();
 }
 
-namespace {
-
-// What one picture in flight or waiting may hold. A JPEG photo is rendered in bands and waits
-// as its encoded file (taken here as at most one byte per pixel, plus the bands); any other
-// photo holds its decoded bitmap and the composed picture while it renders.
-qint64 PictureMemory(const QString &path, const QSize &picture) {
-    const qint64 pixels = qint64(picture.width()) * picture.height();
-    if (photos::LooksLikeJpeg(path))
-        return pixels + 2 * 1024 * 1024;
-    return 3 * 4 * pixels;
-}
-
-} // namespace
-
 QList<photos::RenderRequest> ExportRunner::renderRequests(const ExportRequest &request) const {
     QList<photos::RenderRequest> renders;
     // The title page's photos first (its page comes first), then every photo page's.
@@ -278,13 +264,8 @@ QList<photos::RenderRequest> ExportRunner::renderRequests(const ExportRequest &r
 
 int ExportRunner::RenderAheadWindow(const QList<photos::RenderRequest> &renders, qint64 budget) {
     // The photos' headers are read on all cores: one after another they would hold back the start.
-    const QList<qint64> memory =
-        QtConcurrent::blockingMapped(renders, [](const photos::RenderRequest &r) -> qint64 {
-            const QSize source = photos::ReadPhotoSize(r.photoPath);
-            const QSize picture = r.toWidth ? photos::FitPhotoToWidth(source, r.maxWidth)
-                                            : photos::FitPhotoToLimits(source, r.maxWidth, r.maxHeight);
-            return PictureMemory(r.photoPath, picture);
-        });
+    const QList<qint64> memory = QtConcurrent::blockingMapped(
+        renders, [](const photos::RenderRequest &r) -> qint64 { return r.Memory(); });
     const qint64 largest =
         std::max<qint64>(1, memory.isEmpty() ? 1 : *std::max_element(memory.begin(), memory.end()));
     const int threads = std::max(1, QThread::idealThreadCount());
@@ -298,7 +279,7 @@ std::unique_ptr<photos::RenderAheadScope> ExportRunner::startRenderingAhead(cons
         return nullptr;
     QList<photos::RenderRequest> renders = renderRequests(request);
     const int window = RenderAheadWindow(renders, RenderAheadBudget);
-    return std::make_unique<photos::RenderAheadScope>(std::move(renders), window);
+    return std::make_unique<photos::RenderAheadScope>(std::move(renders), window, RenderAheadBudget);
 }
 
 void ExportRunner::createPdfAlbum(const ExportRequest &request, ExportOutcome &outcome) {

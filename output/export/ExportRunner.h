@@ -13,6 +13,7 @@
 // album's folder and the scratch file's are tried before any photo is rendered.
 #include "output/export/ExportProgress.h"
 #include "output/export/ExportRequest.h"
+#include "photos/RenderAhead.h"
 
 #include <QList>
 #include <QStringList>
@@ -43,9 +44,6 @@ struct ExportOutcome {
     QString unwrittenFile;       // the file that could not be written, which ended the run
 };
 
-// Memory that pictures rendered ahead may take at once.
-inline constexpr qint64 kRenderAheadBudget = 160ll * 1024 * 1024;
-
 // The HTML album writer (mode 5), installed by its own area. It gets the request with the size
 // limits already set on the composer.
 using HtmlAlbumWriter = std::function<void(const ExportRequest &, composer::AlbumPageComposer &,
@@ -59,7 +57,7 @@ public:
     // page is made).
     bool RenderAhead = true;
     // Memory that pictures rendered ahead may take at once.
-    qint64 RenderAheadBudget = kRenderAheadBudget;
+    qint64 RenderAheadBudget = photos::kRenderAheadBudget;
     // Mode 5; without a writer the HTML mode does nothing. It renders ahead as it chooses, and
     // reports files it cannot write by throwing platform::FileWriteError.
     HtmlAlbumWriter HtmlWriter;
@@ -71,7 +69,8 @@ public:
     static void SetPdfDocumentInfo(pdf::TPdfDocument &document, const ExportRequest &request);
     static void SetPdfProtection(pdf::TPdfDocument &document, const ExportRequest &request);
 
-    // How many of these renders may be under way or waiting at once within `budget` bytes.
+    // How many of these renders may be under way or waiting at once within `budget` bytes, each
+    // priced by what its render holds at its peak.
     static int RenderAheadWindow(const QList<photos::RenderRequest> &renders, qint64 budget);
 
 private:

@@ -26,7 +26,7 @@ public:
     QString LightboxArchive;
     // Photos rendered ahead on worker threads, within RenderAheadBudget bytes at once.
     bool RenderAhead = true;
-    qint64 RenderAheadBudget = exporting::kRenderAheadBudget;
+    qint64 RenderAheadBudget = photos::kRenderAheadBudget;
 
     // CreateHtmlAlbum. Checks the name, folder and column count first (a message, nothing
     // written), then that the folders can be written. Photos that cannot be read are left out and

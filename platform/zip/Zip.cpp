@@ -157,16 +157,11 @@ void WriteZip(const QString &archivePath, const QList<QPair<QString, QByteArray>
         Fail(Describe(archivePath, QStringLiteral("nie można utworzyć")));
     Archive archive(raw);
     for (const auto &[name, data] : entries) {
-        // The buffer is copied by libzip (freep = 0 would borrow it; keep ownership simple).
-        void *copy = malloc(size_t(std::max<qsizetype>(data.size(), 1)));
-        if (!copy)
-            Fail(Describe(archivePath, QStringLiteral("brak pamięci")));
-        memcpy(copy, data.constData(), size_t(data.size()));
-        zip_source_t *source = zip_source_buffer(archive.get(), copy, zip_uint64_t(data.size()), 1);
-        if (!source) {
-            free(copy);
+        // The data is borrowed: `entries` outlives zip_close, which is where libzip reads it.
+        zip_source_t *source =
+            zip_source_buffer(archive.get(), data.constData(), zip_uint64_t(data.size()), 0);
+        if (!source)
             Fail(Describe(archivePath, QStringLiteral("nie można dodać \"%1\"").arg(name)));
-        }
         const zip_int64_t index = zip_file_add(archive.get(), name.toUtf8().constData(), source,
                                                ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (index < 0) {

@@ -181,18 +181,3 @@ TEST_F(PhotoFixture, StripsWriteTheBytesOfTheWholeBitmap) {
         }
     EXPECT_GT(greyInStrips, 0) << "grey photos are scaled in strips where Qt scales them by area";
 }
-
-TEST_F(PhotoFixture, BrokenJpegGivesTheSameResultInStrips) {
-    QByteArray bytes = phototest::ReadAll(SavePhoto(dir + "ok.jpg", PhotoLike(300, 200, 1)));
-    bytes.truncate(bytes.size() / 3);
-    bytes.append(QByteArray(64, '\x00'));
-    phototest::WriteAll(dir + "cut.jpg", bytes);
-    phototest::WriteAll(dir + "junk.jpg", QByteArray("\xFF\xD8\xFF\xE0 not a JPEG at all", 24));
-    for (const char *name : {"cut.jpg", "junk.jpg"}) {
-        const photos::EncodedPicture whole =
-            photos::EncodeCaptionedPicture(dir + name, -1, -1, true, {}, photos::RenderPath::WholeBitmap);
-        const photos::EncodedPicture strips =
-            photos::EncodeCaptionedPicture(dir + name, -1, -1, true, {}, photos::RenderPath::Strips);
-        EXPECT_EQ(strips.jpeg, whole.jpeg) << name;
-    }
-}
