@@ -91,3 +91,43 @@ TEST_F(MonospaceExport, EveryLineStaysInsideThePage) {
         EXPECT_TRUE(testsupport::PdfText(pdf).simplified().contains(longDescription));
     }
 }
+
+TEST_F(MonospaceExport, LettersTheTitleFaceLacksAreDrawnMeasuredAndExtracted) {
+    testfonts::Folder();
+    // Vellumo Latin has ASCII and o-acute only: every other Polish letter comes from another face,
+    // which draws them wider than the plain letters the layout used to measure.
+    const QString title = QStringLiteral("Gęśń ąęńś ŚĘĄŃ łąkę");
+    const QString description =
+        QStringLiteral("Gęsi nęcą ją ęą śń ąę ńś ęń ąś ęę ńń ąą śś ęą ńę śą ąń ęś ńą śę ąę ńś ęń ąś ęę ńń ąą "
+                       "śś ęą ńę śą ąń ęś ńą śę ąę ńś ęń ąś ęę ńń ąą śś ęą ńę śą ąń ęś ńą śę ąę ńś ęń ąś "
+                       "ęę ńń ąą śś ęą ńę śą ąń ęś ńą śę ąę ńś ęń ąś łąką żółć źdźbło.");
+    auto r = exporttest::ThreePhotoAlbum(dir);
+    r.FileName = QStringLiteral("latin");
+    r.Style.title.fontName = QStringLiteral("Vellumo Latin");
+    r.Style.title.fontSize = 20;
+    r.Style.description.fontName = QStringLiteral("Vellumo Latin");
+    r.PhotoTitles[0] = title;
+    r.PhotoDescriptions[0] = description;
+    ui->AnswerQuestion(platform::Answer::No);
+    exporting::ExportRunner runner(composer, progress);
+    const auto outcome = runner.Run(r);
+    const QString pdf = G().PathAlbumyPDF + r.FileName + ".pdf";
+    ASSERT_EQ(outcome.createdFiles, QStringList{pdf});
+    ASSERT_TRUE(testsupport::QpdfClean(pdf));
+
+    const QString text = testsupport::PdfText(pdf).simplified();
+    for (const QString &expected : {r.AlbumName, title, description})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
+    const auto pages = Bboxes(pdf);
+    ASSERT_EQ(pages.size(), 4u);
+    for (size_t p = 0; p < pages.size(); ++p)
+        for (const Word &w : pages[p].words) {
+            EXPECT_GE(w.xMin, 0.0) << "page " << p + 1 << ": " << w.text.toStdString();
+            EXPECT_LE(w.xMax, pages[p].width) << "page " << p + 1 << ": " << w.text.toStdString();
+        }
+    // Every letter of the photo's page has ink.
+    const testsupport::ToolResult ink = testsupport::RunTool(
+        "/usr/bin/python3",
+        {QStringLiteral(VELLUMO_SOURCE_DIR) + "/tests/pdf/fonts/check_pdf_fonts.py", "ink", pdf, "2"});
+    EXPECT_EQ(ink.exitCode, 0) << ink.out.toStdString() << ink.err.toStdString();
+}

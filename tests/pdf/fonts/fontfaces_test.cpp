@@ -86,7 +86,8 @@ TEST_F(FontFaces, FixedPitchWidthsAgreeWhateverUPlus0000MapsTo) {
         SCOPED_TRACE(family);
         TPdfDocument doc;
         TPdfPage *page = start(doc, QString(family).remove(' ') + ".pdf", 400, 100);
-        page->SetFont(family, {}, 10, 0, false);
+        // The bytes in the font's own code page, whose letters the face has.
+        page->SetFont(family, {}, 10, 238, false);
         ASSERT_EQ(page->Text().CurrentFont().FaceName, QByteArray(family));
         const long double expected = text.size() * 6.0L; // 600 units at 10 points
         EXPECT_NEAR(static_cast<double>(page->TextWidth(bytes)), static_cast<double>(expected), 1e-3);
