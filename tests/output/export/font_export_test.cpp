@@ -1,4 +1,5 @@
-// An album whose titles and descriptions are set in fixed-pitch faces: every line stays on its page.
+// Albums whose titles and descriptions are set in fixed-pitch faces, or in a face that lacks most Polish
+// letters: every line stays on its page and reads back exactly.
 #include "output/composer/PageComposer.h"
 #include "output/export/ExportRunner.h"
 #include "platform/Ui.h"
@@ -42,7 +43,7 @@ std::vector<BboxPage> Bboxes(const QString &pdf) {
     return pages;
 }
 
-class MonospaceExport : public outputtest::OutputFixture {
+class FontExport : public outputtest::OutputFixture {
 protected:
     composer::AlbumPageComposer composer;
     exporttest::RecordingProgress progress;
@@ -51,7 +52,7 @@ protected:
 
 } // namespace
 
-TEST_F(MonospaceExport, EveryLineStaysInsideThePage) {
+TEST_F(FontExport, EveryLineStaysInsideThePage) {
     testfonts::Folder();
     const QString longDescription =
         QStringLiteral("Światła miasta odbijają się w kałużach, a nocne tramwaje suną przez Piotrkowską "
@@ -92,7 +93,7 @@ TEST_F(MonospaceExport, EveryLineStaysInsideThePage) {
     }
 }
 
-TEST_F(MonospaceExport, LettersTheTitleFaceLacksAreDrawnMeasuredAndExtracted) {
+TEST_F(FontExport, LettersTheTitleFaceLacksAreDrawnMeasuredAndExtracted) {
     testfonts::Folder();
     // Vellumo Latin has ASCII and o-acute only: every other Polish letter comes from another face,
     // which draws them wider than the plain letters the layout used to measure.
@@ -125,9 +126,11 @@ TEST_F(MonospaceExport, LettersTheTitleFaceLacksAreDrawnMeasuredAndExtracted) {
             EXPECT_GE(w.xMin, 0.0) << "page " << p + 1 << ": " << w.text.toStdString();
             EXPECT_LE(w.xMax, pages[p].width) << "page " << p + 1 << ": " << w.text.toStdString();
         }
-    // Every letter of the photo's page has ink.
-    const testsupport::ToolResult ink = testsupport::RunTool(
-        "/usr/bin/python3",
-        {QStringLiteral(VELLUMO_SOURCE_DIR) + "/tests/pdf/fonts/check_pdf_fonts.py", "ink", pdf, "2"});
-    EXPECT_EQ(ink.exitCode, 0) << ink.out.toStdString() << ink.err.toStdString();
+    // Every letter has ink.
+    for (const char *page : {"1", "2", "3", "4"}) {
+        const testsupport::ToolResult ink = testsupport::RunTool(
+            "/usr/bin/python3",
+            {QStringLiteral(VELLUMO_SOURCE_DIR) + "/tests/pdf/fonts/check_pdf_fonts.py", "ink", pdf, page});
+        EXPECT_EQ(ink.exitCode, 0) << "page " << page << ": " << ink.out.toStdString() << ink.err.toStdString();
+    }
 }
