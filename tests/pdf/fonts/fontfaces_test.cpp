@@ -77,6 +77,22 @@ bool mapsGlyphZero(const QByteArray &qdf) {
     return QRegularExpression("(^|\n)<0000> <").match(QString::fromLatin1(qdf)).hasMatch();
 }
 
+// The extent of the words pdftotext finds on page 1 with their top above `maxTop`.
+std::pair<double, double> lineExtent(const QString &pdf, double maxTop) {
+    const testsupport::ToolResult bbox =
+        testsupport::RunTool("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
+    const QRegularExpression wordRe(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)")re");
+    double xMin = 1e9, xMax = 0;
+    for (auto it = wordRe.globalMatch(QString::fromUtf8(bbox.out)); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(2).toDouble() > maxTop)
+            continue;
+        xMin = std::min(xMin, m.captured(1).toDouble());
+        xMax = std::max(xMax, m.captured(3).toDouble());
+    }
+    return {xMin, xMax};
+}
+
 } // namespace
 
 TEST_F(FontFaces, FixedPitchWidthsAgreeWhateverUPlus0000MapsTo) {
@@ -145,34 +161,9 @@ TEST_F(FontFaces, LettersTheFaceLacksComeFromAFaceThatHasThem) {
     const QByteArray qdf = uncompressed(doc.FileName);
     EXPECT_FALSE(mapsGlyphZero(qdf));
 
-    // Measured as drawn: the line's extent in the file is the measured width.
-    const testsupport::ToolResult bbox =
-        testsupport::RunTool("pdftotext", {"-bbox", "-f", "1", "-l", "1", doc.FileName, "-"});
-    const QRegularExpression wordRe(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)")re");
-    double xMin = 1e9, xMax = 0;
-    for (auto it = wordRe.globalMatch(QString::fromUtf8(bbox.out)); it.hasNext();) {
-        const auto m = it.next();
-        if (m.captured(2).toDouble() > 40) // the first line only
-            continue;
-        xMin = std::min(xMin, m.captured(1).toDouble());
-        xMax = std::max(xMax, m.captured(3).toDouble());
-    }
+    // Measured as drawn: the first line's extent in the file is the measured width.
+    const auto [xMin, xMax] = lineExtent(doc.FileName, 40);
     EXPECT_NEAR(xMax - xMin, static_cast<double>(width), 0.5);
-}
-
-// The extent of the words pdftotext finds on page 1 with their top above `maxTop`.
-std::pair<double, double> lineExtent(const QString &pdf, double maxTop) {
-    const testsupport::ToolResult bbox = testsupport::RunTool("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
-    const QRegularExpression wordRe(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)")re");
-    double xMin = 1e9, xMax = 0;
-    for (auto it = wordRe.globalMatch(QString::fromUtf8(bbox.out)); it.hasNext();) {
-        const auto m = it.next();
-        if (m.captured(2).toDouble() > maxTop)
-            continue;
-        xMin = std::min(xMin, m.captured(1).toDouble());
-        xMax = std::max(xMax, m.captured(3).toDouble());
-    }
-    return {xMin, xMax};
 }
 
 TEST_F(FontFaces, EightBitTextTakesLettersTheFaceLacksFromAFaceThatHasThem) {
