@@ -259,10 +259,7 @@ int AlbumPageComposer::WriteTextBlock(bool measureOnly, pdf::TPdfDocument &docum
     selectFont();
     // The line height comes from the same face that the page measures and embeds.
     const int lineHeight = LayoutLineHeight(PageFontFace(*page, fontFace), fontSize, bold, italic);
-    // Lines are measured without Polish diacritics, in the 8-bit system code page.
-    const LineWidthFn width = [&](const QString &line) {
-        return Trunc(PageTextWidth(*page, platform::ToSystemCodePage(StripPolishDiacritics(line))));
-    };
+    const LineWidthFn width = [&](const QString &line) { return Trunc(PageLineWidth(*page, line)); };
     const std::vector<LaidOutLine> lines = LayoutTextLines(text, right - left, alignment, width);
     int y = top;
     for (const LaidOutLine &line : lines) {

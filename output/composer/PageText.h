@@ -9,8 +9,10 @@ class TPdfPage;
 
 namespace composer {
 
-// Width of an 8-bit text in the page's current font, in points on a user-defined page.
-long double PageTextWidth(pdf::TPdfPage &page, const QByteArray &text);
+// Width of a line in the page's current font, in points on a user-defined page: measured without
+// Polish diacritics in the 8-bit system code page, or as drawn when some of its letters come from a
+// face that stands in for the chosen one.
+long double PageLineWidth(pdf::TPdfPage &page, const QString &line);
 // One line of Unicode text whose top is at y.
 void PageTextOut(pdf::TPdfPage &page, float x, float y, const QString &text);
 // The face the page's current font measures and embeds (after the writer's substitutions), or

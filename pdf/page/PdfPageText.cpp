@@ -3,6 +3,7 @@
 #include "pdf/document/PdfDoc.h"
 #include "pdf/fonts/FontFaceCache.h"
 #include "pdf/fonts/PdfFontStore.h"
+#include "pdf/fonts/TrueTypeTables.h"
 #include "pdf/page/PdfPage.h"
 #include "platform/CodePage.h"
 #include "platform/Exception.h"
@@ -151,7 +152,7 @@ QByteArray TPdfPageText::unusedResourceName() {
 }
 
 QByteArray TPdfPageText::fallbackFace(char32_t ch) const {
-    if (m_current.Vertical || ch < 0x20 || !m_current.PlatformFace)
+    if (ch < 0x20 || !m_current.PlatformFace)
         return {};
     const QString family = platform::FontService::Get().FallbackFamily(
         m_current.PlatformFace->FamilyName(), m_current.Styles.Has(fsBold), m_current.Styles.Has(fsItalic), ch);
@@ -166,6 +167,7 @@ int TPdfPageText::fallbackFont(char32_t ch) {
     font.FaceName = face;
     font.Styles = m_current.Styles;
     font.Charset = m_current.Charset;
+    font.Vertical = m_current.Vertical;
     font.Unicode = true;
     font.ParseFontName();
     for (size_t i = 0; i < m_fonts.size(); ++i) {
@@ -190,9 +192,9 @@ int TPdfPageText::fallbackFont(char32_t ch) {
     return m_fonts.back().ListIndex;
 }
 
-int32_t TPdfPageText::unicodeCharWidth(char32_t ch) {
+int32_t TPdfPageText::fallbackCharWidth(char32_t ch) {
     if (m_current.GlyphOf(ch) != 0)
-        return m_current.CharWidth(ch);
+        return -1;
     // Measured in the face that will draw it, without making the page a font of it.
     const QByteArray face = fallbackFace(ch);
     if (!face.isEmpty()) {
@@ -200,7 +202,27 @@ int32_t TPdfPageText::unicodeCharWidth(char32_t ch) {
         if (const uint16_t glyph = fallback->GlyphOfChar(ch))
             return fallback->WidthOfGlyph(glyph);
     }
-    return m_current.CharWidth(ch);
+    return -1;
+}
+
+int32_t TPdfPageText::unicodeCharWidth(char32_t ch) {
+    const int32_t fallback = fallbackCharWidth(ch);
+    return fallback >= 0 ? fallback : m_current.CharWidth(ch);
+}
+
+int32_t TPdfPageText::byteWidth(uint8_t code) {
+    if (code < 32)
+        return 0;
+    const int32_t fallback = fallbackCharWidth(CharsetByteToChar(m_current.Charset, code));
+    return fallback >= 0 ? fallback : m_current.ByteWidth(code);
+}
+
+bool TPdfPageText::DrawsFromOtherFaces(const char16_t *chars, int length) {
+    describe();
+    for (int i = 0, units = 1; i < length; i += units)
+        if (fallbackCharWidth(codePointAt(chars, length, i, units)) >= 0)
+            return true;
+    return false;
 }
 
 void TPdfPageText::ProcessFont(bool unicode) {
@@ -315,13 +337,13 @@ template <class Char> long double TPdfPageText::measure(const Char *chars, int l
     for (int i = 0, units = 1; i < length; i += units) {
         // A byte is measured as its /Widths entry: the glyph of the font's own code page. Codes below
         // 32 lie outside /Widths and draw with no width. A character the face lacks is measured in
-        // the face that draws it.
+        // the face that draws it, on either road.
         char32_t ch = 0;
         if (bytes)
             ch = static_cast<unsigned char>(chars[i]);
         else
             ch = codePointAt(reinterpret_cast<const char16_t *>(chars), length, i, units);
-        const int width = !bytes ? unicodeCharWidth(ch) : ch < 32 ? 0 : m_current.ByteWidth(uint8_t(ch));
+        const int width = bytes ? byteWidth(uint8_t(ch)) : unicodeCharWidth(ch);
         float q = single(static_cast<long double>(width) * m_current.Size / 1000.0L);
         if (state.HorizontalScaling != 100)
             q = single(static_cast<long double>(state.HorizontalScaling) * q / 100.0L);
@@ -433,10 +455,13 @@ void TPdfPageText::UnicodeTextOut(float x, float y, long double angle, const cha
         const float h = single(TextHeight());
         const QByteArray w = "W";
         const float wide = single(TextWidth(w));
-        for (int k = 0; k < length; ++k) {
-            const char16_t ch = chars[k] == u'\u30FC' ? u'|' : chars[k];
+        // One character a line; a surrogate pair is one character.
+        for (int i = 0, units = 1, k = 0; i < length; i += units, ++k) {
+            codePointAt(chars, length, i, units);
+            const char16_t bar = u'|';
+            const bool dash = units == 1 && chars[i] == u'\u30FC';
             InternUnicodeTextOut(single(x + wide / 2.0L), single(y - h + static_cast<long double>(k) * h), 0,
-                                 &ch, 1);
+                                 dash ? &bar : chars + i, units);
         }
     }
     StoreCurrentFont();
@@ -445,14 +470,26 @@ void TPdfPageText::UnicodeTextOut(float x, float y, long double angle, const cha
 
 void TPdfPageText::OutText(float x, float y, long double angle, const QByteArray &text) {
     ProcessFont(false);
+    describe();
     QByteArray bytes = text;
+    // Runs by the font that draws them: -1 this 8-bit font (bytes), else the entry of the font list
+    // that stands in for characters the face lacks (glyph ids).
+    std::vector<std::pair<int, QByteArray>> runs{{-1, QByteArray()}};
     for (char &b : bytes) {
         const auto u = static_cast<unsigned char>(b);
         if (u == 0xAD)
             b = '-';
         else if (u == 0xA0 || u == 0x98 || u == 0x7F)
             b = ' ';
-        m_current.ByteUsed[static_cast<unsigned char>(b)] = true;
+        const auto code = static_cast<unsigned char>(b);
+        const char32_t ch = CharsetByteToChar(m_current.Charset, code);
+        const int k = code < 32 || m_current.GlyphOf(ch) != 0 ? -1 : fallbackFont(ch);
+        if (k < 0)
+            m_current.ByteUsed[code] = true;
+        if (runs.back().first != k && !runs.back().second.isEmpty())
+            runs.emplace_back(k, QByteArray());
+        runs.back().first = k;
+        runs.back().second += k < 0 ? QByteArray(1, b) : m_fonts[size_t(k)].ProcChar(ch);
     }
     BeginText();
     const float h = single(TextHeight());
@@ -467,7 +504,15 @@ void TPdfPageText::OutText(float x, float y, long double angle, const QByteArray
         SetTextMatrix(c, s, -s, c, single(m_page.XProjection(x) + static_cast<long double>(s) * h),
                       single(m_page.YProjection(y) - static_cast<long double>(c) * h));
     }
-    ShowText(bytes, false);
+    for (const auto &[k, run] : runs) {
+        const QByteArray &name = k < 0 ? m_current.ResourceName : m_fonts[size_t(k)].ResourceName;
+        if (m_page.State().FontName != name || m_page.State().FontSize != m_current.Size)
+            SetFontAndSize(name, m_current.Size);
+        if (k < 0)
+            ShowText(run, false);
+        else
+            ShowUnicodeText(run);
+    }
     EndText();
     // Turned glyphs stand one ascent below Y whatever the baseline flag says; the bands follow them.
     if (m_current.Styles.Has(fsUnderline) || m_current.Styles.Has(fsStrikeOut))

@@ -57,6 +57,9 @@ public:
     long double TextWidth(const QByteArray &text);
     // Width of UTF-16 text, measured the same way, without drawing anything.
     long double UnicodeTextWidth(const char16_t *chars, int length);
+    // Some character of the text is drawn from another face: the current face lacks it and a face
+    // that has it stands in.
+    bool DrawsFromOtherFaces(const char16_t *chars, int length);
     // Ascent x size / 1000.
     long double TextHeight() const;
     // Descent x size / 1000: how far the font reaches below its baseline.
@@ -83,6 +86,11 @@ private:
     int fallbackFont(char32_t ch);
     // Width of a character in thousandths of an em, in the face that draws it.
     int32_t unicodeCharWidth(char32_t ch);
+    // The same for a byte of 8-bit text: its /Widths entry, or the width in the face that stands in.
+    int32_t byteWidth(uint8_t code);
+    // Width of a character in the face that stands in for the current one; -1 when the current face
+    // has it or no face does.
+    int32_t fallbackCharWidth(char32_t ch);
     void underlineAndStrikeOut(float x, float y, long double sinA, long double cosA, long double angle,
                                float h, float t, long double width, float strikeThickness);
     template <class Char> long double measure(const Char *chars, int length, bool bytes);

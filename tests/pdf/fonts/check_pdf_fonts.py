@@ -3,8 +3,8 @@
 usage: check_pdf_fonts.py programs PDF
          Every embedded TrueType program (mutool extract) loads in fontTools: every table decompiles,
          loca holds numGlyphs + 1 offsets and every glyph draws. Prints "OK <programs> <glyphs>".
-       check_pdf_fonts.py ink PDF
-         Every character of page 1 that is not a space (mutool stext) has dark pixels inside its box in
+       check_pdf_fonts.py ink PDF [PAGE]
+         Every character of the page (default 1) that is not a space (mutool stext) has dark pixels inside its box in
          a 72 dpi pdftoppm rendering. Prints "OK <characters>".
        check_pdf_fonts.py fonts PDF
          Prints "<character> <font name>" for every character of page 1.
@@ -62,12 +62,12 @@ def read_pgm(path):
     return width, height, data[pos + 1:]
 
 
-def ink(pdf):
+def ink(pdf, page="1"):
     errors, count = [], 0
     with tempfile.TemporaryDirectory() as tmp:
-        stext = subprocess.run(["mutool", "draw", "-F", "stext", "-o", "-", pdf, "1"], check=True,
+        stext = subprocess.run(["mutool", "draw", "-F", "stext", "-o", "-", pdf, page], check=True,
                                capture_output=True, timeout=60).stdout
-        subprocess.run(["pdftoppm", "-r", "72", "-gray", "-f", "1", "-l", "1", pdf, os.path.join(tmp, "p")],
+        subprocess.run(["pdftoppm", "-r", "72", "-gray", "-f", page, "-l", page, pdf, os.path.join(tmp, "p")],
                        check=True, timeout=60)
         width, height, pixels = read_pgm(glob.glob(os.path.join(tmp, "p*.pgm"))[0])
         for char in ET.fromstring(stext).iter("char"):
@@ -96,7 +96,7 @@ def fonts(pdf):
 
 
 def main():
-    errors, ok = {"programs": programs, "ink": ink, "fonts": fonts}[sys.argv[1]](sys.argv[2])
+    errors, ok = {"programs": programs, "ink": ink, "fonts": fonts}[sys.argv[1]](*sys.argv[2:])
     for e in errors:
         print(e)
     if errors:

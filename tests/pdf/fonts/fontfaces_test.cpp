@@ -77,6 +77,22 @@ bool mapsGlyphZero(const QByteArray &qdf) {
     return QRegularExpression("(^|\n)<0000> <").match(QString::fromLatin1(qdf)).hasMatch();
 }
 
+// The extent of the words pdftotext finds on page 1 with their top above `maxTop`.
+std::pair<double, double> lineExtent(const QString &pdf, double maxTop) {
+    const testsupport::ToolResult bbox =
+        testsupport::RunTool("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"});
+    const QRegularExpression wordRe(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)")re");
+    double xMin = 1e9, xMax = 0;
+    for (auto it = wordRe.globalMatch(QString::fromUtf8(bbox.out)); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(2).toDouble() > maxTop)
+            continue;
+        xMin = std::min(xMin, m.captured(1).toDouble());
+        xMax = std::max(xMax, m.captured(3).toDouble());
+    }
+    return {xMin, xMax};
+}
+
 } // namespace
 
 TEST_F(FontFaces, FixedPitchWidthsAgreeWhateverUPlus0000MapsTo) {
@@ -86,7 +102,8 @@ TEST_F(FontFaces, FixedPitchWidthsAgreeWhateverUPlus0000MapsTo) {
         SCOPED_TRACE(family);
         TPdfDocument doc;
         TPdfPage *page = start(doc, QString(family).remove(' ') + ".pdf", 400, 100);
-        page->SetFont(family, {}, 10, 0, false);
+        // The bytes in the font's own code page, whose letters the face has.
+        page->SetFont(family, {}, 10, 238, false);
         ASSERT_EQ(page->Text().CurrentFont().FaceName, QByteArray(family));
         const long double expected = text.size() * 6.0L; // 600 units at 10 points
         EXPECT_NEAR(static_cast<double>(page->TextWidth(bytes)), static_cast<double>(expected), 1e-3);
@@ -144,19 +161,63 @@ TEST_F(FontFaces, LettersTheFaceLacksComeFromAFaceThatHasThem) {
     const QByteArray qdf = uncompressed(doc.FileName);
     EXPECT_FALSE(mapsGlyphZero(qdf));
 
-    // Measured as drawn: the line's extent in the file is the measured width.
-    const testsupport::ToolResult bbox =
-        testsupport::RunTool("pdftotext", {"-bbox", "-f", "1", "-l", "1", doc.FileName, "-"});
-    const QRegularExpression wordRe(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)")re");
-    double xMin = 1e9, xMax = 0;
-    for (auto it = wordRe.globalMatch(QString::fromUtf8(bbox.out)); it.hasNext();) {
-        const auto m = it.next();
-        if (m.captured(2).toDouble() > 40) // the first line only
-            continue;
-        xMin = std::min(xMin, m.captured(1).toDouble());
-        xMax = std::max(xMax, m.captured(3).toDouble());
-    }
+    // Measured as drawn: the first line's extent in the file is the measured width.
+    const auto [xMin, xMax] = lineExtent(doc.FileName, 40);
     EXPECT_NEAR(xMax - xMin, static_cast<double>(width), 0.5);
+}
+
+TEST_F(FontFaces, EightBitTextTakesLettersTheFaceLacksFromAFaceThatHasThem) {
+    // 8-bit text in the font's own code page (windows-1250), plain and underlined.
+    const QByteArray bytes = platform::ToSystemCodePage(kPolish);
+    for (const TFontStyles styles : {TFontStyles{}, TFontStyles{fsUnderline}}) {
+        TPdfDocument doc;
+        TPdfPage *page = start(doc, "latin8.pdf", 600, 60);
+        page->SetFont("Vellumo Latin", styles, 24, 238, false);
+        const long double width = page->TextWidth(bytes);
+        page->OutText(10, 10, 0, bytes);
+        doc.EndDoc();
+        ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
+        EXPECT_EQ(pageLines(doc.FileName), QStringList(kPolish));
+        EXPECT_EQ(check("ink", doc.FileName), "OK 23") << "every letter is drawn";
+        EXPECT_TRUE(check("programs", doc.FileName).startsWith("OK "));
+        for (const auto &[ch, font] : charFonts(doc.FileName)) {
+            const bool own = ch.at(0).unicode() < 0x80 || ch == "ó" || ch == "Ó";
+            if (ch != " ")
+                EXPECT_EQ(font.contains("Vellumo"), own) << ch.toStdString() << " in " << font.toStdString();
+        }
+        EXPECT_FALSE(mapsGlyphZero(uncompressed(doc.FileName)));
+        const auto [xMin, xMax] = lineExtent(doc.FileName, 1e9);
+        EXPECT_NEAR(xMax - xMin, static_cast<double>(width), 0.5) << "measured as drawn";
+    }
+}
+
+TEST_F(FontFaces, VerticalTextKeepsPairsWholeAndTakesLettersTheFaceLacks) {
+    // Lone characters, a pair the chosen face lacks, letters from a stand-in face.
+    const QString text = QString::fromUtf8("Aż\U00010348óŁ");
+    TPdfDocument doc;
+    TPdfPage *page = start(doc, "vertical.pdf", 100, 300);
+    page->SetFont("Vellumo Latin", {}, 24, 0, true);
+    page->UnicodeTextOutStr(40, 20, 0, text);
+    doc.EndDoc();
+    ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
+    EXPECT_EQ(check("ink", doc.FileName), "OK 5") << "every letter is drawn";
+    EXPECT_TRUE(check("programs", doc.FileName).startsWith("OK "));
+    const auto fonts = charFonts(doc.FileName);
+    ASSERT_EQ(fonts.size(), 5u) << "one character a line";
+    const QStringList expected = {"A", "ż", "\U00010348", "ó", "Ł"};
+    for (size_t i = 0; i < fonts.size(); ++i) {
+        EXPECT_EQ(fonts[i].first, expected[int(i)]);
+        const bool own = i == 0 || i == 3;
+        EXPECT_EQ(fonts[i].second.contains("Vellumo#20Latin") || fonts[i].second.contains("VellumoLatin") ||
+                      fonts[i].second.contains("Vellumo Latin"),
+                  own)
+            << fonts[i].first.toStdString() << " in " << fonts[i].second.toStdString();
+    }
+    const QByteArray qdf = uncompressed(doc.FileName);
+    EXPECT_TRUE(qdf.contains("<D800DF48>")) << "the pair is one destination";
+    EXPECT_FALSE(mapsGlyphZero(qdf));
+    // Every font of the page is written top to bottom.
+    EXPECT_EQ(qdf.count("/Identity-V"), qdf.count("/Type0"));
 }
 
 TEST_F(FontFaces, MeasuringAloneWritesNoStandInFont) {

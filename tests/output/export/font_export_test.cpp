@@ -1,4 +1,5 @@
-// An album whose titles and descriptions are set in fixed-pitch faces: every line stays on its page.
+// Albums whose titles and descriptions are set in fixed-pitch faces, or in a face that lacks most Polish
+// letters: every line stays on its page and reads back exactly.
 #include "output/composer/PageComposer.h"
 #include "output/export/ExportRunner.h"
 #include "platform/Ui.h"
@@ -42,7 +43,7 @@ std::vector<BboxPage> Bboxes(const QString &pdf) {
     return pages;
 }
 
-class MonospaceExport : public outputtest::OutputFixture {
+class FontExport : public outputtest::OutputFixture {
 protected:
     composer::AlbumPageComposer composer;
     exporttest::RecordingProgress progress;
@@ -51,7 +52,7 @@ protected:
 
 } // namespace
 
-TEST_F(MonospaceExport, EveryLineStaysInsideThePage) {
+TEST_F(FontExport, EveryLineStaysInsideThePage) {
     testfonts::Folder();
     const QString longDescription =
         QStringLiteral("Światła miasta odbijają się w kałużach, a nocne tramwaje suną przez Piotrkowską "
@@ -89,5 +90,47 @@ TEST_F(MonospaceExport, EveryLineStaysInsideThePage) {
                 lines.insert(static_cast<int>(w.yMin));
         EXPECT_GE(lines.size(), 3u);
         EXPECT_TRUE(testsupport::PdfText(pdf).simplified().contains(longDescription));
+    }
+}
+
+TEST_F(FontExport, LettersTheTitleFaceLacksAreDrawnMeasuredAndExtracted) {
+    testfonts::Folder();
+    // Vellumo Latin has ASCII and o-acute only: every other Polish letter comes from another face,
+    // which draws them wider than the plain letters the layout used to measure.
+    const QString title = QStringLiteral("Gęśń ąęńś ŚĘĄŃ łąkę");
+    const QString description =
+        QStringLiteral("Gęsi nęcą ją ęą śń ąę ńś ęń ąś ęę ńń ąą śś ęą ńę śą ąń ęś ńą śę ąę ńś ęń ąś ęę ńń ąą "
+                       "śś ęą ńę śą ąń ęś ńą śę ąę ńś ęń ąś ęę ńń ąą śś ęą ńę śą ąń ęś ńą śę ąę ńś ęń ąś "
+                       "ęę ńń ąą śś ęą ńę śą ąń ęś ńą śę ąę ńś ęń ąś łąką żółć źdźbło.");
+    auto r = exporttest::ThreePhotoAlbum(dir);
+    r.FileName = QStringLiteral("latin");
+    r.Style.title.fontName = QStringLiteral("Vellumo Latin");
+    r.Style.title.fontSize = 20;
+    r.Style.description.fontName = QStringLiteral("Vellumo Latin");
+    r.PhotoTitles[0] = title;
+    r.PhotoDescriptions[0] = description;
+    ui->AnswerQuestion(platform::Answer::No);
+    exporting::ExportRunner runner(composer, progress);
+    const auto outcome = runner.Run(r);
+    const QString pdf = G().PathAlbumyPDF + r.FileName + ".pdf";
+    ASSERT_EQ(outcome.createdFiles, QStringList{pdf});
+    ASSERT_TRUE(testsupport::QpdfClean(pdf));
+
+    const QString text = testsupport::PdfText(pdf).simplified();
+    for (const QString &expected : {r.AlbumName, title, description})
+        EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
+    const auto pages = Bboxes(pdf);
+    ASSERT_EQ(pages.size(), 4u);
+    for (size_t p = 0; p < pages.size(); ++p)
+        for (const Word &w : pages[p].words) {
+            EXPECT_GE(w.xMin, 0.0) << "page " << p + 1 << ": " << w.text.toStdString();
+            EXPECT_LE(w.xMax, pages[p].width) << "page " << p + 1 << ": " << w.text.toStdString();
+        }
+    // Every letter has ink.
+    for (const char *page : {"1", "2", "3", "4"}) {
+        const testsupport::ToolResult ink = testsupport::RunTool(
+            "/usr/bin/python3",
+            {QStringLiteral(VELLUMO_SOURCE_DIR) + "/tests/pdf/fonts/check_pdf_fonts.py", "ink", pdf, page});
+        EXPECT_EQ(ink.exitCode, 0) << "page " << page << ": " << ink.out.toStdString() << ink.err.toStdString();
     }
 }
