@@ -46,8 +46,9 @@ int RunPhase(const Options &o) {
     for (int i = 0; i < o.photos; ++i)
         photos << PhotoPath(o.dir, i);
     int made = 0;
-    QObject::connect(&cache, &MiniaturyUnit::ThumbnailReady,
-                     [&made](const QString &, const QString &thumbnail) { made += thumbnail.isEmpty() ? 0 : 1; });
+    QObject::connect(
+        &cache, &MiniaturyUnit::ThumbnailReady,
+        [&made](const QString &, const QString &thumbnail) { made += thumbnail.isEmpty() ? 0 : 1; });
     QElapsedTimer timer;
     timer.start();
     cache.MakeThumbnailsInBackground(photos);
@@ -113,8 +114,8 @@ int main(int argc, char **argv) {
                 o.height);
     const qint64 one = ThumbnailMemory(PhotoPath(progressive.dir, 0), 250, 250);
     std::printf("%-44s %7.1f MB (budget %.1f MB + one progressive thumbnail's %.1f MB)\n", "memory allowed",
-                (kThumbnailMemoryBudget + one) / (1024.0 * 1024.0), kThumbnailMemoryBudget / (1024.0 * 1024.0),
-                one / (1024.0 * 1024.0));
+                (kThumbnailMemoryBudget + one) / (1024.0 * 1024.0),
+                kThumbnailMemoryBudget / (1024.0 * 1024.0), one / (1024.0 * 1024.0));
     const Measured base = bench::RunChild(baseline, "thumbnails");
     Print("baseline photos", base);
     const Measured multi = bench::RunChild(progressive, "thumbnails");

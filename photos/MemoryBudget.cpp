@@ -8,8 +8,7 @@ bool MemoryBudget::Reserve(qint64 price, qint64 rank) {
     price = std::max<qint64>(0, price);
     QMutexLocker lock(&m_lock);
     const auto waiting = m_waiting.insert(rank);
-    while (!m_stopped &&
-           (rank > *m_waiting.begin() || (m_held > 0 && m_held + price > m_budget)))
+    while (!m_stopped && (rank > *m_waiting.begin() || (m_held > 0 && m_held + price > m_budget)))
         m_changed.wait(&m_lock);
     m_waiting.erase(waiting);
     // The next in rank may fit beside this one.

@@ -142,7 +142,8 @@ std::optional<QString> MiniaturyUnit::makeOnce(const QString &photoPath, const Q
     }
     std::optional<QString> made;
     {
-        const photos::MemoryReservation memory(m_memory, ThumbnailMemory(photoPath, maxWidth, maxHeight), rank);
+        const photos::MemoryReservation memory(m_memory, ThumbnailMemory(photoPath, maxWidth, maxHeight),
+                                               rank);
         if (memory.Held())
             made = MakeThumbnail(photoPath, thumbPath, folder, maxWidth, maxHeight);
     }
