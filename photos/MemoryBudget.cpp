@@ -1,8 +1,16 @@
 #include "photos/MemoryBudget.h"
 
 #include <algorithm>
+#include <mutex>
+
+#include <malloc.h>
 
 namespace photos {
+
+void ReturnLargeBlocksWhenFreed() {
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 1024 * 1024); });
+}
 
 bool MemoryBudget::Reserve(qint64 price, qint64 rank) {
     price = std::max<qint64>(0, price);

@@ -11,6 +11,12 @@
 
 namespace photos {
 
+// Budgets count what decodes hold while they run. glibc raises its mmap threshold to the size of
+// each large block freed, up to 32 MB, so a decoder's coefficient image would afterwards come
+// from, and stay in, a worker's arena; with a fixed threshold such blocks go back to the system
+// when freed. Called by every pool of decoding workers.
+void ReturnLargeBlocksWhenFreed();
+
 class MemoryBudget {
 public:
     explicit MemoryBudget(qint64 budget) : m_budget(budget) {}

@@ -81,6 +81,7 @@ qint64 ThumbnailMemory(const QString &photoPath, int maxWidth, int maxHeight) {
 }
 
 MiniaturyUnit::MiniaturyUnit() {
+    photos::ReturnLargeBlocksWhenFreed();
     // Leave a core for the GUI thread.
     m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
 }
