@@ -14,13 +14,13 @@ void ReturnLargeBlocksWhenFreed() {
 
 bool MemoryBudget::Reserve(qint64 price, qint64 rank) {
     price = std::max<qint64>(0, price);
-    QMutexLocker lock(&m_lock);
+    std::unique_lock lock(m_lock);
     const auto waiting = m_waiting.insert(rank);
     while (!m_stopped && (rank > *m_waiting.begin() || (m_held > 0 && m_held + price > m_budget)))
-        m_changed.wait(&m_lock);
+        m_changed.wait(lock);
     m_waiting.erase(waiting);
     // The next in rank may fit beside this one.
-    m_changed.wakeAll();
+    m_changed.notify_all();
     if (m_stopped)
         return false;
     m_held += price;
@@ -29,25 +29,25 @@ bool MemoryBudget::Reserve(qint64 price, qint64 rank) {
 }
 
 void MemoryBudget::Release(qint64 price) {
-    QMutexLocker lock(&m_lock);
+    std::unique_lock lock(m_lock);
     m_held -= std::max<qint64>(0, price);
-    m_changed.wakeAll();
+    m_changed.notify_all();
 }
 
 void MemoryBudget::Stop() {
-    QMutexLocker lock(&m_lock);
+    std::unique_lock lock(m_lock);
     m_stopped = true;
-    m_changed.wakeAll();
+    m_changed.notify_all();
 }
 
 void MemoryBudget::SetBudget(qint64 budget) {
-    QMutexLocker lock(&m_lock);
+    std::unique_lock lock(m_lock);
     m_budget = budget;
-    m_changed.wakeAll();
+    m_changed.notify_all();
 }
 
 qint64 MemoryBudget::PeakHeld() const {
-    QMutexLocker lock(&m_lock);
+    std::unique_lock lock(m_lock);
     return m_peakHeld;
 }
 

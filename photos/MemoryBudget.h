@@ -4,9 +4,10 @@
 // budget; one that alone needs more than the budget goes ahead once nothing else is held. Waiting
 // reservations go in the order of their rank (lowest first), so a large one is never overtaken
 // for good by small ones behind it.
-#include <QMutex>
-#include <QWaitCondition>
+#include <QtGlobal>
 
+#include <condition_variable>
+#include <mutex>
 #include <set>
 
 namespace photos {
@@ -34,8 +35,9 @@ public:
     qint64 PeakHeld() const;
 
 private:
-    mutable QMutex m_lock;
-    QWaitCondition m_changed;
+    // The standard ones, which thread sanitizers see through.
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
     std::multiset<qint64> m_waiting; // ranks of the reservations waiting
     qint64 m_budget;
     qint64 m_held = 0;
