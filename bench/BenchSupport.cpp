@@ -8,12 +8,16 @@
 #include <QImage>
 #include <QtConcurrent>
 
+#include <atomic>
 #include <cstdio>
+#include <numeric>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <vector>
+
+#include <jpeglib.h>
 
 extern char **environ;
 
@@ -39,6 +43,38 @@ void GeneratePhoto(const QString &path, int w, int h, int seed) {
         }
     }
     img.save(path, "jpeg", 90);
+}
+
+// Rewrites a JPEG as a progressive one with the same coefficients (the pixels stay the same).
+bool MakeProgressive(const QString &from, const QString &to) {
+    FILE *in = std::fopen(QFile::encodeName(from).constData(), "rb");
+    FILE *out = std::fopen(QFile::encodeName(to).constData(), "wb");
+    bool ok = in && out;
+    if (ok) {
+        jpeg_decompress_struct d;
+        jpeg_compress_struct c;
+        jpeg_error_mgr de, ce;
+        d.err = jpeg_std_error(&de);
+        c.err = jpeg_std_error(&ce);
+        jpeg_create_decompress(&d);
+        jpeg_create_compress(&c);
+        jpeg_stdio_src(&d, in);
+        jpeg_read_header(&d, TRUE);
+        jvirt_barray_ptr *coefficients = jpeg_read_coefficients(&d);
+        jpeg_stdio_dest(&c, out);
+        jpeg_copy_critical_parameters(&d, &c);
+        jpeg_simple_progression(&c);
+        jpeg_write_coefficients(&c, coefficients);
+        jpeg_finish_compress(&c);
+        jpeg_finish_decompress(&d);
+        jpeg_destroy_compress(&c);
+        jpeg_destroy_decompress(&d);
+    }
+    if (in)
+        std::fclose(in);
+    if (out)
+        ok = std::fclose(out) == 0 && ok;
+    return ok;
 }
 
 } // namespace
@@ -92,6 +128,18 @@ qint64 GeneratePhotos(const Options &o) {
     for (int i = 0; i < o.photos; ++i)
         bytes += QFileInfo(PhotoPath(o.dir, i)).size();
     return bytes;
+}
+
+bool MakeProgressivePhotos(const Options &source, const Options &target) {
+    QDir().mkpath(target.dir + "/photos");
+    std::vector<int> indexes(size_t(target.photos));
+    std::iota(indexes.begin(), indexes.end(), 0);
+    std::atomic<int> failed{0};
+    QtConcurrent::blockingMap(indexes, [&](int i) {
+        if (!MakeProgressive(PhotoPath(source.dir, i), PhotoPath(target.dir, i)))
+            ++failed;
+    });
+    return failed == 0;
 }
 
 long PeakKb() {

@@ -32,6 +32,10 @@ QString PhotoPath(const QString &dir, int i);
 // returns their size in bytes.
 qint64 GeneratePhotos(const Options &o);
 
+// Writes progressive copies of the first target.photos photos of `source` (same coefficients, so
+// the same pixels) into <target.dir>/photos, on all cores.
+bool MakeProgressivePhotos(const Options &source, const Options &target);
+
 // Peak resident memory of this process in kB.
 long PeakKb();
 

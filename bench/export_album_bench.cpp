@@ -284,51 +284,6 @@ ProgressiveOptions ParseProgressiveOptions(int argc, char **argv) {
     return p;
 }
 
-// Rewrites a JPEG as a progressive one with the same coefficients (the pixels stay the same).
-bool MakeProgressive(const QString &from, const QString &to) {
-    FILE *in = std::fopen(QFile::encodeName(from).constData(), "rb");
-    FILE *out = std::fopen(QFile::encodeName(to).constData(), "wb");
-    bool ok = in && out;
-    if (ok) {
-        jpeg_decompress_struct d;
-        jpeg_compress_struct c;
-        jpeg_error_mgr de, ce;
-        d.err = jpeg_std_error(&de);
-        c.err = jpeg_std_error(&ce);
-        jpeg_create_decompress(&d);
-        jpeg_create_compress(&c);
-        jpeg_stdio_src(&d, in);
-        jpeg_read_header(&d, TRUE);
-        jvirt_barray_ptr *coefficients = jpeg_read_coefficients(&d);
-        jpeg_stdio_dest(&c, out);
-        jpeg_copy_critical_parameters(&d, &c);
-        jpeg_simple_progression(&c);
-        jpeg_write_coefficients(&c, coefficients);
-        jpeg_finish_compress(&c);
-        jpeg_finish_decompress(&d);
-        jpeg_destroy_compress(&c);
-        jpeg_destroy_decompress(&d);
-    }
-    if (in)
-        std::fclose(in);
-    if (out)
-        ok = std::fclose(out) == 0 && ok;
-    return ok;
-}
-
-// The photos of `source` made progressive into <target.dir>/photos, on all cores.
-bool MakeProgressivePhotos(const Options &source, const Options &target) {
-    QDir().mkpath(target.dir + "/photos");
-    std::vector<int> indexes(size_t(target.photos));
-    std::iota(indexes.begin(), indexes.end(), 0);
-    std::atomic<int> failed{0};
-    QtConcurrent::blockingMap(indexes, [&](int i) {
-        if (!MakeProgressive(PhotoPath(source.dir, i), PhotoPath(target.dir, i)))
-            ++failed;
-    });
-    return failed == 0;
-}
-
 void PrintAgainstBaseline(const char *name, const Measured &ours, const Measured &baseline) {
     const auto ratio = [](qint64 a, qint64 b) { return b > 0 ? double(a) / b : 0.0; };
     std::printf("%-36s %.2f x the baseline album (processor time: %.2f x)\n", name,
@@ -377,7 +332,7 @@ bool RunProgressive(const Options &o, const ProgressiveOptions &p, const Measure
         }
         Options progressive = base;
         progressive.dir = o.dir + "/progressive";
-        ok = MakeProgressivePhotos(base, progressive) &&
+        ok = bench::MakeProgressivePhotos(base, progressive) &&
              RunProgressiveAlbum(qPrintable(QString("%1 progressive photos of %2 x %3")
                                                 .arg(progressive.photos)
                                                 .arg(o.width)
@@ -399,7 +354,7 @@ bool RunProgressive(const Options &o, const ProgressiveOptions &p, const Measure
         bench::GeneratePhotos(huge);
         Options progressive = huge;
         progressive.dir = o.dir + "/huge";
-        ok = MakeProgressivePhotos(huge, progressive) && ok;
+        ok = bench::MakeProgressivePhotos(huge, progressive) && ok;
         for (int i = 0; i < huge.photos; ++i)
             QFile::remove(PhotoPath(huge.dir, i));
         std::printf("\n%d progressive photos of %d x %d\n", huge.photos, huge.width, huge.height);

@@ -3,6 +3,7 @@
 #include "photos/PhotoImageIO.h"
 
 #include <QFile>
+#include <QtMath>
 
 #include <csetjmp>
 #include <cstring>
@@ -92,6 +93,13 @@ QSize JpegRowReader::OutputSize(int scaleNum) {
     m->info.scale_denom = 8;
     jpeg_calc_output_dimensions(&m->info);
     return QSize(int(m->info.output_width), int(m->info.output_height));
+}
+
+int DctScaleFor(const QSize &stored, const QSize &wanted) {
+    if (stored == wanted || wanted.isEmpty())
+        return 8;
+    const double f = qMin(double(stored.width()) / wanted.width(), double(stored.height()) / wanted.height());
+    return qBound(1, qCeil(8 / f), 8);
 }
 
 bool JpegRowReader::MultiScan() const {

@@ -13,6 +13,10 @@
 
 namespace photos {
 
+// The DCT scale (scaleNum / 8) Qt's JPEG reader decodes at for a requested size: the smallest
+// M/8 not below it.
+int DctScaleFor(const QSize &stored, const QSize &wanted);
+
 class JpegRowReader {
 public:
     JpegRowReader();

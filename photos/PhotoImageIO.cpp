@@ -76,17 +76,23 @@ qint64 DecodingMemory(const QString &path, const QSize &size) {
     const QSize stored = reader.size();
     if (!PhotoSizeAllowed(stored))
         return 0;
+    const qint64 scaled = qint64(size.width()) * size.height() * 4;
+    if (LooksLikeJpeg(path)) {
+        // Qt's reader decodes at a DCT scale, so the bitmap is of that size; the decoder holds
+        // its rows and, for a multi-scan photo, the whole coefficient image.
+        JpegRowReader jpeg;
+        if (jpeg.Open(path)) {
+            const int scaleNum = DctScaleFor(stored, size);
+            const QSize decoded = jpeg.OutputSize(scaleNum);
+            const qint64 depth = jpeg.RowFormat() == QImage::Format_Grayscale8 ? 1 : 4;
+            return jpeg.DecoderMemory(scaleNum) + qint64(decoded.width()) * decoded.height() * depth +
+                   (decoded == size ? 0 : scaled);
+        }
+    }
     const QImage::Format format = reader.imageFormat();
     const qint64 depth =
         format == QImage::Format_Invalid ? 8 : std::max(1, QImage::toPixelFormat(format).bitsPerPixel() / 8);
-    qint64 bytes =
-        qint64(stored.width()) * stored.height() * depth + qint64(size.width()) * size.height() * 4;
-    if (LooksLikeJpeg(path)) {
-        JpegRowReader jpeg;
-        if (jpeg.Open(path))
-            bytes += jpeg.DecoderMemory(8);
-    }
-    return bytes;
+    return qint64(stored.width()) * stored.height() * depth + scaled;
 }
 
 qint64 EncodedPictureEstimate(const QString &path, const QSize &stored, const QSize &picture) {

@@ -33,8 +33,9 @@ QSize ReadPhotoSize(const QString &path);
 QImage LoadPhotoScaled(const QString &path, const QSize &size);
 
 // What decoding the photo whole to `size` (LoadPhotoScaled) holds at its peak, from its header:
-// the decoded bitmap at the stored size, the scaled copy and, for a multi-scan JPEG, libjpeg's
-// coefficient image. 0 when the photo cannot be read.
+// the decoded bitmap (a JPEG's at the DCT scale it is decoded at, other photos' at the stored
+// size), the scaled copy and, for a JPEG, libjpeg's decoder (a multi-scan photo's whole
+// coefficient image). 0 when the photo cannot be read.
 qint64 DecodingMemory(const QString &path, const QSize &size);
 
 // About how large the scratch file's JPEG of a picture of `picture` size made from this photo

@@ -6,7 +6,6 @@
 #include "photos/SmoothRowScaler.h"
 
 #include <QPainter>
-#include <QtMath>
 
 #include <algorithm>
 #include <cstring>
@@ -19,14 +18,6 @@ namespace {
 
 constexpr int kQuality = 90;
 constexpr qsizetype kBandBytes = 256 * 1024;
-
-// The decoding scale Qt's JPEG reader picks for a requested size: the smallest M/8 not below it.
-int ScaleNumFor(const QSize &stored, const QSize &wanted) {
-    if (stored == wanted)
-        return 8;
-    const double f = qMin(double(stored.width()) / wanted.width(), double(stored.height()) / wanted.height());
-    return qBound(1, qCeil(8 / f), 8);
-}
 
 // Whether QImage::scaled(Qt::SmoothTransformation) of an image of `decoded` size and `format`
 // to `wanted` is the area-sampling scaler SmoothRowScaler repeats (grey images take it only when
@@ -51,7 +42,7 @@ struct StripPlan {
 
 StripPlan PlanStrips(JpegRowReader &reader, const QSize &box) {
     StripPlan plan;
-    plan.scaleNum = ScaleNumFor(reader.StoredSize(), box);
+    plan.scaleNum = DctScaleFor(reader.StoredSize(), box);
     const QSize decoded = reader.OutputSize(plan.scaleNum);
     if (decoded.isEmpty() || (decoded != box && !ScalesLikeQt(decoded, reader.RowFormat(), box)))
         return plan;

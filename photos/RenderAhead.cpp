@@ -1,5 +1,6 @@
 #include "photos/RenderAhead.h"
 
+#include "photos/MemoryBudget.h"
 #include "photos/PhotoGeometry.h"
 #include "photos/PhotoImageIO.h"
 
@@ -7,9 +8,6 @@
 #include <QtConcurrent>
 
 #include <algorithm>
-#include <mutex>
-
-#include <malloc.h>
 
 namespace photos {
 
@@ -27,19 +25,6 @@ qint64 RenderRequest::Memory() const {
         toWidth ? FitPhotoToWidth(source, maxWidth) : FitPhotoToLimits(source, maxWidth, maxHeight);
     return PictureMemory(photoPath, picture, frame);
 }
-
-namespace {
-
-// The budget counts what renders hold while they run. glibc raises its mmap threshold to the size
-// of each large block freed, up to 32 MB, so a decoder's coefficient image would afterwards come
-// from, and stay in, a worker's arena; with a fixed threshold such blocks go back to the system
-// when freed.
-void ReturnLargeBlocksWhenFreed() {
-    static std::once_flag once;
-    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 1024 * 1024); });
-}
-
-} // namespace
 
 RenderAhead::RenderAhead(QList<RenderRequest> requests, int window, qint64 budget) : m_budget(budget) {
     ReturnLargeBlocksWhenFreed();

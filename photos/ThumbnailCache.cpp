@@ -72,14 +72,30 @@ QString MakeThumbnail(const QString &photoPath, const QString &target, const QSt
     }
 }
 
+qint64 ThumbnailMemory(const QString &photoPath, int maxWidth, int maxHeight) {
+    const QSize size = photos::ThumbnailSizeFor(photos::ReadPhotoSize(photoPath), maxWidth, maxHeight);
+    if (size.isEmpty())
+        return 0;
+    // The white bitmap and the BMP writer's copy of it.
+    return photos::DecodingMemory(photoPath, size) + qint64(size.width()) * size.height() * 8;
+}
+
 MiniaturyUnit::MiniaturyUnit() {
+    photos::ReturnLargeBlocksWhenFreed();
     // Leave a core for the GUI thread.
     m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
 }
 
 MiniaturyUnit::~MiniaturyUnit() {
-    CancelBackgroundThumbnails();
-    m_pool.waitForDone();
+    stopBackgroundWork();
+}
+
+void MiniaturyUnit::SetMemoryBudget(qint64 bytes) {
+    m_memory.SetBudget(bytes);
+}
+
+qint64 MiniaturyUnit::PeakMemoryHeld() const {
+    return m_memory.PeakHeld();
 }
 
 QString MiniaturyUnit::ThumbnailPath(const QString &photoPath) const {
@@ -112,7 +128,8 @@ qint64 ModifiedMs(const QString &path) {
 
 } // namespace
 
-QString MiniaturyUnit::makeOnce(const QString &photoPath, const QString &thumbPath, const QString &folder) {
+std::optional<QString> MiniaturyUnit::makeOnce(const QString &photoPath, const QString &thumbPath,
+                                               const QString &folder, qint64 rank) {
     int maxWidth, maxHeight;
     {
         QMutexLocker lock(&m_mutex);
@@ -124,12 +141,18 @@ QString MiniaturyUnit::makeOnce(const QString &photoPath, const QString &thumbPa
         maxWidth = MaxWidth;
         maxHeight = MaxHeight;
     }
-    const QString made = MakeThumbnail(photoPath, thumbPath, folder, maxWidth, maxHeight);
+    std::optional<QString> made;
+    {
+        const photos::MemoryReservation memory(m_memory, ThumbnailMemory(photoPath, maxWidth, maxHeight),
+                                               rank);
+        if (memory.Held())
+            made = MakeThumbnail(photoPath, thumbPath, folder, maxWidth, maxHeight);
+    }
     QMutexLocker lock(&m_mutex);
     m_making.remove(thumbPath);
-    if (made.isEmpty())
+    if (made && made->isEmpty())
         m_failed.insert(thumbPath, ModifiedMs(photoPath));
-    else
+    else if (made)
         m_failed.remove(thumbPath);
     m_made.wakeAll();
     return made;
@@ -143,7 +166,7 @@ QString MiniaturyUnit::GetThumbnail(const QString &photoPath) {
         return {};
     if (Check(photoPath, thumb) == Freshness::Fresh)
         return thumb;
-    return makeOnce(photoPath, thumb, Folder);
+    return makeOnce(photoPath, thumb, Folder, 0).value_or(QString());
 }
 
 QString MiniaturyUnit::GetThumbnailNoWait(const QString &photoPath, bool *pending) {
@@ -187,14 +210,18 @@ void MiniaturyUnit::queue(const QString &photoPath, const QString &thumbPath) {
         return;
     m_queued.insert(thumbPath);
     const QString folder = Folder;
-    m_pool.start([this, photoPath, thumbPath, folder] {
+    const qint64 rank = m_nextRank++;
+    m_pool.start([this, photoPath, thumbPath, folder, rank] {
         {
             QMutexLocker lock(&m_mutex);
             m_queued.remove(thumbPath);
         }
-        const QString made = makeOnce(photoPath, thumbPath, folder);
+        const std::optional<QString> made = makeOnce(photoPath, thumbPath, folder, rank);
+        if (!made)
+            return;
         QMetaObject::invokeMethod(
-            this, [this, photoPath, made] { emit ThumbnailReady(photoPath, made); }, Qt::QueuedConnection);
+            this, [this, photoPath, made = *made] { emit ThumbnailReady(photoPath, made); },
+            Qt::QueuedConnection);
     });
 }
 
@@ -210,5 +237,7 @@ void MiniaturyUnit::WaitForBackgroundThumbnails() {
 
 void MiniaturyUnit::stopBackgroundWork() {
     CancelBackgroundThumbnails();
+    // Jobs waiting for memory end without making anything.
+    m_memory.Stop();
     m_pool.waitForDone();
 }

@@ -8,8 +8,10 @@
 
 #include <QDateTime>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 using phototest::PhotoFixture;
 
@@ -162,6 +164,87 @@ TEST_F(ThumbnailFixture, BackgroundThumbnailsAreAnnouncedOnTheGuiThread) {
     cache.WaitForBackgroundThumbnails();
     QTRY_COMPARE(spy.count(), 8);
     EXPECT_EQ(cache.GetThumbnail(fresh), cache.ThumbnailPath(fresh));
+}
+
+namespace {
+
+QString SaveJpeg(const QString &path, int w, int h, bool progressive) {
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb((x * 7 + y) & 0xFF, (y * 3) & 0xFF, (x ^ y) & 0xFF));
+    QImageWriter writer(path, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    EXPECT_TRUE(writer.write(img));
+    return path;
+}
+
+} // namespace
+
+TEST_F(ThumbnailFixture, PricedByWhatTheDecoderHolds) {
+    // libjpeg's coefficient image of a 4:2:0 1600 x 1200 photo: 64 two-byte coefficients per 8 x 8
+    // block of the luma and of the two half-size chroma planes.
+    const qint64 coefficients = 200 * 150 * 128 + 2 * 100 * 75 * 128;
+    const qint64 pixels = 1600 * 1200;
+    const struct {
+        const char *name;
+        QString photo;
+        qint64 atLeast, below;
+    } cases[] = {
+        // Decoded at 2/8 scale: a quarter of the full-size bitmap and a few rows.
+        {"baseline JPEG", SaveJpeg(dir + "base.jpg", 1600, 1200, false), 1, pixels},
+        // The whole coefficient image, whatever the scale.
+        {"progressive JPEG", SaveJpeg(dir + "prog.jpg", 1600, 1200, true), coefficients,
+         coefficients + pixels},
+        // Other formats decode whole.
+        {"PNG", phototest::MakePhoto(dir + "photo.png", 1600, 1200), pixels * 4, pixels * 6},
+        {"unreadable", dir + "missing.jpg", 0, 1},
+    };
+    for (const auto &c : cases) {
+        const qint64 price = ThumbnailMemory(c.photo, 250, 250);
+        EXPECT_GE(price, c.atLeast) << c.name;
+        EXPECT_LT(price, c.below) << c.name;
+    }
+}
+
+TEST_F(ThumbnailFixture, BackgroundThumbnailsKeepWithinTheMemoryBudget) {
+    QStringList photos;
+    QList<QByteArray> expected;
+    qint64 largest = 0;
+    for (int i = 0; i < 6; ++i) {
+        photos << SaveJpeg(dir + QString("p%1.jpg").arg(i), 480 + 16 * i, 360, i % 2 == 0);
+        const QString alone = dir + QString("alone%1.bmp").arg(i);
+        ASSERT_EQ(MakeThumbnail(photos.last(), alone, dir, 250, 250), alone);
+        expected << phototest::ReadAll(alone);
+        largest = std::max(largest, ThumbnailMemory(photos.last(), 250, 250));
+    }
+    const struct {
+        const char *name;
+        qint64 budget;
+        qint64 atMost; // of the peak held
+    } cases[] = {
+        {"one at a time below one photo's price", 1, largest},
+        {"two at once", 2 * largest + largest / 2, 2 * largest + largest / 2},
+        {"all at once", 100 * largest, 6 * largest},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        MiniaturyUnit budgeted;
+        budgeted.Folder = dir + c.name + "/";
+        budgeted.SetMemoryBudget(c.budget);
+        QList<QThread *> threads;
+        QSignalSpy spy(&budgeted, &MiniaturyUnit::ThumbnailReady);
+        QObject::connect(&budgeted, &MiniaturyUnit::ThumbnailReady,
+                         [&threads] { threads << QThread::currentThread(); });
+        budgeted.MakeThumbnailsInBackground(photos);
+        budgeted.WaitForBackgroundThumbnails();
+        QTRY_COMPARE(spy.count(), int(photos.size()));
+        EXPECT_EQ(threads.count(QThread::currentThread()), photos.size()) << "announced on the GUI thread";
+        for (int i = 0; i < photos.size(); ++i)
+            EXPECT_TRUE(phototest::ReadAll(budgeted.ThumbnailPath(photos[i])) == expected[i]) << i;
+        EXPECT_GE(budgeted.PeakMemoryHeld(), largest / 2);
+        EXPECT_LE(budgeted.PeakMemoryHeld(), c.atMost);
+    }
 }
 
 TEST(ThumbnailCacheObject, ReachedThroughTheProgramObject) {
