@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 struct FileView {
     QString name, description, stored;
@@ -206,7 +208,7 @@ TEST(ArchiveItems, SortItems) {
     struct Case {
         int column;
         bool ascending;
-        QList<qint32> order;
+        std::vector<qint32> order;
     } cases[] = {
         {1, true, {1, 5, 4, 3, 2, 0}},  // Ala, Cytryna, ćma, Zebra, Źrebię = źrebię (later first)
         {1, false, {0, 2, 3, 4, 5, 1}}, // the exact reverse
@@ -223,6 +225,9 @@ TEST(ArchiveItems, SortItems) {
         list.Filtr.SortColumn = c.column;
         list.Filtr.Ascending = c.ascending;
         SortItems(list);
-        EXPECT_EQ(list.DisplayIndex, c.order) << c.column << " " << c.ascending;
+        // Compared as vectors: Qt 6.4's QList<int>::operator== hands memcmp a null pointer when
+        // one list is empty and the other only cleared.
+        const std::vector<qint32> order(list.DisplayIndex.cbegin(), list.DisplayIndex.cend());
+        EXPECT_EQ(order, c.order) << c.column << " " << c.ascending;
     }
 }

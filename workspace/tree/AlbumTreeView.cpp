@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QTreeWidget>
 
+#include <functional>
+
 namespace tree {
 
 AlbumTreeView::AlbumTreeView(AlbumTree &model, const Widgets &widgets, QObject *parent)
@@ -35,8 +37,10 @@ AlbumTreeView::AlbumTreeView(AlbumTree &model, const Widgets &widgets, QObject *
     });
 
     auto on = [this](QAction *a, void (AlbumTree::*command)()) {
+        // Through std::invoke: GCC 12 with -fsanitize=vptr miscompiles (m_model.*command)() here
+        // (checks an object pointer it never loaded), and the sanitizer build crashes.
         if (a)
-            connect(a, &QAction::triggered, this, [this, command] { (m_model.*command)(); });
+            connect(a, &QAction::triggered, this, [this, command] { std::invoke(command, m_model); });
     };
     on(m_w.NowyProjekt, &AlbumTree::NowyProjektClick);
     on(m_w.Otwrzprojekt1, &AlbumTree::Otwrzprojekt1Click);
