@@ -13,12 +13,21 @@
 
 namespace {
 
+// A quarter turn also swaps the horizontal and vertical resolution (a 300 x 600 dpi scan turns
+// into a 600 x 300 dpi picture); QImage::transformed keeps them as they were.
+QImage QuarterTurn(const QImage &image, int degrees) {
+    QImage turned = image.transformed(QTransform().rotate(degrees));
+    turned.setDotsPerMeterX(image.dotsPerMeterY());
+    turned.setDotsPerMeterY(image.dotsPerMeterX());
+    return turned;
+}
+
 QImage ApplyOperation(const QImage &image, int operation) {
     switch (operation) {
     case 1:
-        return image.transformed(QTransform().rotate(90));
+        return QuarterTurn(image, 90);
     case 2:
-        return image.transformed(QTransform().rotate(270));
+        return QuarterTurn(image, 270);
     case 3:
         return image.mirrored(true, true);
     case 4:

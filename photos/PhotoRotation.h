@@ -6,7 +6,9 @@
 // 4 = mirror left-right, 5 = mirror top-bottom; 0 (and any other value) re-encodes unchanged.
 // The result goes to targetPath (never the source) in the format its extension names (JPEG for
 // .jpg/.jpeg, PNG, BMP, TIFF, ...); a target without a known extension takes the source's own
-// format. JPEG is written at the encoder's default quality. True only when the source was read
+// format. The resolution goes with the picture: a quarter turn swaps the horizontal and vertical
+// dots per inch, a half turn and the mirrors keep them. JPEG is written at the encoder's default
+// quality. True only when the source was read
 // and the target was written and reads back at the expected size; the target is otherwise left
 // as it was.
 bool RotateFlipPhotoFile(const QString &sourcePath, int operation, const QString &targetPath);

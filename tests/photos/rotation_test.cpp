@@ -4,7 +4,10 @@
 
 #include <QImageReader>
 #include <QImageWriter>
+#include <QtEndian>
 
+#include <cmath>
+#include <ostream>
 #include <unistd.h>
 
 using phototest::PhotoFixture;
@@ -58,7 +61,80 @@ const struct {
     {4, "CBA/FED"}, {5, "DEF/ABC"},  {9, "ABC/DEF"},
 };
 
+struct Density {
+    double X = 0, Y = 0; // dots per inch; 0 when the file does not say
+    friend bool operator==(const Density &, const Density &) = default;
+};
+
+std::ostream &operator<<(std::ostream &os, const Density &d) {
+    return os << d.X << " x " << d.Y << " dpi";
+}
+
+// The pHYs chunk of a PNG file, in whole dots per inch.
+Density PngDensity(const QString &path) {
+    const QByteArray png = phototest::ReadAll(path);
+    const qsizetype at = png.indexOf("pHYs");
+    if (at < 0 || at + 13 > png.size() || png[at + 12] != 1) // unit 1: metres
+        return {};
+    const auto *p = reinterpret_cast<const uchar *>(png.constData() + at + 4);
+    return {std::round(qFromBigEndian<quint32>(p) * 0.0254), std::round(qFromBigEndian<quint32>(p + 4) * 0.0254)};
+}
+
+// The density of a JPEG file's JFIF segment, in dots per inch.
+Density JpegDensity(const QString &path) {
+    const QByteArray jpeg = phototest::ReadAll(path);
+    const qsizetype at = jpeg.indexOf(QByteArray("JFIF\0", 5));
+    if (at < 0 || at + 12 > jpeg.size())
+        return {};
+    const auto *p = reinterpret_cast<const uchar *>(jpeg.constData() + at + 7);
+    const double perInch = p[0] == 1 ? 1 : p[0] == 2 ? 2.54 : 0; // unit 1: inches, 2: centimetres
+    return {std::round(qFromBigEndian<quint16>(p + 1) * perInch), std::round(qFromBigEndian<quint16>(p + 3) * perInch)};
+}
+
+Density FileDensity(const QString &path) {
+    return path.endsWith(".png") ? PngDensity(path) : JpegDensity(path);
+}
+
+// An asymmetric picture that says it was scanned at x by y dots per inch.
+QString SaveWithDensity(const QString &path, int dpiX, int dpiY) {
+    QImage img = Asymmetric(8);
+    img.setDotsPerMeterX(qRound(dpiX / 0.0254));
+    img.setDotsPerMeterY(qRound(dpiY / 0.0254));
+    img.save(path, nullptr, 95);
+    return path;
+}
+
 } // namespace
+
+TEST_F(PhotoFixture, QuarterTurnsSwapTheResolutionOthersKeepIt) {
+    const struct {
+        int operation;
+        Density expect; // of a 300 x 600 dpi source
+    } cases[] = {
+        {1, {600, 300}}, // 90 degrees
+        {2, {600, 300}}, // 270 degrees
+        {3, {300, 600}}, // 180 degrees
+        {4, {300, 600}}, // mirror left-right
+        {5, {300, 600}}, // mirror top-bottom
+    };
+    for (const char *ext : {".png", ".jpg"}) {
+        const QString uneven = SaveWithDensity(dir + "uneven" + ext, 300, 600);
+        const QString even = SaveWithDensity(dir + "even" + ext, 300, 300);
+        ASSERT_EQ(FileDensity(uneven), (Density{300, 600})) << ext;
+        ASSERT_EQ(FileDensity(even), (Density{300, 300})) << ext;
+        for (const auto &c : cases) {
+            const QString out = dir + QString("out%1").arg(c.operation) + ext;
+            ASSERT_TRUE(RotateFlipPhotoFile(uneven, c.operation, out)) << ext << " " << c.operation;
+            EXPECT_EQ(FileDensity(out), c.expect) << ext << ", operation " << c.operation;
+            ASSERT_TRUE(RotateFlipPhotoFile(even, c.operation, out)) << ext << " " << c.operation;
+            EXPECT_EQ(FileDensity(out), (Density{300, 300})) << ext << ", operation " << c.operation;
+        }
+    }
+    // Through the photo list's rotate command, in place.
+    const QString photo = SaveWithDensity(dir + "photo.jpg", 300, 600);
+    ASSERT_EQ(RotateFlipPhotoWithBackup(photo, 1, G().TempFolder), PhotoRotationResult::Done);
+    EXPECT_EQ(JpegDensity(photo), (Density{600, 300}));
+}
 
 TEST_F(PhotoFixture, OperationsOnAnAsymmetricPicture) {
     ASSERT_TRUE(Asymmetric(1).save(dir + "src.png"));
