@@ -1,5 +1,6 @@
 #include "photos/PhotoRotation.h"
 
+#include "FileDensity.h"
 #include "PhotoTestHelpers.h"
 
 #include <QImageReader>
@@ -10,7 +11,10 @@
 #include <ostream>
 #include <unistd.h>
 
+using phototest::Density;
+using phototest::JpegDensity;
 using phototest::PhotoFixture;
+using phototest::PngDensity;
 
 namespace {
 
@@ -60,36 +64,6 @@ const struct {
     {0, "ABC/DEF"}, {1, "DA/EB/FC"}, {2, "CF/BE/AD"}, {3, "FED/CBA"},
     {4, "CBA/FED"}, {5, "DEF/ABC"},  {9, "ABC/DEF"},
 };
-
-struct Density {
-    double X = 0, Y = 0; // dots per inch; 0 when the file does not say
-    friend bool operator==(const Density &, const Density &) = default;
-};
-
-std::ostream &operator<<(std::ostream &os, const Density &d) {
-    return os << d.X << " x " << d.Y << " dpi";
-}
-
-// The pHYs chunk of a PNG file, in whole dots per inch.
-Density PngDensity(const QString &path) {
-    const QByteArray png = phototest::ReadAll(path);
-    const qsizetype at = png.indexOf("pHYs");
-    if (at < 0 || at + 13 > png.size() || png[at + 12] != 1) // unit 1: metres
-        return {};
-    const auto *p = reinterpret_cast<const uchar *>(png.constData() + at + 4);
-    return {std::round(qFromBigEndian<quint32>(p) * 0.0254), std::round(qFromBigEndian<quint32>(p + 4) * 0.0254)};
-}
-
-// The density of a JPEG file's JFIF segment, in dots per inch.
-Density JpegDensity(const QString &path) {
-    const QByteArray jpeg = phototest::ReadAll(path);
-    const qsizetype at = jpeg.indexOf(QByteArray("JFIF\0", 5));
-    if (at < 0 || at + 12 > jpeg.size())
-        return {};
-    const auto *p = reinterpret_cast<const uchar *>(jpeg.constData() + at + 7);
-    const double perInch = p[0] == 1 ? 1 : p[0] == 2 ? 2.54 : 0; // unit 1: inches, 2: centimetres
-    return {std::round(qFromBigEndian<quint16>(p + 1) * perInch), std::round(qFromBigEndian<quint16>(p + 3) * perInch)};
-}
 
 Density FileDensity(const QString &path) {
     return path.endsWith(".png") ? PngDensity(path) : JpegDensity(path);

@@ -7,6 +7,7 @@
 #include "platform/Ui.h"
 #include "platform/scanner/ChildProcessScanner.h"
 
+#include "../FileDensity.h"
 #include "ScanTestSupport.h"
 
 #include <QFile>
@@ -21,42 +22,9 @@ using scantest::ScanFixture;
 
 namespace {
 
-struct Density {
-    double X = 0, Y = 0; // dots per inch; 0 when the file does not say
-    friend bool operator==(const Density &, const Density &) = default;
-};
-
-std::ostream &operator<<(std::ostream &os, const Density &d) {
-    return os << d.X << " x " << d.Y << " dpi";
-}
-
-QByteArray Bytes(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// The pHYs chunk of a PNG file, in whole dots per inch.
-Density PngDensity(const QString &path) {
-    const QByteArray png = Bytes(path);
-    const qsizetype at = png.indexOf("pHYs");
-    if (at < 0 || at + 13 > png.size() || png[at + 12] != 1) // unit 1: metres
-        return {};
-    const auto *p = reinterpret_cast<const uchar *>(png.constData() + at + 4);
-    return {std::round(qFromBigEndian<quint32>(p) * 0.0254),
-            std::round(qFromBigEndian<quint32>(p + 4) * 0.0254)};
-}
-
-// The density of a JPEG file's JFIF segment, in dots per inch.
-Density JpegDensity(const QString &path) {
-    const QByteArray jpeg = Bytes(path);
-    const qsizetype at = jpeg.indexOf(QByteArray("JFIF\0", 5));
-    if (at < 0 || at + 12 > jpeg.size())
-        return {};
-    const auto *p = reinterpret_cast<const uchar *>(jpeg.constData() + at + 7);
-    const double perInch = p[0] == 1 ? 1 : p[0] == 2 ? 2.54 : 0; // unit 1: inches, 2: centimetres
-    return {std::round(qFromBigEndian<quint16>(p + 1) * perInch),
-            std::round(qFromBigEndian<quint16>(p + 3) * perInch)};
-}
+using phototest::Density;
+using phototest::JpegDensity;
+using phototest::PngDensity;
 
 struct ResolutionCase {
     int asked;
