@@ -7,6 +7,7 @@
 #include "platform/FormAccess.h"
 #include "platform/EditLabel.h"
 #include "platform/Keyring.h"
+#include "platform/LineEdit.h"
 #include "platform/MemoEdit.h"
 #include "platform/PaintBox.h"
 #include "platform/Paths.h"
@@ -216,13 +217,13 @@ QWidget *TFormMainForm::buildRightSide() {
     HTMLabel1->setTextFormat(Qt::RichText);
     HTMLabel1->setText(QStringLiteral("Vellumo"));
     // The album's three texts live in hidden controls (the album has no model object of its own).
-    AdvEditNazwaAlbumu = named(new QLineEdit(AdvPanelAlbumInfo), "AdvEditNazwaAlbumu");
+    AdvEditNazwaAlbumu = named(new platform::LineEdit(AdvPanelAlbumInfo), "AdvEditNazwaAlbumu");
     AdvEditNazwaAlbumu->setAccessibleName(QStringLiteral("Nazwa albumu"));
     AdvEditNazwaAlbumu->hide();
     MemoOpisAlbumu = named(new platform::MemoEdit(AdvPanelAlbumInfo), "MemoOpisAlbumu");
     MemoOpisAlbumu->setAccessibleName(QStringLiteral("Opis albumu"));
     MemoOpisAlbumu->hide();
-    EditWspolnyTytul = named(new QLineEdit(AdvPanelAlbumInfo), "EditWspolnyTytul");
+    EditWspolnyTytul = named(new platform::LineEdit(AdvPanelAlbumInfo), "EditWspolnyTytul");
     EditWspolnyTytul->setAccessibleName(pl("Wspólny tytuł"));
     EditWspolnyTytul->hide();
     AdvPanel6 = named(new QFrame(AdvPanelAlbumInfo), "AdvPanel6");
@@ -361,7 +362,7 @@ QWidget *TFormMainForm::buildPhotoPage() {
     AdvGroupBox1 = named(new QGroupBox(pl(" Informacje o zdjęciu  "), page), "AdvGroupBox1");
     AdvEditIMGFileName = named(new QLineEdit(AdvGroupBox1), "AdvEditIMGFileName");
     AdvEditIMGFileName->setReadOnly(true);
-    AdvEditTutul = named(new QLineEdit(AdvGroupBox1), "AdvEditTutul");
+    AdvEditTutul = named(new platform::LineEdit(AdvGroupBox1), "AdvEditTutul");
     AdvEditTutul->setReadOnly(true);
     MemoOpis = named(new platform::MemoEdit(AdvGroupBox1), "MemoOpis");
     MemoOpis->setReadOnly(true);

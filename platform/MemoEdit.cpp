@@ -1,6 +1,9 @@
 #include "platform/MemoEdit.h"
 
+#include "platform/TypedText.h"
+
 #include <QKeyEvent>
+#include <QMimeData>
 
 namespace platform {
 
@@ -19,6 +22,14 @@ void MemoEdit::keyPressEvent(QKeyEvent *event) {
     const bool backwards = event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
     focusNextPrevChild(!backwards);
     event->accept();
+}
+
+void MemoEdit::insertFromMimeData(const QMimeData *source) {
+    if (!source || !source->hasText())
+        return;
+    QMimeData typed;
+    typed.setText(TypedText(source->text(), u"\n"));
+    QPlainTextEdit::insertFromMimeData(&typed);
 }
 
 } // namespace platform

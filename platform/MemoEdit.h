@@ -1,7 +1,7 @@
 #pragma once
 // The multi-line text field of every form (a memo). Tab and Shift+Tab move the focus on, as they
 // do from every other field, also with Ctrl held; a tab character never enters the text from the
-// keyboard.
+// keyboard, and pasted or dropped text follows the same rules as typed text (TypedText).
 #include <QPlainTextEdit>
 
 namespace platform {
@@ -13,6 +13,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
 };
 
 } // namespace platform

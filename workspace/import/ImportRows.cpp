@@ -1,5 +1,6 @@
 #include "workspace/import/ImportRows.h"
 
+#include "platform/TypedText.h"
 #include "workspace/album/AlbumModel.h"
 
 namespace import {
@@ -22,32 +23,14 @@ bool applyRow(const ImportRow &row, album::PhotoEntry &photo) {
     return true;
 }
 
-QString typedText(const QString &cell, QStringView lineBreak) {
-    QString out;
-    out.reserve(cell.size());
-    for (qsizetype i = 0; i < cell.size(); ++i) {
-        const QChar c = cell[i];
-        if (c == u'\r' || c == u'\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
-            if (c == u'\r' && i + 1 < cell.size() && cell[i + 1] == u'\n')
-                ++i;
-            out += lineBreak;
-        } else if (c == u'\t') {
-            out += u' ';
-        } else if (c.category() != QChar::Other_Control) {
-            out += c;
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 QString TypedTitle(const QString &cell) {
-    return typedText(cell, u" ");
+    return platform::TypedText(cell, u" ");
 }
 
 QString TypedDescription(const QString &cell) {
-    return typedText(cell, u"\r\n");
+    return platform::TypedText(cell, u"\r\n");
 }
 
 QStringList ColumnCaptions(const SpreadsheetGrid &grid) {

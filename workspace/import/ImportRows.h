@@ -27,9 +27,8 @@ struct ImportRow {
     QString description;
 };
 
-// A cell's text as the program's edits let text be typed: a tab becomes a space, other control
-// characters go; line breaks become CR LF in a description (as the memo stores them) and a space
-// in a title (a one-line edit).
+// A cell's text as the program's edits let text be typed (platform::TypedText): line breaks
+// become CR LF in a description (as the memo stores them) and a space in a title (a one-line edit).
 QString TypedTitle(const QString &cell);
 QString TypedDescription(const QString &cell);
 

@@ -4,6 +4,8 @@
 #include "workspace/photolist/PhotoIconView.h"
 #include "workspace/photolist/PhotoListController.h"
 
+#include "platform/LineEdit.h"
+#include "platform/MemoEdit.h"
 #include "platform/PaintBox.h"
 #include "platform/Ui.h"
 #include "workspace/album/AlbumController.h"
@@ -14,13 +16,18 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
@@ -88,9 +95,9 @@ protected:
         label = new QLabel("Opis", box);
         fileName = new QLineEdit(box);
         fileName->setReadOnly(true);
-        title = new QLineEdit(box);
+        title = new platform::LineEdit(box);
         title->setReadOnly(true);
-        memo = new QPlainTextEdit(box);
+        memo = new platform::MemoEdit(box);
         memo->setReadOnly(true);
         titlePage = new QCheckBox(box);
         auto *layout = new QVBoxLayout(page.get());
@@ -228,6 +235,53 @@ TEST_F(PhotoListPageTest, TypingAndClickingEditTheSelectedPhoto) {
     EXPECT_EQ(title->text(), "p0");
     EXPECT_EQ(model.Data(), edited);
     EXPECT_FALSE(model.Modified());
+}
+
+// Pasted and dropped text is stored as typing would store it: no tab or control character
+// reaches the title or the description.
+TEST_F(PhotoListPageTest, PastedAndDroppedTextIsStoredAsTyped) {
+    struct Case {
+        const char *name;
+        QString text, title, description;
+    };
+    const Case cases[] = {
+        {"tab", "a\tb", "a b", "a b"},
+        {"control", QString::fromUtf8("a\x01" "b\x1b" "c\x7f" "d\u009f" "e"), "abcde", "abcde"},
+        {"line breaks", "a\rb\nc\r\nd\r\n", "a b c d ", "a\r\nb\r\nc\r\nd\r\n"},
+        {"separators", QString::fromUtf8("a\u2028b\u2029c"), "a b c", "a\r\nb\r\nc"},
+        {"plain", QString::fromUtf8("Zamek nad Wisłą"), QString::fromUtf8("Zamek nad Wisłą"),
+         QString::fromUtf8("Zamek nad Wisłą")},
+    };
+    Open(NumberedAlbum(root, 2));
+    SelectInList({1});
+    auto drop = [](QWidget *target, const QString &text) {
+        QMimeData mime;
+        mime.setText(text);
+        // A drop goes to the widget that took the drag in.
+        QDragEnterEvent enter(QPoint(4, 4), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent event(QPointF(4, 4), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QGuiApplication::clipboard()->setText(c.text);
+        title->setFocus();
+        title->selectAll();
+        QTest::keyClick(title, Qt::Key_V, Qt::ControlModifier);
+        memo->setFocus();
+        memo->selectAll();
+        QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(model.Photo(1).Item.Title, c.title);
+        EXPECT_EQ(model.Photo(1).Item.Description, c.description);
+
+        title->clear();
+        memo->clear();
+        drop(title, c.text);
+        drop(memo->viewport(), c.text);
+        EXPECT_EQ(model.Photo(1).Item.Title, c.title);
+        EXPECT_EQ(model.Photo(1).Item.Description, c.description);
+    }
 }
 
 TEST_F(PhotoListPageTest, ButtonsFollowTheWholeSelectionOfTheList) {
