@@ -30,7 +30,7 @@ RenderAhead::RenderAhead(QList<RenderRequest> requests, int window, qint64 budge
     ReturnLargeBlocksWhenFreed();
     // One worker per core: the GUI thread only copies finished files into the document.
     m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
-    m_window = window > 0 ? window : m_pool.maxThreadCount();
+    m_window = window > 0 ? window : 2 * m_pool.maxThreadCount();
     for (auto &r : requests)
         m_entries.push_back(std::make_shared<Entry>(std::move(r)));
     QMutexLocker lock(&m_lock);

@@ -50,7 +50,7 @@ constexpr qint64 kRenderAheadBudget = 200ll * 1024 * 1024;
 
 class RenderAhead {
 public:
-    // Keeps at most `window` pictures encoded or under way (0: one per worker thread), and starts
+    // Keeps at most `window` pictures encoded or under way (0: two per worker thread), and starts
     // one only while the memory held stays within `budget`: a render under way counts what it
     // holds at its peak (RenderRequest::Memory, so a progressive photo counts its decoder's whole
     // coefficient image), a finished one its encoded file. A render that alone needs more than

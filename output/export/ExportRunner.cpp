@@ -16,10 +16,7 @@
 #include "platform/Ui.h"
 
 #include <QFileInfo>
-#include <QThread>
-#include <QtConcurrent>
 
-#include <algorithm>
 #include <memory>
 
 namespace exporting {
@@ -262,24 +259,12 @@ QList<photos::RenderRequest> ExportRunner::renderRequests(const ExportRequest &r
     return renders;
 }
 
-int ExportRunner::RenderAheadWindow(const QList<photos::RenderRequest> &renders, qint64 budget) {
-    // The photos' headers are read on all cores: one after another they would hold back the start.
-    const QList<qint64> memory = QtConcurrent::blockingMapped(
-        renders, [](const photos::RenderRequest &r) -> qint64 { return r.Memory(); });
-    const qint64 largest =
-        std::max<qint64>(1, memory.isEmpty() ? 1 : *std::max_element(memory.begin(), memory.end()));
-    const int threads = std::max(1, QThread::idealThreadCount());
-    return static_cast<int>(std::clamp<qint64>(budget / largest, 1, 2 * threads));
-}
-
 std::unique_ptr<photos::RenderAheadScope> ExportRunner::startRenderingAhead(const ExportRequest &request) {
     // Every photo is rendered on a worker thread, at least one ahead of the page being written;
     // this thread only copies the finished files into the document.
     if (!RenderAhead)
         return nullptr;
-    QList<photos::RenderRequest> renders = renderRequests(request);
-    const int window = RenderAheadWindow(renders, RenderAheadBudget);
-    return std::make_unique<photos::RenderAheadScope>(std::move(renders), window, RenderAheadBudget);
+    return std::make_unique<photos::RenderAheadScope>(renderRequests(request), 0, RenderAheadBudget);
 }
 
 void ExportRunner::createPdfAlbum(const ExportRequest &request, ExportOutcome &outcome) {

@@ -69,10 +69,6 @@ public:
     static void SetPdfDocumentInfo(pdf::TPdfDocument &document, const ExportRequest &request);
     static void SetPdfProtection(pdf::TPdfDocument &document, const ExportRequest &request);
 
-    // How many of these renders may be under way or waiting at once within `budget` bytes, each
-    // priced by what its render holds at its peak.
-    static int RenderAheadWindow(const QList<photos::RenderRequest> &renders, qint64 budget);
-
 private:
     void runPdf(const ExportRequest &request, ExportOutcome &outcome);
     void runHtml(const ExportRequest &request, ExportOutcome &outcome);

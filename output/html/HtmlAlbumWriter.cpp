@@ -133,8 +133,7 @@ void HtmlAlbumWriter::writePhotos(const exporting::ExportRequest &request,
     }
     std::unique_ptr<photos::RenderAhead> ahead;
     if (RenderAhead && !renders.isEmpty())
-        ahead = std::make_unique<photos::RenderAhead>(
-            renders, exporting::ExportRunner::RenderAheadWindow(renders, RenderAheadBudget), RenderAheadBudget);
+        ahead = std::make_unique<photos::RenderAhead>(renders, 0, RenderAheadBudget);
 
     UniqueNames names;
     for (int i = 0; i < request.PhotoCount(); ++i) {

@@ -1,8 +1,9 @@
 // The resolution a picture file states, read straight from its bytes (PNG pHYs, JPEG JFIF).
 #pragma once
 
+#include "PhotoTestHelpers.h"
+
 #include <QByteArray>
-#include <QFile>
 #include <QString>
 #include <QtEndian>
 
@@ -20,14 +21,9 @@ inline std::ostream &operator<<(std::ostream &os, const Density &d) {
     return os << d.X << " x " << d.Y << " dpi";
 }
 
-inline QByteArray FileBytes(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The pHYs chunk of a PNG file, in whole dots per inch.
 inline Density PngDensity(const QString &path) {
-    const QByteArray png = FileBytes(path);
+    const QByteArray png = ReadAll(path);
     const qsizetype at = png.indexOf("pHYs");
     if (at < 0 || at + 13 > png.size() || png[at + 12] != 1) // unit 1: metres
         return {};
@@ -37,7 +33,7 @@ inline Density PngDensity(const QString &path) {
 
 // The density of a JPEG file's JFIF segment, in dots per inch.
 inline Density JpegDensity(const QString &path) {
-    const QByteArray jpeg = FileBytes(path);
+    const QByteArray jpeg = ReadAll(path);
     const qsizetype at = jpeg.indexOf(QByteArray("JFIF\0", 5));
     if (at < 0 || at + 12 > jpeg.size())
         return {};

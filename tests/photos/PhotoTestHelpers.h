@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageWriter>
 #include <QString>
 #include <cstdlib>
 
@@ -102,6 +103,18 @@ inline QString MakeNoisyJpeg(const QString &path, int w, int h) {
             img.setPixel(x, y, qRgb(s >> 24, (s >> 16) & 0xFF, (s >> 8) & 0xFF));
         }
     img.save(path, "jpeg", 95);
+    return path;
+}
+
+// A patterned JPEG, baseline or progressive.
+inline QString MakePatternJpeg(const QString &path, int w, int h, bool progressive) {
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb((x * 7 + y) & 0xFF, (y * 3) & 0xFF, (x ^ y) & 0xFF));
+    QImageWriter writer(path, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    EXPECT_TRUE(writer.write(img));
     return path;
 }
 

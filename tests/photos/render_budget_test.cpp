@@ -6,22 +6,10 @@
 
 #include "PhotoTestHelpers.h"
 
-#include <QImageWriter>
 
 using phototest::PhotoFixture;
 
 namespace {
-
-QString SaveJpeg(const QString &path, int w, int h, bool progressive) {
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            img.setPixel(x, y, qRgb((x * 7 + y) & 0xFF, (y * 3) & 0xFF, (x ^ y) & 0xFF));
-    QImageWriter writer(path, "jpeg");
-    writer.setProgressiveScanWrite(progressive);
-    EXPECT_TRUE(writer.write(img));
-    return path;
-}
 
 // libjpeg's whole coefficient image of a 4:2:0 photo: 64 two-byte coefficients per 8 x 8 block
 // of the luma, and of each of the two chroma planes at half size both ways.
@@ -36,8 +24,8 @@ qint64 CoefficientImage(int w, int h) {
 } // namespace
 
 TEST_F(PhotoFixture, ProgressivePhotosArePricedByTheirCoefficientImage) {
-    const QString baseline = SaveJpeg(dir + "baseline.jpg", 1600, 1200, false);
-    const QString progressive = SaveJpeg(dir + "progressive.jpg", 1600, 1200, true);
+    const QString baseline = phototest::MakePatternJpeg(dir + "baseline.jpg", 1600, 1200, false);
+    const QString progressive = phototest::MakePatternJpeg(dir + "progressive.jpg", 1600, 1200, true);
     photos::JpegRowReader reader;
     ASSERT_TRUE(reader.Open(progressive));
     EXPECT_TRUE(reader.MultiScan());
@@ -64,7 +52,7 @@ TEST_F(PhotoFixture, RenderAheadKeepsWithinItsBudget) {
     QList<photos::RenderRequest> requests;
     QList<QByteArray> expected;
     for (int i = 0; i < 6; ++i) {
-        const QString path = SaveJpeg(dir + QString("p%1.jpg").arg(i), 400 + 8 * i, 300, true);
+        const QString path = phototest::MakePatternJpeg(dir + QString("p%1.jpg").arg(i), 400 + 8 * i, 300, true);
         requests.push_back({path, 200, 200, true, {}});
         expected << photos::EncodeCaptionedPicture(path, 200, 200, true, {}).jpeg;
     }

@@ -8,7 +8,6 @@
 
 #include <QDateTime>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -166,21 +165,6 @@ TEST_F(ThumbnailFixture, BackgroundThumbnailsAreAnnouncedOnTheGuiThread) {
     EXPECT_EQ(cache.GetThumbnail(fresh), cache.ThumbnailPath(fresh));
 }
 
-namespace {
-
-QString SaveJpeg(const QString &path, int w, int h, bool progressive) {
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            img.setPixel(x, y, qRgb((x * 7 + y) & 0xFF, (y * 3) & 0xFF, (x ^ y) & 0xFF));
-    QImageWriter writer(path, "jpeg");
-    writer.setProgressiveScanWrite(progressive);
-    EXPECT_TRUE(writer.write(img));
-    return path;
-}
-
-} // namespace
-
 TEST_F(ThumbnailFixture, PricedByWhatTheDecoderHolds) {
     // libjpeg's coefficient image of a 4:2:0 1600 x 1200 photo: 64 two-byte coefficients per 8 x 8
     // block of the luma and of the two half-size chroma planes.
@@ -192,9 +176,9 @@ TEST_F(ThumbnailFixture, PricedByWhatTheDecoderHolds) {
         qint64 atLeast, below;
     } cases[] = {
         // Decoded at 2/8 scale: a quarter of the full-size bitmap and a few rows.
-        {"baseline JPEG", SaveJpeg(dir + "base.jpg", 1600, 1200, false), 1, pixels},
+        {"baseline JPEG", phototest::MakePatternJpeg(dir + "base.jpg", 1600, 1200, false), 1, pixels},
         // The whole coefficient image, whatever the scale.
-        {"progressive JPEG", SaveJpeg(dir + "prog.jpg", 1600, 1200, true), coefficients,
+        {"progressive JPEG", phototest::MakePatternJpeg(dir + "prog.jpg", 1600, 1200, true), coefficients,
          coefficients + pixels},
         // Other formats decode whole.
         {"PNG", phototest::MakePhoto(dir + "photo.png", 1600, 1200), pixels * 4, pixels * 6},
@@ -212,7 +196,7 @@ TEST_F(ThumbnailFixture, BackgroundThumbnailsKeepWithinTheMemoryBudget) {
     QList<QByteArray> expected;
     qint64 largest = 0;
     for (int i = 0; i < 6; ++i) {
-        photos << SaveJpeg(dir + QString("p%1.jpg").arg(i), 480 + 16 * i, 360, i % 2 == 0);
+        photos << phototest::MakePatternJpeg(dir + QString("p%1.jpg").arg(i), 480 + 16 * i, 360, i % 2 == 0);
         const QString alone = dir + QString("alone%1.bmp").arg(i);
         ASSERT_EQ(MakeThumbnail(photos.last(), alone, dir, 250, 250), alone);
         expected << phototest::ReadAll(alone);
