@@ -137,6 +137,19 @@ int RunProxy(const Options &o, bool scaled) {
 
 int RunBombs(const Options &o);
 
+// Runs one export and writes its time to the phase's result; 4 when it did not make exactly one
+// file from every photo.
+int TimedExport(const Options &o, exporting::ExportRunner &runner, const exporting::ExportRequest &request) {
+    const qint64 cpuBefore = bench::CpuMs();
+    QElapsedTimer timer;
+    timer.start();
+    const exporting::ExportOutcome outcome = runner.Run(request);
+    const qint64 ms = timer.elapsed();
+    if (outcome.createdFiles.size() != 1 || !outcome.failedPhotos.isEmpty())
+        return 4;
+    return bench::WritePhaseResult(o, ms, bench::CpuMs() - cpuBefore) ? 0 : 3;
+}
+
 // ---- The HTML album ----
 
 // The request the export dialog makes in its HTML mode with its default settings.
@@ -165,15 +178,7 @@ int RunHtmlPhase(const Options &o) {
     writer.RenderAhead = o.phase != "html-no-ahead";
     runner.HtmlWriter = writer.AsExportHook();
     const exporting::ExportRequest request = HtmlAlbumRequest(o, work);
-
-    const qint64 cpuBefore = bench::CpuMs();
-    QElapsedTimer timer;
-    timer.start();
-    const exporting::ExportOutcome outcome = runner.Run(request);
-    const qint64 ms = timer.elapsed();
-    if (outcome.createdFiles.size() != 1 || !outcome.failedPhotos.isEmpty())
-        return 4;
-    return bench::WritePhaseResult(o, ms, bench::CpuMs() - cpuBefore) ? 0 : 3;
+    return TimedExport(o, runner, request);
 }
 
 // Every photo file of the HTML album holds the bytes the whole-bitmap renderer makes for it.
@@ -221,15 +226,7 @@ int RunPhase(const Options &o) {
     exporting::ExportRunner runner(composer, progress);
     runner.RenderAhead = o.phase != "scaled-no-ahead";
     const exporting::ExportRequest request = AlbumRequest(o, work, scaled);
-
-    const qint64 cpuBefore = bench::CpuMs();
-    QElapsedTimer timer;
-    timer.start();
-    const exporting::ExportOutcome outcome = runner.Run(request);
-    const qint64 ms = timer.elapsed();
-    if (outcome.createdFiles.size() != 1 || !outcome.failedPhotos.isEmpty())
-        return 4;
-    return bench::WritePhaseResult(o, ms, bench::CpuMs() - cpuBefore) ? 0 : 3;
+    return TimedExport(o, runner, request);
 }
 
 QByteArray FileDigest(const QString &path) {

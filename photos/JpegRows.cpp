@@ -126,14 +126,13 @@ qint64 JpegRowReader::DecoderMemory(int scaleNum) {
 }
 
 QSize JpegRowReader::Start(int scaleNum) {
-    if (m->failed || m->started)
+    // Sets the scale; nothing for a reader that failed or has started.
+    if (OutputSize(scaleNum).isEmpty())
         return {};
     if (setjmp(m->err.jump)) {
         m->failed = true;
         return {};
     }
-    m->info.scale_num = scaleNum;
-    m->info.scale_denom = 8;
     // Three components come as Qt's 0xffRRGGBB pixels straight away.
     if (m->info.out_color_space == JCS_RGB)
         m->info.out_color_space = JCS_EXT_BGRX;
