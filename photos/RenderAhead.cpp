@@ -8,6 +8,7 @@
 #include <QtConcurrent>
 
 #include <algorithm>
+#include <vector>
 
 namespace photos {
 
@@ -31,8 +32,14 @@ RenderAhead::RenderAhead(QList<RenderRequest> requests, int window, qint64 budge
     // One worker per core: the GUI thread only copies finished files into the document.
     m_pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
     m_window = window > 0 ? window : 2 * m_pool.maxThreadCount();
+    std::vector<EntryPtr> entries;
+    entries.reserve(size_t(requests.size()));
     for (auto &r : requests)
-        m_entries.push_back(std::make_shared<Entry>(std::move(r)));
+        entries.push_back(std::make_shared<Entry>(std::move(r)));
+    // Every photo is priced from its header before the first render starts, on all cores: one
+    // after another the headers would hold back the start, and read under the lock the workers.
+    QtConcurrent::blockingMap(&m_pool, entries, [](EntryPtr &e) { e->price = e->request.Memory(); });
+    m_entries.assign(entries.begin(), entries.end());
     QMutexLocker lock(&m_lock);
     startMoreLocked();
 }
@@ -59,8 +66,6 @@ void RenderAhead::startMoreLocked() {
             break;
         if (e->started)
             continue;
-        if (e->price < 0)
-            e->price = e->request.Memory();
         // In list order: a render that does not fit waits, and so do the ones after it.
         if (m_held > 0 && m_held + e->price > m_budget)
             break;

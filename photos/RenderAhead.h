@@ -75,7 +75,7 @@ private:
         explicit Entry(RenderRequest r) : request(std::move(r)) {}
         RenderRequest request;
         QFuture<EncodedPicture> picture;
-        qint64 price = -1; // Memory(), once asked
+        qint64 price = 0;  // Memory(), read before any render starts
         qint64 held = 0;   // what the finished picture holds while it waits
         bool started = false;
         bool finished = false;
