@@ -70,15 +70,20 @@ void Load(pdf::TPdfDocument &doc, QByteArray &bytes) {
     doc.LoadFromStream(buffer);
 }
 
+// Starts writing the document into memory.
+void BeginOutput(pdf::TPdfDocument &doc, QBuffer &sink) {
+    sink.open(QIODevice::WriteOnly);
+    doc.SetOutputStream(&sink);
+    doc.SetAutoLaunch(false);
+    doc.BeginDoc();
+}
+
 // Seconds taken by DeletePage(0) of a loaded document.
 double DeleteSeconds(QByteArray &file) {
     pdf::TPdfDocument doc;
     Load(doc, file);
     QBuffer sink;
-    sink.open(QIODevice::WriteOnly);
-    doc.SetOutputStream(&sink);
-    doc.SetAutoLaunch(false);
-    doc.BeginDoc();
+    BeginOutput(doc, sink);
     QElapsedTimer timer;
     timer.start();
     doc.DeletePage(0);
@@ -91,10 +96,7 @@ double CopySeconds(QByteArray &file) {
     Load(source, file);
     pdf::TPdfDocument doc;
     QBuffer sink;
-    sink.open(QIODevice::WriteOnly);
-    doc.SetOutputStream(&sink);
-    doc.SetAutoLaunch(false);
-    doc.BeginDoc();
+    BeginOutput(doc, sink);
     QElapsedTimer timer;
     timer.start();
     doc.CopyPageFromDocument(source, 0, 1);

@@ -182,8 +182,7 @@ QByteArray DecodeStreamData(const TPdfStreamObject &stream,
 }
 
 bool DecodeStreamInPlace(TPdfStreamObject &stream, const std::function<TPdfObject *(TPdfObject *)> &resolve) {
-    if (!CanDecodeStreamData(stream, resolve))
-        return false;
+    // A filter that cannot be undone here raises, as damaged data does.
     QByteArray data;
     try {
         data = DecodeStreamData(stream, resolve);

@@ -36,6 +36,15 @@ char32_t codePointAt(const char16_t *chars, int length, int i, int &units) {
     return c;
 }
 
+// Adds codes to the last run when the same font draws them (or the last run is still empty), else
+// starts a run of their own.
+void appendToRun(std::vector<std::pair<int, QByteArray>> &runs, int font, const QByteArray &codes) {
+    if (runs.back().first != font && !runs.back().second.isEmpty())
+        runs.emplace_back(font, QByteArray());
+    runs.back().first = font;
+    runs.back().second += codes;
+}
+
 } // namespace
 
 TPdfPageText::TPdfPageText(TPdfPage &page) : m_page(page) {}
@@ -223,6 +232,18 @@ bool TPdfPageText::DrawsFromOtherFaces(const char16_t *chars, int length) {
         if (fallbackCharWidth(codePointAt(chars, length, i, units)) >= 0)
             return true;
     return false;
+}
+
+void TPdfPageText::showRuns(const FontRuns &runs, bool currentShowsBytes) {
+    for (const auto &[k, codes] : runs) {
+        const QByteArray &name = k < 0 ? m_current.ResourceName : m_fonts[size_t(k)].ResourceName;
+        if (m_page.State().FontName != name || m_page.State().FontSize != m_current.Size)
+            SetFontAndSize(name, m_current.Size);
+        if (k < 0 && currentShowsBytes)
+            ShowText(codes, false);
+        else
+            ShowUnicodeText(codes);
+    }
 }
 
 void TPdfPageText::ProcessFont(bool unicode) {
@@ -414,15 +435,11 @@ void TPdfPageText::InternUnicodeTextOut(float x, float y, long double angle, con
     describe();
     // Runs of glyphs by the font that draws them: -1 the current font, else the entry of the font list
     // that stands in for characters the current face lacks.
-    std::vector<std::pair<int, QByteArray>> runs{{-1, QByteArray()}};
+    FontRuns runs{{-1, QByteArray()}};
     for (int i = 0, units = 1; i < length; i += units) {
         const char32_t ch = codePointAt(chars, length, i, units);
         const int k = m_current.GlyphOf(ch) != 0 ? -1 : fallbackFont(ch);
-        const QByteArray glyph = k < 0 ? m_current.ProcChar(ch) : m_fonts[size_t(k)].ProcChar(ch);
-        if (runs.back().first != k && !runs.back().second.isEmpty())
-            runs.emplace_back(k, QByteArray());
-        runs.back().first = k;
-        runs.back().second += glyph;
+        appendToRun(runs, k, k < 0 ? m_current.ProcChar(ch) : m_fonts[size_t(k)].ProcChar(ch));
     }
     BeginText();
     const float h = single(TextHeight());
@@ -431,12 +448,7 @@ void TPdfPageText::InternUnicodeTextOut(float x, float y, long double angle, con
     const float c = single(std::cos(static_cast<long double>(a)));
     SetTextMatrix(c, s, -s, c, single(m_page.XProjection(x) + static_cast<long double>(s) * h),
                   single(m_page.YProjection(y) - static_cast<long double>(c) * h));
-    for (const auto &[k, glyphs] : runs) {
-        const QByteArray &name = k < 0 ? m_current.ResourceName : m_fonts[size_t(k)].ResourceName;
-        if (m_page.State().FontName != name || m_page.State().FontSize != m_current.Size)
-            SetFontAndSize(name, m_current.Size);
-        ShowUnicodeText(glyphs);
-    }
+    showRuns(runs, false);
     EndText();
     // The bands follow the glyphs, whose baseline lies one ascent below Y with or without the
     // baseline flag.
@@ -474,7 +486,7 @@ void TPdfPageText::OutText(float x, float y, long double angle, const QByteArray
     QByteArray bytes = text;
     // Runs by the font that draws them: -1 this 8-bit font (bytes), else the entry of the font list
     // that stands in for characters the face lacks (glyph ids).
-    std::vector<std::pair<int, QByteArray>> runs{{-1, QByteArray()}};
+    FontRuns runs{{-1, QByteArray()}};
     for (char &b : bytes) {
         const auto u = static_cast<unsigned char>(b);
         if (u == 0xAD)
@@ -486,10 +498,7 @@ void TPdfPageText::OutText(float x, float y, long double angle, const QByteArray
         const int k = code < 32 || m_current.GlyphOf(ch) != 0 ? -1 : fallbackFont(ch);
         if (k < 0)
             m_current.ByteUsed[code] = true;
-        if (runs.back().first != k && !runs.back().second.isEmpty())
-            runs.emplace_back(k, QByteArray());
-        runs.back().first = k;
-        runs.back().second += k < 0 ? QByteArray(1, b) : m_fonts[size_t(k)].ProcChar(ch);
+        appendToRun(runs, k, k < 0 ? QByteArray(1, b) : m_fonts[size_t(k)].ProcChar(ch));
     }
     BeginText();
     const float h = single(TextHeight());
@@ -504,15 +513,7 @@ void TPdfPageText::OutText(float x, float y, long double angle, const QByteArray
         SetTextMatrix(c, s, -s, c, single(m_page.XProjection(x) + static_cast<long double>(s) * h),
                       single(m_page.YProjection(y) - static_cast<long double>(c) * h));
     }
-    for (const auto &[k, run] : runs) {
-        const QByteArray &name = k < 0 ? m_current.ResourceName : m_fonts[size_t(k)].ResourceName;
-        if (m_page.State().FontName != name || m_page.State().FontSize != m_current.Size)
-            SetFontAndSize(name, m_current.Size);
-        if (k < 0)
-            ShowText(run, false);
-        else
-            ShowUnicodeText(run);
-    }
+    showRuns(runs, true);
     EndText();
     // Turned glyphs stand one ascent below Y whatever the baseline flag says; the bands follow them.
     if (m_current.Styles.Has(fsUnderline) || m_current.Styles.Has(fsStrikeOut))

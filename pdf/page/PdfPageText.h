@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <utility>
 #include <vector>
 
 namespace pdf {
@@ -91,6 +92,12 @@ private:
     // Width of a character in the face that stands in for the current one; -1 when the current face
     // has it or no face does.
     int32_t fallbackCharWidth(char32_t ch);
+    // Text split by the font that draws it: -1 the current font, else an entry of m_fonts, with the
+    // codes to show (bytes or glyph ids for the current font, glyph ids for the others).
+    using FontRuns = std::vector<std::pair<int, QByteArray>>;
+    // Shows each run in its font at the current size; currentShowsBytes: the current font's runs are
+    // 8-bit text.
+    void showRuns(const FontRuns &runs, bool currentShowsBytes);
     void underlineAndStrikeOut(float x, float y, long double sinA, long double cosA, long double angle,
                                float h, float t, long double width, float strikeThickness);
     template <class Char> long double measure(const Char *chars, int length, bool bytes);

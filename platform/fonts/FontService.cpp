@@ -34,11 +34,20 @@ int fcInt(FcPattern *p, const char *object, int fallback) {
     return FcPatternGetInteger(p, object, 0, &v) == FcResultMatch ? v : fallback;
 }
 
+// Adds a name to the pattern's families (the pattern keeps a copy).
+void addFamily(FcPattern *pattern, const QString &family) {
+    const QByteArray name = family.toUtf8();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(name.constData()));
+}
+
+bool isItalicSlant(int slant) {
+    return slant == FC_SLANT_ITALIC || slant == FC_SLANT_OBLIQUE;
+}
+
 // Lower scores fit better: the right slant first, then the normal width, then the family's own
 // faces, then the weight closest to regular or bold.
 int styleScore(FcPattern *p, const QString &family, bool bold, bool italic) {
-    const int slant = fcInt(p, FC_SLANT, FC_SLANT_ROMAN);
-    const bool isItalic = slant == FC_SLANT_ITALIC || slant == FC_SLANT_OBLIQUE;
+    const bool isItalic = isItalicSlant(fcInt(p, FC_SLANT, FC_SLANT_ROMAN));
     const int width = fcInt(p, FC_WIDTH, FC_WIDTH_NORMAL);
     const int weight = fcInt(p, FC_WEIGHT, FC_WEIGHT_REGULAR);
     const int target = bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
@@ -93,9 +102,8 @@ std::optional<FontKind> kindOfFace(const FontFace &face) {
 
 // The generic family fontconfig's configuration adds to a family (sans-serif when it knows none).
 FontKind kindFromConfig(const QString &family) {
-    const QByteArray name = family.toUtf8();
     FcPattern *pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(name.constData()));
+    addFamily(pattern, family);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     std::optional<FontKind> kind;
     for (int n = 0; !kind; ++n) {
@@ -108,10 +116,6 @@ FontKind kindFromConfig(const QString &family) {
     }
     FcPatternDestroy(pattern);
     return kind.value_or(FontKind::Sans);
-}
-
-bool isItalicSlant(int slant) {
-    return slant == FC_SLANT_ITALIC || slant == FC_SLANT_OBLIQUE;
 }
 
 } // namespace
@@ -153,9 +157,8 @@ bool FontService::findInstalled(const QString &family, bool bold, bool italic, F
 bool FontService::searchInstalled(const QString &family, bool bold, bool italic, FontLocation &out) {
     if (family.trimmed().isEmpty())
         return false;
-    QByteArray name = family.toUtf8();
     FcPattern *pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(name.constData()));
+    addFamily(pattern, family);
     FcObjectSet *objects =
         FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_FONTFORMAT, FC_FONTVERSION, nullptr);
     FcFontSet *set = FcFontList(nullptr, pattern, objects);
@@ -221,9 +224,8 @@ FontKind FontService::kindOf(const QString &family, bool bold, bool italic) {
     if (auto generic = genericKind(family))
         return *generic;
     // The installed face of the family closest to the style, whatever its outlines.
-    const QByteArray name = family.toUtf8();
     FcPattern *pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(name.constData()));
+    addFamily(pattern, family);
     FcObjectSet *objects =
         FcObjectSetBuild(FC_FAMILY, FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_WIDTH, FC_SPACING, nullptr);
     FcFontSet *set = FcFontList(nullptr, pattern, objects);
@@ -260,9 +262,8 @@ FontKind FontService::kindOf(const QString &family, bool bold, bool italic) {
 bool FontService::findStandIn(const QString &family, bool bold, bool italic, FontLocation &out) {
     if (!genericKind(family)) {
         // Only a family that is installed (without TrueType outlines) has a kind to keep.
-        const QByteArray name = family.toUtf8();
         FcPattern *pattern = FcPatternCreate();
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(name.constData()));
+        addFamily(pattern, family);
         FcObjectSet *objects = FcObjectSetBuild(FC_FILE, nullptr);
         FcFontSet *set = FcFontList(nullptr, pattern, objects);
         const bool installed = set && set->nfont > 0;
@@ -275,10 +276,8 @@ bool FontService::findStandIn(const QString &family, bool bold, bool italic, Fon
     }
     const FontKind kind = kindOf(family, bold, italic);
     FcPattern *pattern = FcPatternCreate();
-    if (!genericKind(family)) {
-        const QByteArray name = family.toUtf8();
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(name.constData()));
-    }
+    if (!genericKind(family))
+        addFamily(pattern, family);
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(genericName(kind)));
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
@@ -336,9 +335,8 @@ const std::vector<FontService::SortedFace> &FontService::sortedFaces(const QStri
     if (it != m_sorted.end())
         return it->second;
     std::vector<SortedFace> faces;
-    const QByteArray name = family.toUtf8();
     FcPattern *pattern = FcPatternCreate();
-    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(name.constData()));
+    addFamily(pattern, family);
     FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
