@@ -1,5 +1,6 @@
 #include "workspace/import/BiffWorkbook.h"
 
+#include "workspace/import/LittleEndian.h"
 #include "workspace/import/NumberFormat.h"
 
 #include <QtEndian>
@@ -57,8 +58,8 @@ public:
             *broken = true;
             return false;
         }
-        r.type = qFromLittleEndian<uint16_t>(m_stream.constData() + m_at);
-        const uint16_t size = qFromLittleEndian<uint16_t>(m_stream.constData() + m_at + 2);
+        r.type = u16(m_stream, m_at);
+        const uint16_t size = u16(m_stream, m_at + 2);
         if (m_at + 4 + size > m_end) {
             *broken = true;
             return false;
@@ -69,7 +70,7 @@ public:
     }
     // The type of the next record, 0 at the end.
     uint16_t PeekType() const {
-        return m_at + 4 <= m_end ? qFromLittleEndian<uint16_t>(m_stream.constData() + m_at) : 0;
+        return m_at + 4 <= m_end ? u16(m_stream, m_at) : 0;
     }
 
 private:
@@ -179,18 +180,6 @@ private:
     size_t m_part = 0;
     qsizetype m_at = 0;
 };
-
-uint16_t u16(const QByteArray &d, qsizetype at) {
-    return qFromLittleEndian<uint16_t>(d.constData() + at);
-}
-uint32_t u32(const QByteArray &d, qsizetype at) {
-    return qFromLittleEndian<uint32_t>(d.constData() + at);
-}
-double f64(const QByteArray &d, qsizetype at) {
-    double v;
-    std::memcpy(&v, d.constData() + at, sizeof v);
-    return qFromLittleEndian(v);
-}
 
 double rkValue(uint32_t rk) {
     double v;

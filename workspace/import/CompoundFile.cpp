@@ -1,6 +1,6 @@
 #include "workspace/import/CompoundFile.h"
 
-#include <QtEndian>
+#include "workspace/import/LittleEndian.h"
 
 #include <cstdint>
 #include <optional>
@@ -16,12 +16,6 @@ constexpr int kDirEntrySize = 128;
 constexpr int kStreamEntry = 2;
 constexpr int kRootEntry = 5;
 
-uint32_t u32(const QByteArray &data, qsizetype at) {
-    return qFromLittleEndian<uint32_t>(data.constData() + at);
-}
-uint16_t u16(const QByteArray &data, qsizetype at) {
-    return qFromLittleEndian<uint16_t>(data.constData() + at);
-}
 
 class Container {
 public:

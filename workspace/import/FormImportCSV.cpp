@@ -140,18 +140,8 @@ void TFormImportCSV::Button2Click() {
     }
     m_grid = std::move(*grid);
     m_loadedFile = name;
-    if (m_grid.RowCount() == 0) {
-        QString text =
-            u8("Arkusz „") + m_grid.sheetName + u8("” w pliku: ") + name + u8(" nie zawiera danych.");
-        const QStringList &others = m_grid.otherSheetsWithData;
-        if (others.size() == 1)
-            text += u8("\n\nDane zawiera arkusz „") + others.front() +
-                    u8("”. Zapisz skoroszyt z tym arkuszem jako aktywnym i wczytaj go ponownie.");
-        else if (others.size() > 1)
-            text += u8("\n\nDane zawierają arkusze: „") + others.join(u8("”, „")) +
-                    u8("”. Zapisz skoroszyt z jednym z nich jako aktywnym i wczytaj go ponownie.");
-        message(text);
-    }
+    if (m_grid.RowCount() == 0)
+        message(import::EmptySheetMessage(m_grid, name));
     const QStringList captions = import::ColumnCaptions(m_grid);
     for (int i = 0; i < lists.size(); ++i) {
         lists[i]->addItems(captions);

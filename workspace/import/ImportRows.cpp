@@ -33,6 +33,19 @@ QString TypedDescription(const QString &cell) {
     return platform::TypedText(cell, u"\r\n");
 }
 
+QString EmptySheetMessage(const SpreadsheetGrid &grid, const QString &file) {
+    QString text = QString::fromUtf8("Arkusz „") + grid.sheetName + QString::fromUtf8("” w pliku: ") + file +
+                   QString::fromUtf8(" nie zawiera danych.");
+    const QStringList &others = grid.otherSheetsWithData;
+    if (others.size() == 1)
+        text += QString::fromUtf8("\n\nDane zawiera arkusz „") + others.front() +
+                QString::fromUtf8("”. Zapisz skoroszyt z tym arkuszem jako aktywnym i wczytaj go ponownie.");
+    else if (others.size() > 1)
+        text += QString::fromUtf8("\n\nDane zawierają arkusze: „") + others.join(QString::fromUtf8("”, „")) +
+                QString::fromUtf8("”. Zapisz skoroszyt z jednym z nich jako aktywnym i wczytaj go ponownie.");
+    return text;
+}
+
 QStringList ColumnCaptions(const SpreadsheetGrid &grid) {
     QStringList captions;
     for (int c = 0; c < grid.columnCount; ++c)

@@ -32,6 +32,10 @@ struct ImportRow {
 QString TypedTitle(const QString &cell);
 QString TypedDescription(const QString &cell);
 
+// What the user is told when the loaded sheet of `file` holds no data: its name and the other
+// sheets that do.
+QString EmptySheetMessage(const SpreadsheetGrid &grid, const QString &file);
+
 // The first row's texts, one per column.
 QStringList ColumnCaptions(const SpreadsheetGrid &grid);
 int FirstDataRow(const ColumnMapping &mapping);

@@ -24,6 +24,13 @@ QString damaged() {
     return QString::fromUtf8("Plik jest uszkodzony.");
 }
 
+// No grid, and why (when the caller asks).
+std::optional<SpreadsheetGrid> failWith(QString *error, const QString &why) {
+    if (error)
+        *error = why;
+    return std::nullopt;
+}
+
 QString cellText(const FreeXL_CellValue &cell) {
     switch (cell.type) {
     case FREEXL_CELL_INT:
@@ -82,30 +89,25 @@ struct Handle {
 
 // The older Excel formats (2 to 95), first sheet.
 std::optional<SpreadsheetGrid> loadThroughFreeXl(const QString &path, QString *error) {
-    auto fail = [error](const QString &why) -> std::optional<SpreadsheetGrid> {
-        if (error)
-            *error = why;
-        return std::nullopt;
-    };
     Handle handle;
     const QByteArray name = QFile::encodeName(path);
     if (freexl_open(name.constData(), &handle.xls) != FREEXL_OK || !handle.xls)
-        return fail(QString::fromUtf8("To nie jest skoroszyt programu Excel (.xls)."));
+        return failWith(error, QString::fromUtf8("To nie jest skoroszyt programu Excel (.xls)."));
     unsigned int sheets = 0;
     if (freexl_get_info(handle.xls, FREEXL_BIFF_SHEET_COUNT, &sheets) != FREEXL_OK || sheets == 0)
-        return fail(QString::fromUtf8("Skoroszyt nie zawiera arkusza."));
+        return failWith(error, QString::fromUtf8("Skoroszyt nie zawiera arkusza."));
     if (freexl_select_active_worksheet(handle.xls, 0) != FREEXL_OK)
-        return fail(damaged());
+        return failWith(error, damaged());
     unsigned int rowCount = 0;
     unsigned short columnCount = 0;
     if (freexl_worksheet_dimensions(handle.xls, &rowCount, &columnCount) != FREEXL_OK)
-        return fail(damaged());
+        return failWith(error, damaged());
     if (rowCount > kMaxRows || columnCount > kMaxColumns)
-        return fail(damaged());
+        return failWith(error, damaged());
 
     const std::optional<UsedRange> used = findUsedRange(handle.xls, rowCount, columnCount);
     if (!used)
-        return fail(damaged());
+        return failWith(error, damaged());
     SpreadsheetGrid grid;
     const char *sheetName = nullptr;
     if (freexl_get_worksheet_name(handle.xls, 0, &sheetName) == FREEXL_OK && sheetName)
@@ -120,7 +122,7 @@ std::optional<SpreadsheetGrid> loadThroughFreeXl(const QString &path, QString *e
         for (unsigned int c = used->firstColumn; c <= used->lastColumn; ++c) {
             FreeXL_CellValue cell;
             if (freexl_get_cell_value(handle.xls, r, static_cast<unsigned short>(c), &cell) != FREEXL_OK)
-                return fail(damaged());
+                return failWith(error, damaged());
             row << cellText(cell);
         }
         grid.rows.push_back(std::move(row));
@@ -129,34 +131,29 @@ std::optional<SpreadsheetGrid> loadThroughFreeXl(const QString &path, QString *e
 }
 
 // The used range of a sheet's cells (those with text).
-std::optional<SpreadsheetGrid> gridOf(const WorkbookSheet &sheet, QString *error) {
-    SpreadsheetGrid grid;
-    grid.sheetName = sheet.Name;
+UsedRange usedRangeOf(const WorkbookSheet &sheet) {
     UsedRange used;
     for (const auto &[cell, text] : sheet.Cells)
         if (!text.isEmpty())
             used.Add(static_cast<unsigned>(cell.first), static_cast<unsigned>(cell.second));
+    return used;
+}
+
+std::optional<SpreadsheetGrid> gridOf(const WorkbookSheet &sheet, QString *error) {
+    SpreadsheetGrid grid;
+    grid.sheetName = sheet.Name;
+    const UsedRange used = usedRangeOf(sheet);
     if (used.Empty())
         return grid;
     const qint64 rowCount = qint64(used.lastRow) - used.firstRow + 1;
     grid.columnCount = static_cast<int>(used.lastColumn - used.firstColumn + 1);
-    if (rowCount * grid.columnCount > kMaxCells) {
-        if (error)
-            *error = QString::fromUtf8("Arkusz jest zbyt duży.");
-        return std::nullopt;
-    }
+    if (rowCount * grid.columnCount > kMaxCells)
+        return failWith(error, QString::fromUtf8("Arkusz jest zbyt duży."));
     grid.rows.assign(static_cast<size_t>(rowCount), QStringList(grid.columnCount, QString()));
     for (const auto &[cell, text] : sheet.Cells)
         if (!text.isEmpty())
             grid.rows[cell.first - used.firstRow][static_cast<int>(cell.second - used.firstColumn)] = text;
     return grid;
-}
-
-bool holdsData(const WorkbookSheet &sheet) {
-    for (const auto &[cell, text] : sheet.Cells)
-        if (!text.isEmpty())
-            return true;
-    return false;
 }
 
 } // namespace
@@ -168,16 +165,11 @@ QString SpreadsheetGrid::Cell(int row, int column) const {
 }
 
 std::optional<SpreadsheetGrid> LoadXls(const QString &path, QString *error) {
-    auto fail = [error](const QString &why) -> std::optional<SpreadsheetGrid> {
-        if (error)
-            *error = why;
-        return std::nullopt;
-    };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return fail(QString::fromUtf8("Nie można otworzyć pliku."));
+        return failWith(error, QString::fromUtf8("Nie można otworzyć pliku."));
     if (file.size() > kMaxFileSize)
-        return fail(QString::fromUtf8("Plik jest zbyt duży."));
+        return failWith(error, QString::fromUtf8("Plik jest zbyt duży."));
     const QByteArray bytes = file.readAll();
     file.close();
 
@@ -186,7 +178,7 @@ std::optional<SpreadsheetGrid> LoadXls(const QString &path, QString *error) {
     case CompoundResult::Ok:
         break;
     case CompoundResult::Broken:
-        return fail(damaged());
+        return failWith(error, damaged());
     case CompoundResult::NotCompound:
     case CompoundResult::NoSuchStream:
         return loadThroughFreeXl(path, error);
@@ -198,9 +190,9 @@ std::optional<SpreadsheetGrid> LoadXls(const QString &path, QString *error) {
     case BiffResult::NotBiff8:
         return loadThroughFreeXl(path, error);
     case BiffResult::Encrypted:
-        return fail(QString::fromUtf8("Skoroszyt jest chroniony hasłem."));
+        return failWith(error, QString::fromUtf8("Skoroszyt jest chroniony hasłem."));
     case BiffResult::Broken:
-        return fail(damaged());
+        return failWith(error, damaged());
     }
     // The sheet shown when the workbook was saved; a damaged tab index gives the first worksheet.
     const std::vector<WorkbookSheet> &sheets = workbook.Sheets;
@@ -213,12 +205,12 @@ std::optional<SpreadsheetGrid> LoadXls(const QString &path, QString *error) {
         if (sheets[size_t(i)].Worksheet)
             chosen = i;
     if (chosen < 0)
-        return fail(QString::fromUtf8("Skoroszyt nie zawiera arkusza."));
+        return failWith(error, QString::fromUtf8("Skoroszyt nie zawiera arkusza."));
     std::optional<SpreadsheetGrid> grid = gridOf(sheets[size_t(chosen)], error);
     if (!grid)
         return grid;
     for (int i = 0; i < int(sheets.size()); ++i)
-        if (i != chosen && sheets[size_t(i)].Worksheet && holdsData(sheets[size_t(i)]))
+        if (i != chosen && sheets[size_t(i)].Worksheet && !usedRangeOf(sheets[size_t(i)]).Empty())
             grid->otherSheetsWithData << sheets[size_t(i)].Name;
     return grid;
 }
