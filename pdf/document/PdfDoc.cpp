@@ -247,7 +247,6 @@ void TPdfDocument::SetCurrentPageNumber(int index) {
     releaseCurrentPage(true);
 
     auto page = std::make_unique<TPdfPage>(this);
-    prepareContentsForDrawing(PageList[static_cast<std::size_t>(index)].Page);
     page->ConvertPageObject(PageList[static_cast<std::size_t>(index)].Page);
     if (Hooks.CreatePageFonts)
         page->SetPageFonts(Hooks.CreatePageFonts(*page));
@@ -256,6 +255,8 @@ void TPdfDocument::SetCurrentPageNumber(int index) {
     m_currentPage->SetRGBColor(0);
     m_currentPage->SetFont(QStringLiteral("Arial"), {}, 16, 0, false);
     m_currentPage->SetTextRenderingMode(trFill);
+    // What the page holds so far draws nothing; stored content is decoded only for more.
+    m_currentPage->MarkNothingDrawn();
 }
 
 void TPdfDocument::EndDoc() {

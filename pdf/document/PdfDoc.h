@@ -4,6 +4,7 @@
 #include "pdf/document/PdfDocTypes.h"
 #include "pdf/document/PdfOutline.h"
 #include "pdf/document/PdfWriterHooks.h"
+#include "pdf/filters/PdfFilters.h"
 #include "pdf/objects/PdfObjectTable.h"
 #include "pdf/objects/PdfObjects.h"
 #include "pdf/page/PdfPage.h"
@@ -98,8 +99,16 @@ public:
     // returns the page count (0 for an encrypted file). "The file is damaged." on broken input.
     int LoadFromFile(const QString &fileName);
     int LoadFromStream(QIODevice &stream);
-    // True when a content line of some page shows a non-empty string with Tj (pdf/filters).
+    // True when a content line of some page shows a non-empty string with Tj (pdf/filters). The
+    // pages' content decodes within one DecodedSizeLimit for the whole document; past it, or out
+    // of memory, TDecodeLimitError.
     bool GetIsHaveSimpleText() const;
+    // Decoded size allowed to one stream of a loaded file (all filters of its chain together).
+    qint64 DecodedSizeLimit = kMaxDecodedStreamSize;
+    // Decodes the stream a loaded page draws into (its last content stream), or gives the page a
+    // stream of its own after it when that one cannot be decoded here; returns the stream to draw
+    // into, null when the page has none. The page calls it once something is drawn on it.
+    TPdfStreamObject *prepareContentsForDrawing(TPdfDictionaryObject *page);
     // Page editing (pdf/pageedit), between BeginDoc and EndDoc.
     void DeletePage(int position);                        // "Invalid page number"
     void DeleteObj(TPdfObject *obj, bool recursive);
@@ -151,9 +160,6 @@ private:
     // Closes the current page and stores its fonts; with parkObjects its dictionary and the
     // objects its release made are parked in the spool file (entries come back on their next use).
     void releaseCurrentPage(bool parkObjects = false);
-    // Decodes the stream the page will draw into, or gives the page a stream of its own after it
-    // when that stream cannot be decoded here.
-    void prepareContentsForDrawing(TPdfDictionaryObject *page);
     void writeInfo(const QByteArray &creator);
     QByteArray makeFileID() const;
     TPdfDictionaryObject *requirePages() const;

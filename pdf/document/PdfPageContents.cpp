@@ -5,7 +5,7 @@
 
 namespace pdf {
 
-void TPdfDocument::prepareContentsForDrawing(TPdfDictionaryObject *page) {
+TPdfStreamObject *TPdfDocument::prepareContentsForDrawing(TPdfDictionaryObject *page) {
     // The page draws into its last content stream (TPdfPage::ConvertPageObject), which closing the
     // page decodes by its filter names alone and encodes again. Decoded here with every filter's
     // parameters, it reaches the page plain.
@@ -17,22 +17,23 @@ void TPdfDocument::prepareContentsForDrawing(TPdfDictionaryObject *page) {
         last = array->ItemCount() ? Resolve(array->GetIndexedItem(array->ItemCount() - 1)) : nullptr;
     }
     if (!last || last->ObjectType() != otStream)
-        return;
+        return nullptr;
     auto *stream = static_cast<TPdfStreamObject *>(last);
     if (stream->Dictionary()->FindValue("Filter") < 0 && stream->Dictionary()->FindValue("DecodeParms") < 0)
-        return;
-    if (DecodeStreamInPlace(*stream, [this](TPdfObject *o) { return Resolve(o); }))
-        return;
-    // Content that cannot be decoded here (a picture filter, damaged data) stays as it is; the page
+        return stream;
+    if (DecodeStreamInPlace(*stream, [this](TPdfObject *o) { return Resolve(o); }, DecodedSizeLimit))
+        return stream;
+    // Content that cannot be decoded here (a picture filter, damaged data, data past the size limit)
+    // stays byte for byte; the page
     // draws into a stream of its own after it. A page's own array takes it; a list that other pages
     // may share (an indirect array) is left alone and the page gets a list of its own.
     if (!contents || (contents->ObjectType() != otLink && contents != array))
-        return;
+        return stream;
     TPdfStreamObject *own = CreateIndirectStream();
     own->Dictionary()->AddIntegerValue("Length", 0);
     if (contents == array) {
         array->AddObject(own);
-        return;
+        return own;
     }
     auto list = std::make_unique<TPdfArrayObject>(page);
     const auto addLink = [&](TPdfObject *item) {
@@ -49,6 +50,7 @@ void TPdfDocument::prepareContentsForDrawing(TPdfDictionaryObject *page) {
         addLink(contents);
     list->AddObject(own);
     page->AddValue("Contents", std::move(list));
+    return own;
 }
 
 } // namespace pdf

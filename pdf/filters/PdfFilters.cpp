@@ -3,11 +3,12 @@
 #include "pdf/objects/PdfTypes.h"
 #include "platform/Exception.h"
 
-#include <QBuffer>
 #include <QIODevice>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
+#include <new>
 #include <vector>
 
 namespace pdf {
@@ -22,20 +23,8 @@ namespace {
     throw platform::Exception(text);
 }
 
-[[noreturn]] void tooLarge() {
-    throw platform::Exception(QStringLiteral("Decoded stream data exceeds the size limit"));
-}
-
 bool isBlank(char c) {
     return c == '\n' || c == '\r' || c == ' ' || c == '\t' || c == '\f' || c == '\0';
-}
-
-// Next byte that is not blank; false at the end of the input.
-bool nextNonBlank(QIODevice &in, char &c) {
-    while (in.getChar(&c))
-        if (!isBlank(c))
-            return true;
-    return false;
 }
 
 void put(QIODevice &out, const char *data, qint64 size) {
@@ -43,9 +32,142 @@ void put(QIODevice &out, const char *data, qint64 size) {
         throw platform::Exception(QStringLiteral("Cannot write decoded stream data"));
 }
 
+// Next byte from pos that is not blank; false at the end of the input.
+bool nextNonBlank(const QByteArray &in, qsizetype &pos, char &c) {
+    while (pos < in.size()) {
+        c = in[pos++];
+        if (!isBlank(c))
+            return true;
+    }
+    return false;
+}
+
+void append(QByteArray &out, const char *data, qint64 size, TDecodeBudget &budget) {
+    budget.Take(size);
+    out.append(data, static_cast<qsizetype>(size));
+}
+
+// The decoders that read from a position up to their end marker: each appends to out and leaves
+// pos after the last byte it used.
+using MarkedDecoder = void (*)(const QByteArray &, qsizetype &, QByteArray &, TDecodeBudget &);
+
+void asciiHex(const QByteArray &in, qsizetype &pos, QByteArray &out, TDecodeBudget &budget) {
+    for (;;) {
+        char first = 0, second = 0;
+        if (!nextNonBlank(in, pos, first) || first == '>')
+            return;
+        bool last = false;
+        if (!nextNonBlank(in, pos, second) || second == '>') {
+            second = '0';
+            last = true;
+        }
+        const int hi = HexDigitValue(first);
+        if (hi < 0)
+            illegalCharacter(static_cast<unsigned char>(first));
+        const int lo = HexDigitValue(second);
+        if (lo < 0)
+            illegalCharacter(static_cast<unsigned char>(second));
+        const char b = static_cast<char>(hi * 16 + lo);
+        append(out, &b, 1, budget);
+        if (last)
+            return;
+    }
+}
+
+void ascii85(const QByteArray &in, qsizetype &pos, QByteArray &out, TDecodeBudget &budget) {
+    for (;;) {
+        char c = 0;
+        if (!nextNonBlank(in, pos, c) || c == '~')
+            return;
+        if (c == 'z') {
+            append(out, "\0\0\0\0", 4, budget);
+            continue;
+        }
+        if (c < '!' || c > 'u')
+            illegalCharacter(static_cast<unsigned char>(c));
+        std::array<char, 5> group{c, 'u', 'u', 'u', 'u'};
+        int count = 1;
+        bool ended = false;
+        while (count < 5) {
+            if (!nextNonBlank(in, pos, c) || c == '~') {
+                ended = true;
+                break;
+            }
+            if (c < '!' || c > 'u')
+                illegalCharacter(static_cast<unsigned char>(c));
+            group[static_cast<std::size_t>(count++)] = c;
+        }
+        std::uint32_t value = 0;
+        for (char d : group)
+            value = value * 85u + static_cast<std::uint32_t>(d - '!');
+        const char bytes[4] = {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+                               static_cast<char>(value >> 8), static_cast<char>(value)};
+        if (!ended) {
+            append(out, bytes, 4, budget);
+            continue;
+        }
+        if (count > 1)
+            append(out, bytes, count - 1, budget);
+        return;
+    }
+}
+
+void runLength(const QByteArray &in, qsizetype &pos, QByteArray &out, TDecodeBudget &budget) {
+    while (pos < in.size()) {
+        const int length = static_cast<unsigned char>(in[pos++]);
+        if (length == 128)
+            return;
+        if (length > 128) {
+            if (pos >= in.size())
+                return;
+            const int count = 257 - length;
+            budget.Take(count);
+            out.append(count, in[pos++]);
+        } else {
+            const qsizetype have = std::min<qsizetype>(length + 1, in.size() - pos);
+            append(out, in.constData() + pos, have, budget);
+            pos += have;
+            if (have < length + 1)
+                return;
+        }
+    }
+}
+
+// A decoder above run on a device: the rest of the input from its position; what was decoded
+// before a bad byte is written too.
+void throughDevice(QIODevice &in, QIODevice &out, MarkedDecoder decode) {
+    const qint64 start = in.pos();
+    const QByteArray rest = in.readAll();
+    qsizetype used = 0;
+    QByteArray decoded;
+    TDecodeBudget budget;
+    const auto finish = [&] {
+        if (!in.isSequential())
+            in.seek(start + used);
+        put(out, decoded.constData(), decoded.size());
+    };
+    try {
+        decode(rest, used, decoded, budget);
+    } catch (const platform::Exception &) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
 } // namespace
 
+TDecodeLimitError::TDecodeLimitError(qint64 limit)
+    : platform::Exception(
+          QString::fromUtf8("Strumień danych pliku PDF po rozpakowaniu przekracza dopuszczalny rozmiar (%1 MB).")
+              .arg(limit / (1024 * 1024))) {}
+
 QByteArray FlateDecode(const QByteArray &input, qint64 limit) {
+    TDecodeBudget budget(limit);
+    return FlateDecode(input, budget);
+}
+
+QByteArray FlateDecode(const QByteArray &input, TDecodeBudget &budget) {
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
         throw platform::Exception(QStringLiteral("Cannot decode FlateDecode data"));
@@ -62,11 +184,12 @@ QByteArray FlateDecode(const QByteArray &input, qint64 limit) {
             inflateEnd(&zs);
             throw platform::Exception(QStringLiteral("Cannot decode FlateDecode data"));
         }
-        if (out.size() + produced > limit) {
+        try {
+            append(out, buf.data(), produced, budget);
+        } catch (...) {
             inflateEnd(&zs);
-            tooLarge();
+            throw;
         }
-        out.append(buf.data(), produced);
         // Z_BUF_ERROR without output: the input ended before the deflate stream did.
         if (rc == Z_STREAM_END || (rc == Z_BUF_ERROR && produced == 0) || (zs.avail_in == 0 && produced == 0))
             break;
@@ -76,6 +199,11 @@ QByteArray FlateDecode(const QByteArray &input, qint64 limit) {
 }
 
 QByteArray LzwDecode(const QByteArray &input, qint64 limit, bool earlyChange) {
+    TDecodeBudget budget(limit);
+    return LzwDecode(input, budget, earlyChange);
+}
+
+QByteArray LzwDecode(const QByteArray &input, TDecodeBudget &budget, bool earlyChange) {
     // Dictionary entries as (prefix code, last byte, length); strings are rebuilt backwards.
     struct Entry {
         int prefix;
@@ -142,9 +270,7 @@ QByteArray LzwDecode(const QByteArray &input, qint64 limit, bool earlyChange) {
         } else {
             throw platform::Exception(QStringLiteral("Cannot decode LZWDecode data"));
         }
-        if (out.size() + str.size() > limit)
-            tooLarge();
-        out += str;
+        append(out, str.constData(), str.size(), budget);
         previous = code;
         // With early change the code length grows one code before the table fills it.
         const int next = static_cast<int>(table.size()) + (earlyChange ? 1 : 0);
@@ -163,85 +289,15 @@ QByteArray LzwDecode(const QByteArray &input, qint64 limit, bool earlyChange) {
 }
 
 void FilterStream(QIODevice &in, QIODevice &out) {
-    for (;;) {
-        char first = 0, second = 0;
-        if (!nextNonBlank(in, first) || first == '>')
-            return;
-        bool last = false;
-        if (!nextNonBlank(in, second) || second == '>') {
-            second = '0';
-            last = true;
-        }
-        const int hi = HexDigitValue(first);
-        if (hi < 0)
-            illegalCharacter(static_cast<unsigned char>(first));
-        const int lo = HexDigitValue(second);
-        if (lo < 0)
-            illegalCharacter(static_cast<unsigned char>(second));
-        const char b = static_cast<char>(hi * 16 + lo);
-        put(out, &b, 1);
-        if (last)
-            return;
-    }
+    throughDevice(in, out, asciiHex);
 }
 
 void DetachValue(QIODevice &in, QIODevice &out) {
-    for (;;) {
-        char c = 0;
-        if (!nextNonBlank(in, c) || c == '~')
-            return;
-        if (c == 'z') {
-            put(out, "\0\0\0\0", 4);
-            continue;
-        }
-        if (c < '!' || c > 'u')
-            illegalCharacter(static_cast<unsigned char>(c));
-        std::array<char, 5> group{c, 'u', 'u', 'u', 'u'};
-        int count = 1;
-        bool ended = false;
-        while (count < 5) {
-            if (!nextNonBlank(in, c) || c == '~') {
-                ended = true;
-                break;
-            }
-            if (c < '!' || c > 'u')
-                illegalCharacter(static_cast<unsigned char>(c));
-            group[static_cast<std::size_t>(count++)] = c;
-        }
-        std::uint32_t value = 0;
-        for (char d : group)
-            value = value * 85u + static_cast<std::uint32_t>(d - '!');
-        const char bytes[4] = {static_cast<char>(value >> 24), static_cast<char>(value >> 16),
-                               static_cast<char>(value >> 8), static_cast<char>(value)};
-        if (!ended) {
-            put(out, bytes, 4);
-            continue;
-        }
-        if (count > 1)
-            put(out, bytes, count - 1);
-        return;
-    }
+    throughDevice(in, out, ascii85);
 }
 
 void IncFlushByte(QIODevice &in, QIODevice &out) {
-    char c = 0;
-    while (in.getChar(&c)) {
-        const int length = static_cast<unsigned char>(c);
-        if (length == 128)
-            return;
-        if (length > 128) {
-            char b = 0;
-            if (!in.getChar(&b))
-                return;
-            const QByteArray run(257 - length, b);
-            put(out, run.constData(), run.size());
-        } else {
-            const QByteArray bytes = in.read(length + 1);
-            put(out, bytes.constData(), bytes.size());
-            if (bytes.size() < length + 1)
-                return;
-        }
-    }
+    throughDevice(in, out, runLength);
 }
 
 void LoadUnFlateLZW(QIODevice &input, QIODevice &output, const QByteArray &filterName) {
@@ -260,16 +316,33 @@ void LoadUnFlateLZW(QIODevice &input, QIODevice &output, const QByteArray &filte
     }
 }
 
+QByteArray DecodeWithFilter(const QByteArray &data, const QByteArray &filterName, TDecodeBudget &budget) {
+    const QByteArray name = filterName.toLower();
+    try {
+        if (name.contains("flatedecode"))
+            return FlateDecode(data, budget);
+        if (name.contains("lzwdecode"))
+            return LzwDecode(data, budget);
+        MarkedDecoder decode = nullptr;
+        if (name.contains("asciihexdecode"))
+            decode = asciiHex;
+        else if (name.contains("ascii85decode"))
+            decode = ascii85;
+        else if (name.contains("runlengthdecode"))
+            decode = runLength;
+        QByteArray out;
+        qsizetype pos = 0;
+        if (decode)
+            decode(data, pos, out, budget);
+        return out;
+    } catch (const std::bad_alloc &) {
+        throw TDecodeLimitError(budget.Limit());
+    }
+}
+
 QByteArray DecodeWithFilter(const QByteArray &data, const QByteArray &filterName) {
-    QByteArray source = data;
-    QBuffer in(&source);
-    in.open(QIODevice::ReadOnly);
-    QByteArray result;
-    QBuffer out(&result);
-    out.open(QIODevice::WriteOnly);
-    LoadUnFlateLZW(in, out, filterName);
-    out.close();
-    return result;
+    TDecodeBudget budget;
+    return DecodeWithFilter(data, filterName, budget);
 }
 
 } // namespace pdf

@@ -1,21 +1,51 @@
 #pragma once
 // Decoders of the standard PDF stream filters, for stream data of loaded documents. Every decoder
-// stops at the end of its input even when the end marker is missing, and Flate and LZW stop with
-// an exception when the output would pass a size limit (a small stream may inflate to gigabytes).
+// stops at the end of its input even when the end marker is missing, and every one counts its
+// output against a decode budget: a small stream may decode to gigabytes, through one filter or
+// through a chain of them.
+#include "platform/Exception.h"
+
 #include <QByteArray>
 
 class QIODevice;
 
 namespace pdf {
 
-// Output limit of one decoded stream.
+// Output limit of one decoded stream, all filters of its chain together.
 inline constexpr qint64 kMaxDecodedStreamSize = qint64(256) * 1024 * 1024;
+
+// Raised when decoded data would pass its budget, or when memory for it runs out.
+class TDecodeLimitError : public platform::Exception {
+public:
+    explicit TDecodeLimitError(qint64 limit);
+};
+
+// Bytes that decoders may still produce. One budget is shared by every filter of a chain (and
+// may be shared by every stream a task decodes), so the whole chain stays within one limit.
+class TDecodeBudget {
+public:
+    explicit TDecodeBudget(qint64 limit = kMaxDecodedStreamSize) : m_limit(limit), m_left(limit) {}
+    // Counts bytes about to be written; TDecodeLimitError when they do not fit.
+    void Take(qint64 bytes) {
+        if (bytes > m_left)
+            throw TDecodeLimitError(m_limit);
+        m_left -= bytes;
+    }
+    qint64 Left() const { return m_left; }
+    qint64 Limit() const { return m_limit; }
+
+private:
+    qint64 m_limit;
+    qint64 m_left;
+};
 
 // FlateDecode: the whole input inflated by zlib. A zlib error raises "Cannot decode FlateDecode
 // data"; data that ends without the end of the deflate stream gives what was decoded.
+QByteArray FlateDecode(const QByteArray &input, TDecodeBudget &budget);
 QByteArray FlateDecode(const QByteArray &input, qint64 limit = kMaxDecodedStreamSize);
 // LZWDecode; earlyChange is the filter's /EarlyChange (on by default): the code length grows one
 // code before the table needs it.
+QByteArray LzwDecode(const QByteArray &input, TDecodeBudget &budget, bool earlyChange = true);
 QByteArray LzwDecode(const QByteArray &input, qint64 limit = kMaxDecodedStreamSize, bool earlyChange = true);
 
 // ASCIIHexDecode from the input's current position ("Illegal character <xx>").
@@ -31,7 +61,8 @@ void IncFlushByte(QIODevice &input, QIODevice &output);
 // read the whole input from its start.
 void LoadUnFlateLZW(QIODevice &input, QIODevice &output, const QByteArray &filterName);
 
-// The same on byte arrays.
+// The same on byte arrays, the result held once; the output counts against the budget.
+QByteArray DecodeWithFilter(const QByteArray &data, const QByteArray &filterName, TDecodeBudget &budget);
 QByteArray DecodeWithFilter(const QByteArray &data, const QByteArray &filterName);
 
 } // namespace pdf

@@ -2,13 +2,16 @@
 #include "pdf/document/PdfDoc.h"
 #include "pdf/filters/PdfStreamDecode.h"
 
+#include <QByteArrayView>
+#include <set>
+
 namespace pdf {
 namespace {
 
-bool lineShowsText(const QByteArray &line) {
+bool lineShowsText(QByteArrayView line) {
     if (!line.contains("Tj"))
         return false;
-    const QByteArray t = line.trimmed();
+    const QByteArrayView t = line.trimmed();
     if (t.startsWith('<'))
         return true;
     qsizetype close = t.indexOf(')');
@@ -23,6 +26,11 @@ bool lineShowsText(const QByteArray &line) {
 } // namespace
 
 bool TPdfDocument::GetIsHaveSimpleText() const {
+    // One budget for the whole document: many small pages must not each decode up to the limit.
+    TDecodeBudget budget(DecodedSizeLimit);
+    // A stream that several pages show is read once.
+    std::set<const TPdfStreamObject *> read;
+    const auto resolve = [this](TPdfObject *o) { return Resolve(o); };
     for (const TPdfPageEntry &entry : PageList) {
         if (!entry.Page)
             continue;
@@ -47,16 +55,17 @@ bool TPdfDocument::GetIsHaveSimpleText() const {
             if (!s || s->ObjectType() != otStream)
                 continue;
             auto *stream = static_cast<TPdfStreamObject *>(s);
+            if (!read.insert(stream).second)
+                continue;
             // Filters of pictures (DCT and the like) hold no text to find.
-            const auto resolve = [this](TPdfObject *o) { return Resolve(o); };
             const QByteArray decoded =
-                CanDecodeStreamData(*stream, resolve) ? DecodeStreamData(*stream, resolve) : QByteArray();
+                CanDecodeStreamData(*stream, resolve) ? DecodeStreamData(*stream, resolve, budget) : QByteArray();
             qsizetype start = 0;
             while (start <= decoded.size()) {
                 qsizetype end = start;
                 while (end < decoded.size() && decoded[end] != '\r' && decoded[end] != '\n')
                     ++end;
-                if (lineShowsText(decoded.mid(start, end - start)))
+                if (lineShowsText(QByteArrayView(decoded).sliced(start, end - start)))
                     return true;
                 if (end >= decoded.size())
                     break;

@@ -3,7 +3,9 @@
 #include "pdf/filters/PdfFilters.h"
 #include "platform/Exception.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <new>
 
 namespace pdf {
 namespace {
@@ -20,22 +22,24 @@ int paeth(int a, int b, int c) {
     return pb <= pc ? b : c;
 }
 
-QByteArray undoPng(const QByteArray &data, qint64 rowBytes, qint64 pixelBytes) {
-    // A row longer than the data is one short row: its buffers need no more than the data.
+// Rows are undone in place: row i goes to i * rowBytes, before the bytes of its own input row
+// (filter-type byte, then rowBytes bytes), so no byte is overwritten before it is read.
+QByteArray undoPng(QByteArray data, qint64 rowBytes, qint64 pixelBytes) {
+    // A row longer than the data is one short row.
     rowBytes = std::min<qint64>(rowBytes, std::max<qint64>(1, data.size()));
-    QByteArray out;
-    out.reserve(data.size() - data.size() / (rowBytes + 1));
-    QByteArray previous(rowBytes, '\0');
-    QByteArray row(rowBytes, '\0');
-    for (qsizetype at = 0; at < data.size(); at += rowBytes + 1) {
-        const int type = static_cast<unsigned char>(data[at]);
+    char *bytes = data.data();
+    const auto at = [bytes](qint64 i) { return static_cast<int>(static_cast<unsigned char>(bytes[i])); };
+    qint64 written = 0;
+    for (qint64 in = 0, row = 0; in < data.size(); in += rowBytes + 1, ++row) {
+        const int type = at(in);
+        const qint64 start = row * rowBytes; // this row's output; the row above ends there
         // A last row cut short keeps the bytes it has.
-        const qint64 have = std::min<qint64>(rowBytes, data.size() - at - 1);
+        const qint64 have = std::min<qint64>(rowBytes, data.size() - in - 1);
         for (qint64 i = 0; i < have; ++i) {
-            const int x = static_cast<unsigned char>(data[at + 1 + i]);
-            const int left = i >= pixelBytes ? static_cast<unsigned char>(row[i - pixelBytes]) : 0;
-            const int up = static_cast<unsigned char>(previous[i]);
-            const int upLeft = i >= pixelBytes ? static_cast<unsigned char>(previous[i - pixelBytes]) : 0;
+            const int x = at(in + 1 + i);
+            const int left = i >= pixelBytes ? at(start + i - pixelBytes) : 0;
+            const int up = row > 0 ? at(start - rowBytes + i) : 0;
+            const int upLeft = row > 0 && i >= pixelBytes ? at(start - rowBytes + i - pixelBytes) : 0;
             int value = 0;
             switch (type) {
             case 0:
@@ -56,25 +60,24 @@ QByteArray undoPng(const QByteArray &data, qint64 rowBytes, qint64 pixelBytes) {
             default:
                 cannotUndo();
             }
-            row[i] = static_cast<char>(value & 0xFF);
+            bytes[start + i] = static_cast<char>(value & 0xFF);
         }
-        out.append(row.constData(), have);
-        std::swap(previous, row);
+        written = start + std::max<qint64>(have, 0);
     }
-    return out;
+    data.truncate(static_cast<qsizetype>(written));
+    return data;
 }
 
-QByteArray undoTiff(const QByteArray &data, qint64 rowBytes, int colors) {
-    QByteArray out = data;
-    for (qsizetype start = 0; start < out.size(); start += rowBytes)
-        for (qsizetype i = start + colors; i < std::min<qsizetype>(start + rowBytes, out.size()); ++i)
-            out[i] = static_cast<char>(out[i] + out[i - colors]);
-    return out;
+QByteArray undoTiff(QByteArray data, qint64 rowBytes, int colors) {
+    for (qsizetype start = 0; start < data.size(); start += rowBytes)
+        for (qsizetype i = start + colors; i < std::min<qsizetype>(start + rowBytes, data.size()); ++i)
+            data[i] = static_cast<char>(data[i] + data[i - colors]);
+    return data;
 }
 
 // (full filter name, its parameters) for each filter of the stream's /Filter, in order.
 std::vector<std::pair<QByteArray, TPdfDictionaryObject *>>
-filterChain(const TPdfStreamObject &stream, const std::function<TPdfObject *(TPdfObject *)> &resolve) {
+filterChain(const TPdfStreamObject &stream, const Resolver &resolve) {
     TPdfObject *filter = resolve(stream.Dictionary()->ValueByKey("Filter"));
     TPdfObject *parms = resolve(stream.Dictionary()->ValueByKey("DecodeParms"));
     std::vector<std::pair<TPdfObject *, TPdfObject *>> objects; // (name, parameters)
@@ -104,7 +107,7 @@ filterChain(const TPdfStreamObject &stream, const std::function<TPdfObject *(TPd
 }
 
 int integerIn(TPdfDictionaryObject *parms, const char *key, int fallback,
-              const std::function<TPdfObject *(TPdfObject *)> &resolve) {
+              const Resolver &resolve) {
     TPdfObject *v = parms ? resolve(parms->ValueByKey(key)) : nullptr;
     if (!v || v->ObjectType() != otNumeric)
         return fallback;
@@ -114,7 +117,7 @@ int integerIn(TPdfDictionaryObject *parms, const char *key, int fallback,
 
 } // namespace
 
-QByteArray UndoPredictor(const QByteArray &data, int predictor, int colors, int bitsPerComponent,
+QByteArray UndoPredictor(QByteArray data, int predictor, int colors, int bitsPerComponent,
                          int columns) {
     if (predictor == 1)
         return data;
@@ -125,9 +128,9 @@ QByteArray UndoPredictor(const QByteArray &data, int predictor, int colors, int 
     const qint64 bitsPerPixel = static_cast<qint64>(colors) * bitsPerComponent;
     const qint64 rowBytes = (bitsPerPixel * columns + 7) / 8;
     if (predictor >= 10 && predictor <= 15)
-        return undoPng(data, rowBytes, std::max<qint64>(1, bitsPerPixel / 8));
+        return undoPng(std::move(data), rowBytes, std::max<qint64>(1, bitsPerPixel / 8));
     if (predictor == 2 && bitsPerComponent == 8)
-        return undoTiff(data, rowBytes, colors);
+        return undoTiff(std::move(data), rowBytes, colors);
     cannotUndo();
 }
 
@@ -150,7 +153,7 @@ bool IsDecodableFilter(const QByteArray &name) {
 }
 
 bool CanDecodeStreamData(const TPdfStreamObject &stream,
-                         const std::function<TPdfObject *(TPdfObject *)> &resolve) {
+                         const Resolver &resolve) {
     try {
         for (const auto &filter : filterChain(stream, resolve))
             if (!IsDecodableFilter(filter.first))
@@ -161,31 +164,40 @@ bool CanDecodeStreamData(const TPdfStreamObject &stream,
     return true;
 }
 
-QByteArray DecodeStreamData(const TPdfStreamObject &stream,
-                            const std::function<TPdfObject *(TPdfObject *)> &resolve) {
+QByteArray DecodeStreamData(const TPdfStreamObject &stream, const Resolver &resolve, TDecodeBudget &budget) {
     const auto chain = filterChain(stream, resolve);
-    QByteArray data = stream.ReadAll();
-    for (const auto &[name, parms] : chain) {
-        if (!IsDecodableFilter(name))
-            throw platform::Exception(QStringLiteral("Unsupported stream filter"));
-        if (name == "LZWDecode")
-            data = LzwDecode(data, kMaxDecodedStreamSize, integerIn(parms, "EarlyChange", 1, resolve) != 0);
-        else
-            data = DecodeWithFilter(data, name);
-        const int predictor = integerIn(parms, "Predictor", 1, resolve);
-        if ((name == "FlateDecode" || name == "LZWDecode") && predictor != 1)
-            data = UndoPredictor(data, predictor, integerIn(parms, "Colors", 1, resolve),
-                                 integerIn(parms, "BitsPerComponent", 8, resolve),
-                                 integerIn(parms, "Columns", 1, resolve));
+    try {
+        QByteArray data = stream.ReadAll();
+        for (const auto &[name, parms] : chain) {
+            if (!IsDecodableFilter(name))
+                throw platform::Exception(QStringLiteral("Unsupported stream filter"));
+            // Each step replaces the data, so that no earlier stage outlives the next one.
+            if (name == "LZWDecode")
+                data = LzwDecode(data, budget, integerIn(parms, "EarlyChange", 1, resolve) != 0);
+            else
+                data = DecodeWithFilter(data, name, budget);
+            const int predictor = integerIn(parms, "Predictor", 1, resolve);
+            if ((name == "FlateDecode" || name == "LZWDecode") && predictor != 1)
+                data = UndoPredictor(std::move(data), predictor, integerIn(parms, "Colors", 1, resolve),
+                                     integerIn(parms, "BitsPerComponent", 8, resolve),
+                                     integerIn(parms, "Columns", 1, resolve));
+        }
+        return data;
+    } catch (const std::bad_alloc &) {
+        throw TDecodeLimitError(budget.Limit());
     }
-    return data;
 }
 
-bool DecodeStreamInPlace(TPdfStreamObject &stream, const std::function<TPdfObject *(TPdfObject *)> &resolve) {
-    // A filter that cannot be undone here raises, as damaged data does.
+QByteArray DecodeStreamData(const TPdfStreamObject &stream, const Resolver &resolve, qint64 limit) {
+    TDecodeBudget budget(limit);
+    return DecodeStreamData(stream, resolve, budget);
+}
+
+bool DecodeStreamInPlace(TPdfStreamObject &stream, const Resolver &resolve, qint64 limit) {
+    // A filter that cannot be undone here raises, as damaged data and data past the limit do.
     QByteArray data;
     try {
-        data = DecodeStreamData(stream, resolve);
+        data = DecodeStreamData(stream, resolve, limit);
     } catch (const platform::Exception &) {
         return false;
     }

@@ -146,6 +146,12 @@ void TPdfPage::ClosePage() {
     if (m_fonts)
         m_fonts->ClosePageFonts();
 
+    if (m_contents->DataSize() > 0) {
+        if (m_lines.size() <= m_nothingDrawnLines)
+            return;
+        if (TPdfStreamObject *target = m_document->prepareContentsForDrawing(m_pageDictionary))
+            m_contents = target;
+    }
     TPdfDictionaryObject *dict = m_contents->Dictionary();
     QByteArray work;
     if (m_contents->DataSize() > 0) {
@@ -164,12 +170,15 @@ void TPdfPage::ClosePage() {
         // Loaded content is untrusted: the shared decoders bound the decoded size.
         static const QByteArray kDecodable[] = {"FlateDecode", "LZWDecode", "ASCIIHexDecode", "ASCII85Decode",
                                                 "RunLengthDecode"};
+        TDecodeBudget budget(m_document->DecodedSizeLimit);
         for (const QByteArray &f : filters) {
             if (std::find(std::begin(kDecodable), std::end(kDecodable), f) == std::end(kDecodable))
                 throw platform::Exception(
                     QStringLiteral("Unsupported content filter %1").arg(QString::fromLatin1(f)));
-            work = DecodeWithFilter(work, f);
+            work = DecodeWithFilter(work, f, budget);
         }
+        // The stream lets go of its data, so that appending below does not copy it.
+        m_contents->SetData(QByteArray());
     }
     // The data is written anew without parameters; stale ones would garble it.
     dict->DeleteValue("DecodeParms");

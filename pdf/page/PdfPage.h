@@ -36,6 +36,9 @@ public:
     void ConvertPageObject(TPdfDictionaryObject *pageDictionary); // "Invalid page resources."
     void CloseCanvas();
     void ClosePage();  // canvas, fonts kept, content stream written; once
+    // The lines written so far only set the state a page starts with: when nothing follows them,
+    // ClosePage leaves stored content as it is, neither decoded nor written anew.
+    void MarkNothingDrawn() { m_nothingDrawnLines = m_lines.size(); }
     void StoreFonts(); // the page's fonts become PDF objects (run once, when the page is done)
 
     // Content lines: every operator appends one; ClosePage joins them with CR LF.
@@ -242,6 +245,7 @@ private:
     TPdfPageState m_state;
     std::vector<TPdfPageState> m_savedStates;
     bool m_closed = false;
+    qsizetype m_nothingDrawnLines = -1;
 
     std::unique_ptr<platform::Metafile> m_metafile;
     std::unique_ptr<platform::MetafileCanvas> m_canvas;

@@ -12,6 +12,7 @@
 #include <QIODevice>
 
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 
@@ -183,7 +184,7 @@ std::unique_ptr<TPdfObject> Loader::readXrefStream(qint64 offset) {
     TPdfObject *type = stream->Dictionary()->ValueByKey("Type");
     if (!type || type->ObjectType() != otName || static_cast<TPdfNameObject *>(type)->Value != "XRef")
         fail("No cross-reference stream at the offset");
-    const QByteArray data = DecodeStreamData(*stream, [](TPdfObject *o) { return o; });
+    const QByteArray data = DecodeStreamData(*stream, [](TPdfObject *o) { return o; }, m_doc.DecodedSizeLimit);
     ReadXrefStreamEntries(*stream->Dictionary(), data, m_entries, m_maxEntries);
     return CloneDirectValue(stream->Dictionary(), nullptr);
 }
@@ -304,7 +305,8 @@ void Loader::unpackObjectStream(std::int32_t number, std::unique_ptr<TPdfObject>
             fail("Invalid object stream");
         return static_cast<TPdfNumericObject *>(v)->IntegerValue();
     };
-    const QByteArray data = DecodeStreamData(*stream, [this](TPdfObject *o) { return resolve(o); });
+    const QByteArray data =
+        DecodeStreamData(*stream, [this](TPdfObject *o) { return resolve(o); }, m_doc.DecodedSizeLimit);
     m_unpacked[number] = ParseObjectStream(data, integer("N"), integer("First"));
     m_unpacking.erase(number);
 }
@@ -568,18 +570,27 @@ int TPdfDocument::LoadFromStream(QIODevice &stream) {
         Loader loader(*this, bytes);
         return loader.Run();
     };
+    // Data the file needs that decodes past the limit is reported as such, not as damage.
+    std::optional<TDecodeLimitError> overLimit;
     try {
         if (headerAt > 0) {
             // Offsets count from the header as a rule; some writers count from the first byte.
             const QByteArray fromHeader = data.mid(headerAt);
             try {
                 return load(fromHeader);
+            } catch (const TDecodeLimitError &e) {
+                overLimit = e;
+                reset();
             } catch (...) {
                 reset();
             }
         }
         return load(data);
+    } catch (const TDecodeLimitError &) {
+        throw;
     } catch (...) {
+        if (overLimit)
+            throw *overLimit;
         throw platform::Exception(QStringLiteral("The file is damaged."));
     }
 }
