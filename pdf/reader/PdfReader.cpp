@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QIODevice>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -29,6 +30,10 @@ Key keyOf(const TPdfObjectNumber &id) {
     return {id.ObjectNumber, id.GenerationNumber};
 }
 
+bool isDigits(const QByteArray &text) {
+    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 // Chains of /Prev longer than this are taken as damage rather than followed.
 constexpr int kMaxXrefSections = 4096;
 // Entries kept from all cross-reference sections: a compressed cross-reference stream can list
@@ -41,6 +46,9 @@ constexpr int kMaxObjectStreamDepth = 4;
 constexpr qsizetype kHeaderSearchSize = 1024;
 // Page-tree levels followed before the tree counts as damaged.
 constexpr int kMaxPageTreeDepth = 256;
+
+// Pages listed more than once in the page tree, each repeat a copy of the page dictionary.
+constexpr int kMaxRepeatedPages = 4096;
 
 // Keys a page takes from the nearest page-tree node that has them when it lacks them itself.
 const char *const kInheritedKeys[] = {"Resources", "MediaBox", "CropBox", "Rotate"};
@@ -88,6 +96,7 @@ private:
     qint64 m_parseBudget = 0;
     std::map<Key, TPdfObject *> m_objects;
     std::set<const TPdfObject *> m_walked;
+    int m_repeatedPages = 0;
     TPdfObjectNumber m_rootRef{0, 0}, m_infoRef{0, 0}, m_pagesRef{0, 0};
     bool m_haveRoot = false, m_haveInfo = false;
 };
@@ -147,12 +156,10 @@ std::unique_ptr<TPdfObject> Loader::readClassicTable(qint64 offset) {
             break;
         }
         // "oooooooooo ggggg n": an entry in use; free entries and subsection headers add nothing.
+        // Some writers give the offset fewer or more digits than ten: it is read all the same.
         const QList<QByteArray> parts = line.simplified().split(' ');
-        if (parts.size() >= 3 && parts[2] == "n" && parts[0].size() == 10) {
-            bool ok = false;
-            const qint64 off = parts[0].toLongLong(&ok);
-            if (!ok)
-                fail("Invalid cross-reference entry");
+        if (parts.size() >= 3 && parts[2] == "n" && isDigits(parts[0]) && parts[0].size() <= 18) {
+            const qint64 off = parts[0].toLongLong();
             if (m_entries.size() >= m_maxEntries)
                 fail("Too many cross-reference entries");
             TPdfXrefEntry e;
@@ -404,12 +411,25 @@ void Loader::walk(TPdfDictionaryObject *node, const TPdfObjectNumber &id,
                   std::map<QByteArray, TPdfObject *> inherited, int depth) {
     if (depth > kMaxPageTreeDepth)
         fail("Page tree too deep");
-    if (!m_walked.insert(node).second)
-        return; // a node met twice (a cycle or a shared kid) is taken once
     TPdfObject *type = resolve(node->ValueByKey("Type"));
     if (!type || type->ObjectType() != otName)
         fail("Cannot load the pages.");
-    if (!static_cast<TPdfNameObject *>(type)->Value.toLower().contains("pages")) {
+    const bool leaf = !static_cast<TPdfNameObject *>(type)->Value.toLower().contains("pages");
+    if (!m_walked.insert(node).second) {
+        // A page listed twice is shown twice, as a page of its own that uses the same objects, so
+        // that deleting one leaves the other. A tree node met twice (a cycle or a shared kid) is
+        // taken once.
+        if (!leaf || m_repeatedPages >= kMaxRepeatedPages)
+            return;
+        ++m_repeatedPages;
+        TPdfDictionaryObject *copy = m_doc.CreateIndirectDictionary();
+        for (int i = 0; i < node->ItemCount(); ++i)
+            copy->AddValue(node->GetIndexedKey(i), CloneDirectValue(node->GetIndexedItem(i), copy));
+        m_doc.PageList.push_back({copy, copy->ID.ObjectNumber, copy->ID.GenerationNumber});
+        ++m_doc.PageFillIndex;
+        return;
+    }
+    if (leaf) {
         for (const char *key : kInheritedKeys) {
             auto it = inherited.find(key);
             if (node->FindValue(key) < 0 && it != inherited.end())

@@ -574,13 +574,61 @@ TEST_F(PdfReader, HeaderWithoutVersionNumberIsRejected) {
 TEST_F(PdfReader, PageTreeCyclesAndHugeCountsAreSurvived) {
     minipdf::Builder b;
     auto objs = minipdf::SimpleDocument({minipdf::TextContent("x")});
+    // The root lists itself (taken once) and its page twice (two pages).
     objs[1].body = "<< /Type /Pages /Kids [4 0 R 2 0 R 4 0 R] /Count 2000000000 >>";
     b.AddSection(objs, "/Root 1 0 R");
     const QString in = save(b, "cycle.pdf");
     const QString out = dir + "cycle-again.pdf";
-    EXPECT_EQ(rewrite(in, out), 1);
+    EXPECT_EQ(rewrite(in, out), 2);
     EXPECT_TRUE(testsupport::QpdfClean(out));
-    EXPECT_EQ(ownpdf::PdfinfoPages(out), 1);
+    EXPECT_EQ(ownpdf::PdfinfoPages(out), 2);
+}
+
+// Damage that other readers open: table entries whose offset is not ten digits long, and a page
+// that the page tree lists twice. Each page keeps its text through a load, a deletion and a save.
+TEST_F(PdfReader, ShortOffsetEntriesAndPagesListedTwiceKeepEveryPage) {
+    struct Case {
+        const char *what;
+        QByteArray kids;
+        int digits; // of every offset in the table
+        QStringList textAfterDeletingPage1;
+    };
+    const std::vector<Case> cases = {
+        {"nine-digit offsets", "4 0 R 6 0 R 8 0 R", 9, {"Second", "Third"}},
+        {"eleven-digit offsets", "4 0 R 6 0 R 8 0 R", 11, {"Second", "Third"}},
+        {"page listed twice", "4 0 R 6 0 R 4 0 R", 10, {"Second", "First"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        minipdf::Builder b;
+        auto objs = minipdf::SimpleDocument({minipdf::TextContent("First"), minipdf::TextContent("Second"),
+                                             minipdf::TextContent("Third")});
+        objs[1].body = "<< /Type /Pages /Kids [" + c.kids + "] /Count 3 /MediaBox [0 0 300 200] >>";
+        b.AddSection(objs, "/Root 1 0 R");
+        QByteArray data = b.Data();
+        // The table comes after every object: changing its entries moves no object.
+        const qsizetype table = data.lastIndexOf("xref\n");
+        QList<QByteArray> lines = data.mid(table).split('\n');
+        for (QByteArray &line : lines)
+            if (line.endsWith(" n\r"))
+                line = QByteArray::number(line.left(10).toLongLong()).rightJustified(c.digits, '0') +
+                       line.mid(10);
+        data = data.left(table) + lines.join('\n');
+
+        int pages = 0;
+        auto doc = loadBytes(data, &pages);
+        EXPECT_EQ(pages, 3);
+        const QString out = dir + "odd-table.pdf";
+        doc->FileName = out;
+        doc->SetAutoLaunch(false);
+        doc->BeginDoc();
+        doc->DeletePage(0);
+        doc->EndDoc();
+        EXPECT_TRUE(testsupport::QpdfClean(out));
+        EXPECT_EQ(ownpdf::PdfinfoPages(out), 2);
+        const QString text = testsupport::PdfText(out).simplified();
+        EXPECT_EQ(text, c.textAfterDeletingPage1.join(' ')) << text.toStdString();
+    }
 }
 
 namespace {
