@@ -142,12 +142,14 @@ void TPdfPage::ClosePage() {
     if (m_closed)
         return;
     m_closed = true;
+    // Stored content is decoded and written anew only when something was drawn on the page.
+    const bool drawn = m_lines.size() > m_nothingDrawnLines || (m_metafile && !m_metafile->IsEmpty());
     CloseCanvas();
     if (m_fonts)
         m_fonts->ClosePageFonts();
 
     if (m_contents->DataSize() > 0) {
-        if (m_lines.size() <= m_nothingDrawnLines)
+        if (!drawn)
             return;
         if (TPdfStreamObject *target = m_document->prepareContentsForDrawing(m_pageDictionary))
             m_contents = target;
