@@ -2,11 +2,18 @@
 // reports the wall time of each operation. Resolving a reference is a look-up by object number, so
 // the time per annotation is expected to stay flat as the count doubles.
 //
-//   pdf_page_edit_bench [--max N] [--repeat R]
+// Then small files whose streams decode to hundreds of megabytes or gigabytes go through every
+// road that reads a loaded file (load, deleting page 1, copying it, drawing on it and saving, the
+// simple-text test), each in a child process of its own: its wall time, its peak memory and
+// whether it was refused. The decode limit is 256 MB; the goal is a peak under 400 MB for any file.
+//
+//   pdf_page_edit_bench [--max N] [--repeat R] [--no-bombs]
 // N is the largest annotation count (default 131072; counts from 8192 double up to it); each
 // figure is the best of R runs (default 3).
 #include "BenchSupport.h"
+#include "tests/pdf/reader/BombPdf.h"
 #include "pdf/document/PdfDoc.h"
+#include "pdf/page/PdfPage.h"
 #include "platform/Clock.h"
 #include "platform/Ui.h"
 
@@ -17,7 +24,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -103,11 +113,164 @@ double CopySeconds(QByteArray &file) {
     return timer.nsecsElapsed() / 1e9;
 }
 
+struct RoadResult {
+    double ms = -1;
+    long peakKb = 0;
+    char outcome = '?'; // 'k' kept or done, 'r' refused, 'x' the child died
+};
+
+// Runs `road` in a child process; it returns true when the road was done, false when refused.
+RoadResult RunRoad(const std::function<bool()> &road) {
+    int fds[2];
+    if (pipe(fds) != 0)
+        return {};
+    std::fflush(stdout);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        QElapsedTimer timer;
+        timer.start();
+        char outcome = 'r';
+        try {
+            outcome = road() ? 'k' : 'r';
+        } catch (const std::exception &) {
+            outcome = 'r';
+        }
+        const std::string line = std::to_string(timer.nsecsElapsed() / 1e6) + ' ' + std::to_string(bench::PeakKb()) +
+                                 ' ' + outcome;
+        const ssize_t written = write(fds[1], line.data(), line.size());
+        _exit(written == static_cast<ssize_t>(line.size()) ? 0 : 1);
+    }
+    close(fds[1]);
+    char buffer[128] = {};
+    const ssize_t got = pid > 0 ? read(fds[0], buffer, sizeof buffer - 1) : -1;
+    close(fds[0]);
+    int status = 0;
+    if (pid > 0)
+        waitpid(pid, &status, 0);
+    RoadResult r;
+    r.outcome = 'x';
+    if (got > 0)
+        std::sscanf(buffer, "%lf %ld %c", &r.ms, &r.peakKb, &r.outcome);
+    return r;
+}
+
+int RunBombs() {
+    using bombpdf::Chain;
+    using bombpdf::Place;
+    constexpr qint64 MB = 1024 * 1024;
+    struct Case {
+        const char *what;
+        Chain chain;
+        Place place;
+        qint64 size;
+        QByteArray tail;
+    };
+    const QByteArray text = "\nBT /F1 12 Tf 20 100 Td (Inside) Tj ET\n";
+    const std::vector<Case> cases = {
+        {"Flate x2, RunLength, content 512 MB", Chain::FlateFlateRunLength, Place::PageContent, 512 * MB, {}},
+        {"Flate x2, ASCII85 z, content 512 MB", Chain::FlateFlateAscii85Zeros, Place::PageContent, 512 * MB, {}},
+        {"Flate x2, RunLength, content 4 GB", Chain::FlateFlateRunLength, Place::PageContent, 4096 * MB, {}},
+        {"Flate, content 600 MB", Chain::Flate, Place::PageContent, 600 * MB, {}},
+        {"Flate, content 250 MB (within)", Chain::Flate, Place::PageContent, 250 * MB, text},
+        {"Flate x2, RunLength, object stream 512 MB", Chain::FlateFlateRunLength, Place::ObjectStream, 512 * MB,
+         {}},
+        {"Flate x2, RunLength, image 512 MB", Chain::FlateFlateRunLength, Place::Image, 512 * MB, {}},
+    };
+    const auto load = [](const QByteArray &file) {
+        auto doc = std::make_unique<pdf::TPdfDocument>();
+        QByteArray bytes = file;
+        Load(*doc, bytes);
+        return doc;
+    };
+    std::printf("\n%-44s %8s  %-22s %-22s %-22s %-22s %-22s\n", "file (decoded size)", "bytes", "load ms/MB",
+                "delete p1 ms/MB", "copy p1 ms/MB", "draw+save ms/MB", "simple text ms/MB");
+    long worstKb = 0;
+    for (const Case &c : cases) {
+        const QByteArray file = bombpdf::File(c.chain, c.place, c.size, c.tail);
+        const QByteArray stored = bombpdf::Encode(c.chain, c.size, c.tail);
+        const std::vector<std::function<bool()>> roads = {
+            [&] { return load(file)->PagesCount() == 2; },
+            [&] {
+                auto doc = load(file);
+                QBuffer sink;
+                BeginOutput(*doc, sink);
+                doc->DeletePage(0);
+                doc->EndDoc();
+                return true;
+            },
+            [&] {
+                auto source = load(file);
+                pdf::TPdfDocument doc;
+                QBuffer sink;
+                BeginOutput(doc, sink);
+                doc.CopyPageFromDocument(*source, 0, 1);
+                doc.EndDoc();
+                return true;
+            },
+            [&] {
+                auto doc = load(file);
+                QBuffer sink;
+                BeginOutput(*doc, sink);
+                doc->CurrentPage()->UnicodeTextOutStr(20, 20, 0, "Drawn");
+                doc->EndDoc();
+                // Done when the content was decoded, kept when its stream is still in the output.
+                return !sink.data().contains(stored);
+            },
+            [&] {
+                load(file)->GetIsHaveSimpleText();
+                return true;
+            },
+        };
+        std::printf("%-44s %8lld ", c.what, static_cast<long long>(file.size()));
+        for (const auto &road : roads) {
+            const RoadResult r = RunRoad(road);
+            worstKb = std::max(worstKb, r.peakKb);
+            char cell[64];
+            std::snprintf(cell, sizeof cell, "%.0f/%ld %s", r.ms, r.peakKb / 1024,
+                          r.outcome == 'k' ? "done" : r.outcome == 'r' ? "refused" : "DIED");
+            std::printf(" %-22s", cell);
+            std::fflush(stdout);
+        }
+        std::printf("\n");
+    }
+    // Many small pages, each content decoding to almost the limit: one budget for the document.
+    {
+        minipdf::Builder b;
+        std::vector<minipdf::Object> objects = {{1, "<< /Type /Catalog /Pages 2 0 R >>"}};
+        QByteArray kids;
+        for (int i = 0; i < 32; ++i) {
+            kids += QByteArray::number(10 + 2 * i) + " 0 R ";
+            objects.push_back({10 + 2 * i, "<< /Type /Page /Parent 2 0 R /Resources << >> /Contents " +
+                                               QByteArray::number(11 + 2 * i) + " 0 R >>"});
+            objects.push_back({11 + 2 * i, minipdf::Stream(bombpdf::FilterOf(Chain::FlateFlateRunLength),
+                                                           bombpdf::Encode(Chain::FlateFlateRunLength, 250 * MB))});
+        }
+        objects.push_back({2, "<< /Type /Pages /Kids [" + kids + "] /Count 32 /MediaBox [0 0 300 200] >>"});
+        b.AddSection(objects, "/Root 1 0 R");
+        const QByteArray file = b.Data();
+        const RoadResult r = RunRoad([&] {
+            load(file)->GetIsHaveSimpleText();
+            return true;
+        });
+        worstKb = std::max(worstKb, r.peakKb);
+        std::printf("%-44s %8lld  simple text: %.0f ms, %ld MB, %s\n", "32 pages of 250 MB content each",
+                    static_cast<long long>(file.size()), r.ms, r.peakKb / 1024,
+                    r.outcome == 'k' ? "done" : r.outcome == 'r' ? "refused" : "DIED");
+    }
+    std::printf("highest peak: %ld MB (goal: under 400 MB)\n", worstKb / 1024);
+    return worstKb / 1024 < 400 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
     int maxLinks = 131072;
     int repeat = 3;
+    bool bombs = true;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--no-bombs") == 0)
+            bombs = false;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--max") == 0)
             maxLinks = std::max(1, std::atoi(argv[++i]));
@@ -137,5 +300,5 @@ int main(int argc, char **argv) {
                     copy * 1000, del * 1e6 / links, copy * 1e6 / links);
         std::fflush(stdout);
     }
-    return 0;
+    return bombs ? RunBombs() : 0;
 }

@@ -42,8 +42,20 @@ bool nextNonBlank(const QByteArray &in, qsizetype &pos, char &c) {
     return false;
 }
 
-void append(QByteArray &out, const char *data, qint64 size, TDecodeBudget &budget) {
+// Counts `size` more bytes against the budget and makes room for them. The buffer doubles as it
+// grows, but never past what the budget still allows: a stream refused at the limit has held no
+// more than the limit, and the last doubling never reaches twice that.
+void makeRoom(QByteArray &out, qint64 size, TDecodeBudget &budget) {
     budget.Take(size);
+    const qint64 need = out.size() + size;
+    if (need <= out.capacity())
+        return;
+    const qint64 most = need + budget.Left();
+    out.reserve(static_cast<qsizetype>(std::min(std::max<qint64>(need, qint64(out.capacity()) * 2), most)));
+}
+
+void append(QByteArray &out, const char *data, qint64 size, TDecodeBudget &budget) {
+    makeRoom(out, size, budget);
     out.append(data, static_cast<qsizetype>(size));
 }
 
@@ -121,7 +133,7 @@ void runLength(const QByteArray &in, qsizetype &pos, QByteArray &out, TDecodeBud
             if (pos >= in.size())
                 return;
             const int count = 257 - length;
-            budget.Take(count);
+            makeRoom(out, count, budget);
             out.append(count, in[pos++]);
         } else {
             const qsizetype have = std::min<qsizetype>(length + 1, in.size() - pos);
