@@ -1,6 +1,8 @@
 // libFuzzer entry: one input through the PDF reader, the simple-text test, page copying, page
-// deletion and writing. Refusals (platform::Exception) are expected; anything else is a finding.
+// deletion, drawing on a loaded page and writing. Refusals (platform::Exception) are expected;
+// anything else is a finding.
 #include "pdf/document/PdfDoc.h"
+#include "pdf/page/PdfPage.h"
 #include "platform/Exception.h"
 
 #include <QBuffer>
@@ -15,6 +17,9 @@
 
 namespace {
 
+// Decoded streams stay small, so that a run tries many inputs rather than a few large ones.
+constexpr qint64 kDecodeLimit = qint64(16) * 1024 * 1024;
+
 void writeTo(pdf::TPdfDocument &doc, QBuffer &out) {
     out.open(QIODevice::WriteOnly);
     doc.SetOutputStream(&out);
@@ -27,6 +32,7 @@ void exercise(const QByteArray &input) {
     QBuffer in(&bytes);
     in.open(QIODevice::ReadOnly);
     pdf::TPdfDocument doc;
+    doc.DecodedSizeLimit = kDecodeLimit;
     const int pages = doc.LoadFromStream(in);
     try {
         doc.GetIsHaveSimpleText();
@@ -46,6 +52,11 @@ void exercise(const QByteArray &input) {
     writeTo(doc, out);
     if (doc.PagesCount() > 1)
         doc.DeletePage(doc.PagesCount() / 2);
+    // Drawing on the current page decodes its stored content.
+    if (doc.CurrentPage()) {
+        doc.CurrentPage()->Rectangle(10, 10, 20, 20);
+        doc.CurrentPage()->Stroke();
+    }
     doc.EndDoc();
 }
 

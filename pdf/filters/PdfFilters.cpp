@@ -171,8 +171,9 @@ void throughDevice(QIODevice &in, QIODevice &out, MarkedDecoder decode) {
 
 TDecodeLimitError::TDecodeLimitError(qint64 limit)
     : platform::Exception(
-          QString::fromUtf8("Strumień danych pliku PDF po rozpakowaniu przekracza dopuszczalny rozmiar (%1 MB).")
-              .arg(limit / (1024 * 1024))) {}
+          QString::fromUtf8("Strumień danych pliku PDF po rozpakowaniu przekracza dopuszczalny rozmiar (%1).")
+              .arg(limit % (1024 * 1024) == 0 ? QString::number(limit / (1024 * 1024)) + QStringLiteral(" MB")
+                                               : QString::number(limit) + QStringLiteral(" B"))) {}
 
 QByteArray FlateDecode(const QByteArray &input, qint64 limit) {
     TDecodeBudget budget(limit);

@@ -143,6 +143,41 @@ TEST(PdfFilters, FlateStopsAtTheSizeLimitAndTakesTruncatedData) {
     EXPECT_NO_THROW(FlateDecode(cut));
 }
 
+TEST(PdfFilters, EveryDecoderCountsItsOutputAgainstOneBudgetForTheChain) {
+    // Each input decodes to 4000 bytes: past a budget of 1000, within one of 4000.
+    const std::vector<std::pair<QByteArray, QByteArray>> cases = {
+        {"FlateDecode", deflate(QByteArray(4000, ' '))},
+        {"ASCIIHexDecode", QByteArray(4000, ' ').toHex() + ">"},
+        {"ASCII85Decode", QByteArray(1000, 'z') + "~>"},
+        {"RunLengthDecode", QByteArray("\x81 ", 2).repeated(31) + QByteArray("\xe1 ", 2) + "\x80"},
+    };
+    for (const auto &[filter, input] : cases) {
+        SCOPED_TRACE(filter.constData());
+        TDecodeBudget small(1000);
+        EXPECT_THROW(DecodeWithFilter(input, filter, small), TDecodeLimitError);
+        TDecodeBudget exact(4000);
+        EXPECT_EQ(DecodeWithFilter(input, filter, exact).size(), 4000);
+        EXPECT_EQ(exact.Left(), 0);
+    }
+    // RunLength gives 800 hex digits, ASCIIHex 400 bytes of them: each fits 1000, both do not.
+    const QByteArray hex = QByteArray(400, 'A').toHex();
+    QByteArray runs;
+    for (qsizetype at = 0; at < hex.size(); at += 100)
+        runs += char(99) + hex.mid(at, 100);
+    TDecodeBudget chain(1000);
+    const QByteArray middle = DecodeWithFilter(runs + "\x80", "RunLengthDecode", chain);
+    EXPECT_EQ(middle, hex);
+    const QString message = [&] {
+        try {
+            DecodeWithFilter(middle, "ASCIIHexDecode", chain);
+        } catch (const TDecodeLimitError &e) {
+            return e.Message();
+        }
+        return QString();
+    }();
+    EXPECT_TRUE(message.contains(QString::fromUtf8("przekracza dopuszczalny rozmiar"))) << message.toStdString();
+}
+
 TEST(PdfFilters, PredictorsAreUndone) {
     // Rows 1 2 3 and 4 6 8, one 8-bit component per pixel, three columns.
     const QByteArray rows("\x01\x02\x03\x04\x06\x08", 6);
