@@ -5,7 +5,9 @@
 // Then small files whose streams decode to hundreds of megabytes or gigabytes go through every
 // road that reads a loaded file (load, deleting page 1, copying it, drawing on it and saving, the
 // simple-text test), each in a child process of its own: its wall time, its peak memory and
-// whether it was refused. The decode limit is 256 MB; the goal is a peak under 400 MB for any file.
+// whether it was refused (for drawing: "done" when the content was decoded and written anew,
+// "refused" when it was kept as stored). The decode limit is 256 MB; the goal is a peak under
+// 400 MB for any file; the program ends with status 1 when a road passes it.
 //
 //   pdf_page_edit_bench [--max N] [--repeat R] [--no-bombs]
 // N is the largest annotation count (default 131072; counts from 8192 double up to it); each
