@@ -13,11 +13,11 @@
 // N is the largest annotation count (default 131072; counts from 8192 double up to it); each
 // figure is the best of R runs (default 3).
 #include "BenchSupport.h"
-#include "tests/pdf/reader/BombPdf.h"
 #include "pdf/document/PdfDoc.h"
 #include "pdf/page/PdfPage.h"
 #include "platform/Clock.h"
 #include "platform/Ui.h"
+#include "tests/pdf/reader/BombPdf.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -138,8 +138,8 @@ RoadResult RunRoad(const std::function<bool()> &road) {
         } catch (const std::exception &) {
             outcome = 'r';
         }
-        const std::string line = std::to_string(timer.nsecsElapsed() / 1e6) + ' ' + std::to_string(bench::PeakKb()) +
-                                 ' ' + outcome;
+        const std::string line = std::to_string(timer.nsecsElapsed() / 1e6) + ' ' +
+                                 std::to_string(bench::PeakKb()) + ' ' + outcome;
         const ssize_t written = write(fds[1], line.data(), line.size());
         _exit(written == static_cast<ssize_t>(line.size()) ? 0 : 1);
     }
@@ -171,11 +171,18 @@ int RunBombs() {
     const QByteArray text = "\nBT /F1 12 Tf 20 100 Td (Inside) Tj ET\n";
     const std::vector<Case> cases = {
         {"Flate x2, RunLength, content 512 MB", Chain::FlateFlateRunLength, Place::PageContent, 512 * MB, {}},
-        {"Flate x2, ASCII85 z, content 512 MB", Chain::FlateFlateAscii85Zeros, Place::PageContent, 512 * MB, {}},
+        {"Flate x2, ASCII85 z, content 512 MB",
+         Chain::FlateFlateAscii85Zeros,
+         Place::PageContent,
+         512 * MB,
+         {}},
         {"Flate x2, RunLength, content 4 GB", Chain::FlateFlateRunLength, Place::PageContent, 4096 * MB, {}},
         {"Flate, content 600 MB", Chain::Flate, Place::PageContent, 600 * MB, {}},
         {"Flate, content 250 MB (within)", Chain::Flate, Place::PageContent, 250 * MB, text},
-        {"Flate x2, RunLength, object stream 512 MB", Chain::FlateFlateRunLength, Place::ObjectStream, 512 * MB,
+        {"Flate x2, RunLength, object stream 512 MB",
+         Chain::FlateFlateRunLength,
+         Place::ObjectStream,
+         512 * MB,
          {}},
         {"Flate x2, RunLength, image 512 MB", Chain::FlateFlateRunLength, Place::Image, 512 * MB, {}},
     };
@@ -230,7 +237,9 @@ int RunBombs() {
             worstKb = std::max(worstKb, r.peakKb);
             char cell[64];
             std::snprintf(cell, sizeof cell, "%.0f/%ld %s", r.ms, r.peakKb / 1024,
-                          r.outcome == 'k' ? "done" : r.outcome == 'r' ? "refused" : "DIED");
+                          r.outcome == 'k'   ? "done"
+                          : r.outcome == 'r' ? "refused"
+                                             : "DIED");
             std::printf(" %-22s", cell);
             std::fflush(stdout);
         }
@@ -245,8 +254,9 @@ int RunBombs() {
             kids += QByteArray::number(10 + 2 * i) + " 0 R ";
             objects.push_back({10 + 2 * i, "<< /Type /Page /Parent 2 0 R /Resources << >> /Contents " +
                                                QByteArray::number(11 + 2 * i) + " 0 R >>"});
-            objects.push_back({11 + 2 * i, minipdf::Stream(bombpdf::FilterOf(Chain::FlateFlateRunLength),
-                                                           bombpdf::Encode(Chain::FlateFlateRunLength, 250 * MB))});
+            objects.push_back(
+                {11 + 2 * i, minipdf::Stream(bombpdf::FilterOf(Chain::FlateFlateRunLength),
+                                             bombpdf::Encode(Chain::FlateFlateRunLength, 250 * MB))});
         }
         objects.push_back({2, "<< /Type /Pages /Kids [" + kids + "] /Count 32 /MediaBox [0 0 300 200] >>"});
         b.AddSection(objects, "/Root 1 0 R");
@@ -258,7 +268,9 @@ int RunBombs() {
         worstKb = std::max(worstKb, r.peakKb);
         std::printf("%-44s %8lld  simple text: %.0f ms, %ld MB, %s\n", "32 pages of 250 MB content each",
                     static_cast<long long>(file.size()), r.ms, r.peakKb / 1024,
-                    r.outcome == 'k' ? "done" : r.outcome == 'r' ? "refused" : "DIED");
+                    r.outcome == 'k'   ? "done"
+                    : r.outcome == 'r' ? "refused"
+                                       : "DIED");
     }
     std::printf("highest peak: %ld MB (goal: under 400 MB)\n", worstKb / 1024);
     return worstKb / 1024 < 400 ? 0 : 1;

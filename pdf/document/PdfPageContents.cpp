@@ -21,11 +21,11 @@ TPdfStreamObject *TPdfDocument::prepareContentsForDrawing(TPdfDictionaryObject *
     auto *stream = static_cast<TPdfStreamObject *>(last);
     if (stream->Dictionary()->FindValue("Filter") < 0 && stream->Dictionary()->FindValue("DecodeParms") < 0)
         return stream;
-    if (DecodeStreamInPlace(*stream, [this](TPdfObject *o) { return Resolve(o); }, DecodedSizeLimit))
+    const auto resolve = [this](TPdfObject *o) { return Resolve(o); };
+    if (DecodeStreamInPlace(*stream, resolve, DecodedSizeLimit))
         return stream;
-    // Content that cannot be decoded here (a picture filter, damaged data, data past the size limit)
-    // stays byte for byte; the page
-    // draws into a stream of its own after it. A page's own array takes it; a list that other pages
+    // Content that cannot be decoded here (a picture filter, damaged data, data past the size
+    // limit) stays byte for byte; the page draws into a stream of its own after it. A page's own array takes it; a list that other pages
     // may share (an indirect array) is left alone and the page gets a list of its own.
     if (!contents || (contents->ObjectType() != otLink && contents != array))
         return stream;

@@ -173,7 +173,7 @@ TDecodeLimitError::TDecodeLimitError(qint64 limit)
     : platform::Exception(
           QString::fromUtf8("Strumień danych pliku PDF po rozpakowaniu przekracza dopuszczalny rozmiar (%1).")
               .arg(limit % (1024 * 1024) == 0 ? QString::number(limit / (1024 * 1024)) + QStringLiteral(" MB")
-                                               : QString::number(limit) + QStringLiteral(" B"))) {}
+                                              : QString::number(limit) + QStringLiteral(" B"))) {}
 
 QByteArray FlateDecode(const QByteArray &input, qint64 limit) {
     TDecodeBudget budget(limit);

@@ -58,8 +58,9 @@ bool TPdfDocument::GetIsHaveSimpleText() const {
             if (!read.insert(stream).second)
                 continue;
             // Filters of pictures (DCT and the like) hold no text to find.
-            const QByteArray decoded =
-                CanDecodeStreamData(*stream, resolve) ? DecodeStreamData(*stream, resolve, budget) : QByteArray();
+            const QByteArray decoded = CanDecodeStreamData(*stream, resolve)
+                                           ? DecodeStreamData(*stream, resolve, budget)
+                                           : QByteArray();
             qsizetype start = 0;
             while (start <= decoded.size()) {
                 qsizetype end = start;

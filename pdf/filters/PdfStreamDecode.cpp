@@ -76,8 +76,8 @@ QByteArray undoTiff(QByteArray data, qint64 rowBytes, int colors) {
 }
 
 // (full filter name, its parameters) for each filter of the stream's /Filter, in order.
-std::vector<std::pair<QByteArray, TPdfDictionaryObject *>>
-filterChain(const TPdfStreamObject &stream, const Resolver &resolve) {
+std::vector<std::pair<QByteArray, TPdfDictionaryObject *>> filterChain(const TPdfStreamObject &stream,
+                                                                       const Resolver &resolve) {
     TPdfObject *filter = resolve(stream.Dictionary()->ValueByKey("Filter"));
     TPdfObject *parms = resolve(stream.Dictionary()->ValueByKey("DecodeParms"));
     std::vector<std::pair<TPdfObject *, TPdfObject *>> objects; // (name, parameters)
@@ -106,8 +106,7 @@ filterChain(const TPdfStreamObject &stream, const Resolver &resolve) {
     return chain;
 }
 
-int integerIn(TPdfDictionaryObject *parms, const char *key, int fallback,
-              const Resolver &resolve) {
+int integerIn(TPdfDictionaryObject *parms, const char *key, int fallback, const Resolver &resolve) {
     TPdfObject *v = parms ? resolve(parms->ValueByKey(key)) : nullptr;
     if (!v || v->ObjectType() != otNumeric)
         return fallback;
@@ -117,8 +116,7 @@ int integerIn(TPdfDictionaryObject *parms, const char *key, int fallback,
 
 } // namespace
 
-QByteArray UndoPredictor(QByteArray data, int predictor, int colors, int bitsPerComponent,
-                         int columns) {
+QByteArray UndoPredictor(QByteArray data, int predictor, int colors, int bitsPerComponent, int columns) {
     if (predictor == 1)
         return data;
     const bool bitsOk = bitsPerComponent == 1 || bitsPerComponent == 2 || bitsPerComponent == 4 ||
@@ -152,8 +150,7 @@ bool IsDecodableFilter(const QByteArray &name) {
            full == "ASCII85Decode" || full == "RunLengthDecode";
 }
 
-bool CanDecodeStreamData(const TPdfStreamObject &stream,
-                         const Resolver &resolve) {
+bool CanDecodeStreamData(const TPdfStreamObject &stream, const Resolver &resolve) {
     try {
         for (const auto &filter : filterChain(stream, resolve))
             if (!IsDecodableFilter(filter.first))

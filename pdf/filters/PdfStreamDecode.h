@@ -16,8 +16,7 @@ using Resolver = std::function<TPdfObject *(TPdfObject *)>;
 // the TIFF predictor 2 for 8-bit components; 1 leaves the data as it is. Other values, impossible
 // row sizes and unknown PNG filter types raise "Cannot undo the predictor". The rows are undone
 // in the data's own buffer.
-QByteArray UndoPredictor(QByteArray data, int predictor, int colors, int bitsPerComponent,
-                         int columns);
+QByteArray UndoPredictor(QByteArray data, int predictor, int colors, int bitsPerComponent, int columns);
 
 // The full name of a filter given by its abbreviation (Fl, LZW, AHx, A85, RL, CCF, DCT, as inline
 // images name them and some writers name stream filters); any other name as it is.

@@ -35,7 +35,7 @@ public:
     // Page life, driven by the document.
     void ConvertPageObject(TPdfDictionaryObject *pageDictionary); // "Invalid page resources."
     void CloseCanvas();
-    void ClosePage();  // canvas, fonts kept, content stream written; once
+    void ClosePage(); // canvas, fonts kept, content stream written; once
     // The lines written so far only set the state a page starts with: when nothing follows them,
     // ClosePage leaves stored content as it is, neither decoded nor written anew.
     void MarkNothingDrawn() { m_nothingDrawnLines = m_lines.size(); }

@@ -31,7 +31,8 @@ Key keyOf(const TPdfObjectNumber &id) {
 }
 
 bool isDigits(const QByteArray &text) {
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // Chains of /Prev longer than this are taken as damage rather than followed.
@@ -191,7 +192,8 @@ std::unique_ptr<TPdfObject> Loader::readXrefStream(qint64 offset) {
     TPdfObject *type = stream->Dictionary()->ValueByKey("Type");
     if (!type || type->ObjectType() != otName || static_cast<TPdfNameObject *>(type)->Value != "XRef")
         fail("No cross-reference stream at the offset");
-    const QByteArray data = DecodeStreamData(*stream, [](TPdfObject *o) { return o; }, m_doc.DecodedSizeLimit);
+    const QByteArray data = DecodeStreamData(
+        *stream, [](TPdfObject *o) { return o; }, m_doc.DecodedSizeLimit);
     ReadXrefStreamEntries(*stream->Dictionary(), data, m_entries, m_maxEntries);
     return CloneDirectValue(stream->Dictionary(), nullptr);
 }
@@ -312,8 +314,8 @@ void Loader::unpackObjectStream(std::int32_t number, std::unique_ptr<TPdfObject>
             fail("Invalid object stream");
         return static_cast<TPdfNumericObject *>(v)->IntegerValue();
     };
-    const QByteArray data =
-        DecodeStreamData(*stream, [this](TPdfObject *o) { return resolve(o); }, m_doc.DecodedSizeLimit);
+    const QByteArray data = DecodeStreamData(
+        *stream, [this](TPdfObject *o) { return resolve(o); }, m_doc.DecodedSizeLimit);
     m_unpacked[number] = ParseObjectStream(data, integer("N"), integer("First"));
     m_unpacking.erase(number);
 }

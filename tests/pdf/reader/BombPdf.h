@@ -96,9 +96,10 @@ inline QByteArray File(Chain chain, Place place, qint64 size, const QByteArray &
         {7, minipdf::Stream("", minipdf::TextContent("Kept"))},
     };
     if (place == Place::Image)
-        objects.push_back({8, bomb.left(bomb.indexOf(">>")) + "/Type /XObject /Subtype /Image /Width 1024 /Height " +
-                                  QByteArray::number(std::max<qint64>(1, size / 1024)) +
-                                  " /ColorSpace /DeviceGray /BitsPerComponent 8 " + bomb.mid(bomb.indexOf(">>"))});
+        objects.push_back(
+            {8, bomb.left(bomb.indexOf(">>")) + "/Type /XObject /Subtype /Image /Width 1024 /Height " +
+                    QByteArray::number(std::max<qint64>(1, size / 1024)) +
+                    " /ColorSpace /DeviceGray /BitsPerComponent 8 " + bomb.mid(bomb.indexOf(">>"))});
     if (place == Place::ObjectStream)
         objects.push_back({9, minipdf::Stream("/Type /ObjStm /N 1 /First 6 " + FilterOf(chain),
                                               Encode(chain, size, tail))});

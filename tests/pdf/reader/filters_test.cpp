@@ -175,7 +175,8 @@ TEST(PdfFilters, EveryDecoderCountsItsOutputAgainstOneBudgetForTheChain) {
         }
         return QString();
     }();
-    EXPECT_TRUE(message.contains(QString::fromUtf8("przekracza dopuszczalny rozmiar"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QString::fromUtf8("przekracza dopuszczalny rozmiar")))
+        << message.toStdString();
 }
 
 TEST(PdfFilters, PredictorsAreUndone) {

@@ -601,8 +601,8 @@ TEST_F(PdfReader, ShortOffsetEntriesAndPagesListedTwiceKeepEveryPage) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         minipdf::Builder b;
-        auto objs = minipdf::SimpleDocument({minipdf::TextContent("First"), minipdf::TextContent("Second"),
-                                             minipdf::TextContent("Third")});
+        auto objs = minipdf::SimpleDocument(
+            {minipdf::TextContent("First"), minipdf::TextContent("Second"), minipdf::TextContent("Third")});
         objs[1].body = "<< /Type /Pages /Kids [" + c.kids + "] /Count 3 /MediaBox [0 0 300 200] >>";
         b.AddSection(objs, "/Root 1 0 R");
         QByteArray data = b.Data();
