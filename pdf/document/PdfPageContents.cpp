@@ -25,8 +25,9 @@ TPdfStreamObject *TPdfDocument::prepareContentsForDrawing(TPdfDictionaryObject *
     if (DecodeStreamInPlace(*stream, resolve, DecodedSizeLimit))
         return stream;
     // Content that cannot be decoded here (a picture filter, damaged data, data past the size
-    // limit) stays byte for byte; the page draws into a stream of its own after it. A page's own array takes it; a list that other pages
-    // may share (an indirect array) is left alone and the page gets a list of its own.
+    // limit) stays byte for byte; the page draws into a stream of its own after it. A page's own
+    // array takes it; a list that other pages may share (an indirect array) is left alone and the
+    // page gets a list of its own.
     if (!contents || (contents->ObjectType() != otLink && contents != array))
         return stream;
     TPdfStreamObject *own = CreateIndirectStream();
