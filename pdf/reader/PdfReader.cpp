@@ -48,8 +48,28 @@ constexpr qsizetype kHeaderSearchSize = 1024;
 // Page-tree levels followed before the tree counts as damaged.
 constexpr int kMaxPageTreeDepth = 256;
 
-// Pages listed more than once in the page tree, each repeat a copy of the page dictionary.
+// Pages listed more than once in the page tree, each repeat a copy of the page dictionary, and
+// the values all copies may hold together.
 constexpr int kMaxRepeatedPages = 4096;
+constexpr qint64 kMaxClonedValues = 1 << 20;
+// The cross-reference and object streams of one file decode to no more than this many times the
+// limit for one stream together, so that many small streams cannot keep a load busy for minutes.
+constexpr qint64 kLoadDecodeStreams = 4;
+
+// Values in obj and the direct values it holds, counted up to `most`.
+qint64 directValueCount(const TPdfObject *obj, qint64 most) {
+    qint64 count = 1;
+    if (obj->ObjectType() == otArray) {
+        const auto *array = static_cast<const TPdfArrayObject *>(obj);
+        for (int i = 0; i < array->ItemCount() && count <= most; ++i)
+            count += directValueCount(array->GetIndexedItem(i), most - count);
+    } else if (obj->ObjectType() == otDictionary) {
+        const auto *dict = static_cast<const TPdfDictionaryObject *>(obj);
+        for (int i = 0; i < dict->ItemCount() && count <= most; ++i)
+            count += directValueCount(dict->GetIndexedItem(i), most - count);
+    }
+    return count;
+}
 
 // Keys a page takes from the nearest page-tree node that has them when it lacks them itself.
 const char *const kInheritedKeys[] = {"Resources", "MediaBox", "CropBox", "Rotate"};
@@ -57,7 +77,7 @@ const char *const kInheritedKeys[] = {"Resources", "MediaBox", "CropBox", "Rotat
 class Loader {
 public:
     Loader(TPdfDocument &doc, const QByteArray &data)
-        : m_doc(doc), m_data(data), m_parser(data),
+        : m_doc(doc), m_data(data), m_parser(data), m_decodeLeft(kLoadDecodeStreams * doc.DecodedSizeLimit),
           m_maxEntries(std::min(kMaxXrefEntries,
                                 std::max(kMinXrefEntryLimit, static_cast<std::size_t>(data.size())))) {}
 
@@ -73,6 +93,9 @@ private:
     std::int64_t resolveLength(const TPdfObjectNumber &id);
     std::unique_ptr<TPdfObject> parseAt(qint64 offset, TPdfObjectNumber &header, bool *linearized);
     std::unique_ptr<TPdfObject> takeCompressed(const TPdfXrefEntry &e);
+    // A cross-reference or object stream decoded within the document's limit for one stream and
+    // what is left of the load's budget for all of them.
+    QByteArray decode(const TPdfStreamObject &stream, const Resolver &resolve);
     void unpackObjectStream(std::int32_t number, std::unique_ptr<TPdfObject> parsed);
     TPdfObject *byId(const TPdfObjectNumber &id) const {
         auto it = m_objects.find(keyOf(id));
@@ -98,6 +121,8 @@ private:
     std::map<Key, TPdfObject *> m_objects;
     std::set<const TPdfObject *> m_walked;
     int m_repeatedPages = 0;
+    qint64 m_clonedValuesLeft = kMaxClonedValues;
+    qint64 m_decodeLeft = 0;
     TPdfObjectNumber m_rootRef{0, 0}, m_infoRef{0, 0}, m_pagesRef{0, 0};
     bool m_haveRoot = false, m_haveInfo = false;
 };
@@ -192,8 +217,7 @@ std::unique_ptr<TPdfObject> Loader::readXrefStream(qint64 offset) {
     TPdfObject *type = stream->Dictionary()->ValueByKey("Type");
     if (!type || type->ObjectType() != otName || static_cast<TPdfNameObject *>(type)->Value != "XRef")
         fail("No cross-reference stream at the offset");
-    const QByteArray data = DecodeStreamData(
-        *stream, [](TPdfObject *o) { return o; }, m_doc.DecodedSizeLimit);
+    const QByteArray data = decode(*stream, [](TPdfObject *o) { return o; });
     ReadXrefStreamEntries(*stream->Dictionary(), data, m_entries, m_maxEntries);
     return CloneDirectValue(stream->Dictionary(), nullptr);
 }
@@ -314,10 +338,16 @@ void Loader::unpackObjectStream(std::int32_t number, std::unique_ptr<TPdfObject>
             fail("Invalid object stream");
         return static_cast<TPdfNumericObject *>(v)->IntegerValue();
     };
-    const QByteArray data = DecodeStreamData(
-        *stream, [this](TPdfObject *o) { return resolve(o); }, m_doc.DecodedSizeLimit);
+    const QByteArray data = decode(*stream, [this](TPdfObject *o) { return resolve(o); });
     m_unpacked[number] = ParseObjectStream(data, integer("N"), integer("First"));
     m_unpacking.erase(number);
+}
+
+QByteArray Loader::decode(const TPdfStreamObject &stream, const Resolver &resolve) {
+    TDecodeBudget budget(std::min(m_doc.DecodedSizeLimit, m_decodeLeft));
+    QByteArray data = DecodeStreamData(stream, resolve, budget);
+    m_decodeLeft -= budget.Limit() - budget.Left();
+    return data;
 }
 
 // The object an entry in an object stream stands for; null when the stream does not hold it.
@@ -423,6 +453,10 @@ void Loader::walk(TPdfDictionaryObject *node, const TPdfObjectNumber &id,
         // taken once.
         if (!leaf || m_repeatedPages >= kMaxRepeatedPages)
             return;
+        const qint64 values = directValueCount(node, m_clonedValuesLeft);
+        if (values > m_clonedValuesLeft)
+            return;
+        m_clonedValuesLeft -= values;
         ++m_repeatedPages;
         TPdfDictionaryObject *copy = m_doc.CreateIndirectDictionary();
         for (int i = 0; i < node->ItemCount(); ++i)

@@ -205,6 +205,33 @@ TEST_F(DecodeLimits, SimpleTextTestHasOneBudgetForTheWholeDocument) {
     }
 }
 
+TEST_F(DecodeLimits, LoadHasOneBudgetForAllItsObjectStreams) {
+    // Object streams of 0.9 times the limit each: three load, five together pass four times it.
+    for (const int streams : {3, 5}) {
+        SCOPED_TRACE(streams);
+        auto objects = minipdf::SimpleDocument({minipdf::TextContent("Packed")});
+        const qint64 blanks = kLimit * 9 / 10;
+        for (int i = 0; i < streams; ++i) {
+            const QByteArray packed = QByteArray::number(30 + i) + " 0 ";
+            objects.push_back(
+                {20 + i,
+                 minipdf::Stream("/Type /ObjStm /N 1 /First " + QByteArray::number(blanks + packed.size()) +
+                                     " /Filter /FlateDecode",
+                                 bombpdf::DeflateRepeated(" ", blanks, packed + "(value)"))});
+        }
+        minipdf::Builder b;
+        b.AddSection(objects, "/Root 1 0 R");
+        std::unique_ptr<TPdfDocument> doc;
+        const QString message = messageOf([&] { doc = load(b.Data()); });
+        if (streams == 3) {
+            ASSERT_TRUE(message.isEmpty()) << message.toStdString();
+            EXPECT_EQ(doc->PagesCount(), 1);
+        } else {
+            EXPECT_TRUE(message.contains(kSizeMessage)) << message.toStdString();
+        }
+    }
+}
+
 // Memory that runs out before the limit is reached is the same refusal as the limit. The case runs
 // in a child process whose address space is capped a little above what it uses already.
 TEST_F(DecodeLimits, RunningOutOfMemoryIsRefusedLikeTheLimit) {
