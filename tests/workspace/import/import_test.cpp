@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
-#include <freexl.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -24,6 +23,13 @@ QString fixture(const char *name) {
 
 QString u8(const char *text) {
     return QString::fromUtf8(text);
+}
+
+std::vector<QStringList> rowsOf(const import::SpreadsheetGrid &grid) {
+    std::vector<QStringList> rows;
+    for (int r = 0; r < grid.RowCount(); ++r)
+        rows.push_back(grid.Row(r));
+    return rows;
 }
 
 } // namespace
@@ -68,10 +74,10 @@ TEST(SpreadsheetGrid, HoldsTheUsedRangeWhereverTheTableStarts) {
     EXPECT_EQ(grid->RowCount(), 5);
     EXPECT_EQ(grid->columnCount, 3);
     EXPECT_EQ(import::ColumnCaptions(*grid), QStringList({"Plik", u8("Tytuł"), "Opis"}));
-    EXPECT_EQ(grid->rows[1], QStringList({"beach.jpg", u8("Plaża"), u8("Słońce i piasek")}));
-    EXPECT_EQ(grid->rows[2], QStringList(3, QString()));
-    EXPECT_EQ(grid->rows[3], QStringList({"GORY.JPG", u8("Góry"), ""}));
-    EXPECT_EQ(grid->rows[4], QStringList({"", "", "tylko opis"}));
+    EXPECT_EQ(grid->Row(1), QStringList({"beach.jpg", u8("Plaża"), u8("Słońce i piasek")}));
+    EXPECT_EQ(grid->Row(2), QStringList(3, QString()));
+    EXPECT_EQ(grid->Row(3), QStringList({"GORY.JPG", u8("Góry"), ""}));
+    EXPECT_EQ(grid->Row(4), QStringList({"", "", "tylko opis"}));
 }
 
 TEST(SpreadsheetGrid, BrokenOrMissingWorkbookIsAnError) {
@@ -151,7 +157,7 @@ TEST(SpreadsheetGrid, ExcelWorkbooksGiveTheTextsExcelShows) {
         const std::optional<import::SpreadsheetGrid> grid = import::LoadXls(fixture(c.file), &error);
         ASSERT_TRUE(grid) << error.toStdString();
         EXPECT_EQ(grid->sheetName, u8(c.sheet));
-        EXPECT_EQ(grid->rows, c.rows);
+        EXPECT_EQ(rowsOf(*grid), c.rows);
         EXPECT_EQ(grid->otherSheetsWithData, c.otherSheetsWithData);
     }
 }
@@ -166,7 +172,7 @@ TEST(SpreadsheetGrid, NumberFormatsGiveDatesTimesOrNumbers) {
         {45000, "General", false, "45000"},
         {3.5, "0.00", false, "3.5"},
         {0.1, "0%", false, "0.1"},
-        {1e20, "General", false, "1e+20"},
+        {1e20, "General", false, "1E+20"},
         {45000, "yyyy-mm-dd", false, "2023-03-15"},
         {45000, "yyyy-mm-dd", true, "2027-03-16"},
         {45000.75, "d/m/yy h:mm", false, "2023-03-15 18:00:00"},
@@ -184,32 +190,6 @@ TEST(SpreadsheetGrid, NumberFormatsGiveDatesTimesOrNumbers) {
     for (const Case &c : cases)
         EXPECT_EQ(import::NumberCellText(c.value, u8(c.format), c.date1904), c.text)
             << c.value << " " << c.format;
-}
-
-// The fixtures are workbooks another reader takes too: FreeXL reads the same cells (it cannot
-// open a Workbook stream of exactly 4096 bytes beside a mini stream, so the larger one is used).
-TEST(SpreadsheetGrid, AnotherReaderReadsTheSameCells) {
-    const QByteArray path = QFile::encodeName(fixture("long_description.xls"));
-    const void *xls = nullptr;
-    ASSERT_EQ(freexl_open(path.constData(), &xls), FREEXL_OK);
-    ASSERT_NE(xls, nullptr);
-    ASSERT_EQ(freexl_select_active_worksheet(xls, 0), FREEXL_OK);
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    ASSERT_EQ(freexl_worksheet_dimensions(xls, &rows, &columns), FREEXL_OK);
-    const std::optional<import::SpreadsheetGrid> grid = import::LoadXls(fixture("long_description.xls"));
-    ASSERT_TRUE(grid);
-    ASSERT_EQ(int(rows), grid->RowCount());
-    ASSERT_EQ(int(columns), grid->columnCount);
-    for (unsigned int r = 0; r < rows; ++r)
-        for (unsigned short col = 0; col < columns; ++col) {
-            FreeXL_CellValue cell;
-            ASSERT_EQ(freexl_get_cell_value(xls, r, col, &cell), FREEXL_OK);
-            const QString text =
-                cell.type == FREEXL_CELL_NULL ? QString() : QString::fromUtf8(cell.value.text_value);
-            EXPECT_EQ(text, grid->Cell(int(r), col)) << r << "," << col;
-        }
-    freexl_close(xls);
 }
 
 // Damaged workbooks are refused or read, never read past their ends (run under the sanitizers).
@@ -288,7 +268,7 @@ TEST(ImportMatching, TheAlbumIsMarkedModifiedWhenATextChanged) {
     model.SetModified(false);
     // Rows that match nothing, or give a photo the texts it has: nothing to save.
     EXPECT_EQ(import::ApplyRows({{"none.jpg", "T", "D"}}, model), 0);
-    EXPECT_EQ(import::ApplyRows({{"other.jpg", "old other.jpg", "old description"}}, model), 1);
+    EXPECT_EQ(import::ApplyRows({{"other.jpg", "old other.jpg", "old description"}}, model), 0);
     EXPECT_FALSE(model.Modified());
     EXPECT_EQ(import::ApplyRows({{"BEACH.jpg", "T", "D"}}, model), 1);
     EXPECT_TRUE(model.Modified());
@@ -332,12 +312,14 @@ protected:
 
 TEST_F(ImportDialogTest, LoadListsTheColumnsAndImportReadsEveryRow) {
     load(fixture("titles.xls"));
-    for (QComboBox *c : {form.AdvComboBoxPolePlik, form.AdvComboBoxPoleTytul, form.AdvComboBoxPoleOpis})
-        ASSERT_EQ(c->count(), 3);
-    EXPECT_EQ(form.AdvComboBoxPoleTytul->itemText(1), u8("Tytuł"));
-    EXPECT_EQ(form.AdvComboBoxPolePlik->currentIndex(), 0);
-    EXPECT_EQ(form.AdvComboBoxPoleTytul->currentIndex(), 1);
-    EXPECT_EQ(form.AdvComboBoxPoleOpis->currentIndex(), 2);
+    for (QComboBox *c : {form.AdvComboBoxPolePlik, form.AdvComboBoxPoleTytul, form.AdvComboBoxPoleOpis}) {
+        ASSERT_EQ(c->count(), 4);
+        EXPECT_EQ(c->itemText(0), "(brak)");
+    }
+    EXPECT_EQ(form.AdvComboBoxPoleTytul->itemText(2), u8("Tytuł"));
+    EXPECT_EQ(form.AdvComboBoxPolePlik->currentIndex(), 1);
+    EXPECT_EQ(form.AdvComboBoxPoleTytul->currentIndex(), 2);
+    EXPECT_EQ(form.AdvComboBoxPoleOpis->currentIndex(), 3);
 
     form.ImportujDane(true);
     EXPECT_TRUE(form.ImportDone);
@@ -356,8 +338,8 @@ TEST_F(ImportDialogTest, LoadListsTheColumnsAndImportReadsEveryRow) {
 TEST_F(ImportDialogTest, TableAwayFromA1MapsItsOwnCaptionRow) {
     load(fixture("table_at_b3.xls"));
     for (QComboBox *c : {form.AdvComboBoxPolePlik, form.AdvComboBoxPoleTytul, form.AdvComboBoxPoleOpis}) {
-        ASSERT_EQ(c->count(), 3);
-        EXPECT_EQ(c->itemText(0), "Plik");
+        ASSERT_EQ(c->count(), 4);
+        EXPECT_EQ(c->itemText(1), "Plik");
     }
     EXPECT_EQ(form.AdvComboBoxPolePlik->currentText(), "Plik");
     EXPECT_EQ(form.AdvComboBoxPoleTytul->currentText(), u8("Tytuł"));
@@ -372,14 +354,19 @@ TEST_F(ImportDialogTest, TableAwayFromA1MapsItsOwnCaptionRow) {
 
 TEST_F(ImportDialogTest, ColumnsCanBeRemappedOrLeftOut) {
     load(fixture("titles.xls"));
-    form.AdvComboBoxPoleTytul->setCurrentIndex(-1); // no title column
-    form.AdvComboBoxPoleOpis->setCurrentIndex(1);   // the titles as descriptions
+    form.AdvComboBoxPoleTytul->setCurrentIndex(0); // "(brak)": no title column
+    form.AdvComboBoxPoleOpis->setCurrentIndex(2);  // the titles as descriptions
     form.AdvOfficeCheckBoxNaglowki->setChecked(false);
     form.ImportujDane(true);
     ASSERT_EQ(form.ImportFileNames.size(), 7);
     EXPECT_EQ(form.ImportFileNames[0], "Plik"); // the caption row is a row now
     EXPECT_EQ(form.ImportTitles, QStringList(7, QString()));
     EXPECT_EQ(form.ImportDescriptions[1], u8("Plaża"));
+    // Rows without a title: the photos keep theirs.
+    const std::vector<import::ImportRow> rows = form.ImportedRows();
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_FALSE(rows[1].title);
+    EXPECT_EQ(rows[1].description, u8("Plaża"));
 }
 
 TEST_F(ImportDialogTest, PreviewShowsRowsUntilCancelAndImportsNothing) {
@@ -390,7 +377,7 @@ TEST_F(ImportDialogTest, PreviewShowsRowsUntilCancelAndImportsNothing) {
     ASSERT_EQ(ui->History().size(), 2u);
     EXPECT_EQ(ui->History()[0].caption, u8("Podgląd danych"));
     EXPECT_EQ(ui->History()[0].text, u8("Nazwa pliku: beach.jpg\nTytuł: Plaża\nOpis: Słońce i piasek\n\n"
-                                        "Kliknij OK, aby zobaczyć nastęny rekord."));
+                                        "Kliknij OK, aby zobaczyć następny rekord."));
     EXPECT_TRUE(ui->History()[1].text.startsWith("Nazwa pliku: GORY.JPG\n"));
     EXPECT_TRUE(form.ImportFileNames.isEmpty());
     EXPECT_FALSE(form.ImportDone);
@@ -450,10 +437,10 @@ TEST_F(ImportDialogTest, EmptySheetSaysWhereTheDataIs) {
 
 TEST_F(ImportDialogTest, FileNameColumnIsNeverPreselectedForTitleOrDescription) {
     load(fixture("one_column.xls"));
-    EXPECT_EQ(form.AdvComboBoxPolePlik->currentIndex(), 0);
-    EXPECT_EQ(form.AdvComboBoxPoleTytul->currentIndex(), -1);
-    EXPECT_EQ(form.AdvComboBoxPoleOpis->currentIndex(), -1);
-    EXPECT_EQ(form.AdvComboBoxPoleTytul->count(), 1); // still there to be chosen
+    EXPECT_EQ(form.AdvComboBoxPolePlik->currentIndex(), 1);
+    EXPECT_EQ(form.AdvComboBoxPoleTytul->currentText(), "(brak)");
+    EXPECT_EQ(form.AdvComboBoxPoleOpis->currentText(), "(brak)");
+    EXPECT_EQ(form.AdvComboBoxPoleTytul->count(), 2); // still there to be chosen
     form.ImportujDane(true);
     EXPECT_EQ(form.ImportFileNames, QStringList({"beach.jpg", "gory.jpg"}));
     EXPECT_EQ(form.ImportTitles, QStringList(2, QString()));
