@@ -110,7 +110,74 @@ TEST(SpreadsheetGrid, ExcelWorkbooksGiveTheTextsExcelShows) {
         QStringList otherSheetsWithData;
     };
     const QString longText = QString(u8("Zażółć gęślą jaźń. ")).repeated(260).trimmed();
+    std::vector<QStringList> formulaGrid = {{u8("Zażółć")}};
+    for (int c = 1; c < 10; ++c)
+        formulaGrid[0] << QString("kol%1").arg(c);
+    for (int r = 0; r < 10; ++r) {
+        formulaGrid.emplace_back();
+        for (int c = 0; c < 10; ++c)
+            formulaGrid.back() << QString::number(r * 10 + c);
+    }
     const std::vector<Case> cases = {
+        // Excel 95 in code page 1251, saved with its second sheet shown: formula results, CR LF,
+        // a date and a number in formats of their own.
+        {"excel95_cyrillic.xls",
+         "Описания",
+         {{"Plik", "Tytul", "Opis"},
+          {"beach.jpg", u8("Пляж"), u8("Солнце\r\nи песок")},
+          {"gory.jpg", u8("Горы"), "42.5"},
+          {"General", "Format", "PRAWDA"},
+          {"daty.jpg", "2007-01-14", "3.14159"}},
+         {u8("Старый")}},
+        // Excel 5 in code page 1250: every formula gives its result.
+        {"excel95_formula_grid.xls", "Formuły", formulaGrid, {}},
+        // Excel 97-2003 records in a stream named "Book".
+        {"biff8_in_book_stream.xls", "Opisy", {{"Plik", u8("Tytuł"), "Opis"}, {"beach.jpg", u8("Plaża"), "Opis"}}, {}},
+        // Damaged records that no cell needs are passed over.
+        {"bad_number_format.xls", "Opisy", {{"Plik", u8("Tytuł"), "Opis"}, {"beach.jpg", u8("Plaża"), "12"}}, {}},
+        {"empty_label_record.xls",
+         "Opisy",
+         {{"Plik", u8("Tytuł"), "Opis"}, {"beach.jpg", u8("Plaża"), ""}, {"gory.jpg", u8("Góry"), "Tatry"}},
+         {}},
+        {"sst_flags_only_continue.xls",
+         "Opisy",
+         {{"Plik", u8("Tytuł"), "Opis"},
+          {"beach.jpg", u8("Plaża"), QString("Opis ").repeated(2000)},
+          {"gory.jpg", u8("Góry"), u8("po długim")}},
+         {}},
+        // Formulas under the older record id 0x0406.
+        {"formula_record_0406.xls",
+         "Opisy",
+         {{"Plik", u8("Tytuł"), "Opis"}, {"beach.jpg", u8("Plaża"), "7"}, {"gory.jpg", u8("Góry"), "Tatry"}},
+         {}},
+        // The East-Asian built-in date formats: a date, a date and time, a time of day.
+        {"east_asian_dates.xls",
+         "Daty",
+         {{"Format", "Data"},
+          {"27", "1900-11-21"},
+          {"31", "2024-02-29"},
+          {"36", "2024-02-29 12:00:00"},
+          {"50", "1999-12-31"},
+          {"57", "2007-01-14"},
+          {"58", "2010-06-01"},
+          {"32", "08:30:00"}},
+         {}},
+        // Numbers as Excel's General format shows them: 15 significant digits at most.
+        {"number_spellings.xls",
+         "Liczby",
+         {{"Liczba"},
+          {"0.00005"},
+          {"0.0001"},
+          {"3.10101195608231E+17"},
+          {"1E-10"},
+          {"0.3"},
+          {"123456789012345"},
+          {"1.23456789012346E+15"},
+          {"-1234.5678"},
+          {"1E+20"},
+          {"0.666666666666667"},
+          {"0.000000001"}},
+         {}},
         // Formulas give the result saved with them: a number, text, Cyrillic text, "", a truth value.
         {"formula_results.xls",
          "Opisy",
@@ -173,6 +240,10 @@ TEST(SpreadsheetGrid, NumberFormatsGiveDatesTimesOrNumbers) {
         {3.5, "0.00", false, "3.5"},
         {0.1, "0%", false, "0.1"},
         {1e20, "General", false, "1E+20"},
+        {-0.00005, "General", false, "-0.00005"},
+        {1.5e-10, "0.00", false, "1.5E-10"},
+        {999999999999999.9, "General", false, "1E+15"},
+        {0.1 + 0.7, "General", false, "0.8"},
         {45000, "yyyy-mm-dd", false, "2023-03-15"},
         {45000, "yyyy-mm-dd", true, "2027-03-16"},
         {45000.75, "d/m/yy h:mm", false, "2023-03-15 18:00:00"},
@@ -192,9 +263,41 @@ TEST(SpreadsheetGrid, NumberFormatsGiveDatesTimesOrNumbers) {
             << c.value << " " << c.format;
 }
 
+// Workbooks the import does not read, each with its reason.
+TEST(SpreadsheetGrid, RefusedWorkbooksSayWhy) {
+    const struct {
+        const char *file;
+        const char *why;
+    } cases[] = {
+        {"excel95_encrypted.xls", "Skoroszyt jest chroniony hasłem."},
+        {"excel4_sheet.xls", "To jest skoroszyt programu Excel 2.1–4.0, którego ten program nie wczytuje. Zapisz go "
+                             "w programie Excel jako „Skoroszyt programu Excel 97–2003” i wczytaj ponownie."},
+        {"make_fixtures.py", "To nie jest skoroszyt programu Excel (.xls)."},
+    };
+    for (const auto &c : cases) {
+        QString error;
+        EXPECT_FALSE(import::LoadXls(fixture(c.file), &error)) << c.file;
+        EXPECT_EQ(error, u8(c.why)) << c.file;
+    }
+}
+
+// One cell at IV65536: the grid spans the whole sheet but holds only the cells with a value.
+TEST(SpreadsheetGrid, FarCellGivesASparseGrid) {
+    QString error;
+    const std::optional<import::SpreadsheetGrid> grid = import::LoadXls(fixture("far_cell.xls"), &error);
+    ASSERT_TRUE(grid) << error.toStdString();
+    EXPECT_EQ(grid->RowCount(), 65536);
+    EXPECT_EQ(grid->columnCount, 256);
+    EXPECT_EQ(grid->cells.size(), 7u);
+    EXPECT_EQ(grid->Row(1).mid(0, 4), QStringList({"beach.jpg", u8("Plaża"), "Opis", ""}));
+    EXPECT_EQ(grid->Cell(65535, 255), "daleko");
+    EXPECT_EQ(grid->Cell(40000, 1), "");
+}
+
 // Damaged workbooks are refused or read, never read past their ends (run under the sanitizers).
 TEST(SpreadsheetGrid, DamagedWorkbooksNeverReadPastTheirData) {
-    for (const char *name : {"formula_results.xls", "long_description.xls"}) {
+    for (const char *name : {"formula_results.xls", "long_description.xls", "excel95_cyrillic.xls",
+                             "sst_flags_only_continue.xls"}) {
         QFile f(fixture(name));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray whole = f.readAll();
