@@ -100,6 +100,10 @@ Workbook([Sheet("Opisy", table([CAPTIONS, ["beach.jpg", "Plaża", "Opis"]]))]).s
 # File names only.
 save("one_column.xls", [Sheet("Pliki", table([["Plik"], ["beach.jpg"], ["gory.jpg"]]))])
 
+# Two columns each: file names with titles only, with descriptions only (one of them empty).
+save("file_and_title.xls", [Sheet("Opisy", table([["Plik", "Tytuł"], ["beach.jpg", "Plaża"], ["gory.jpg", "stary tytuł"]]))])
+save("file_and_description.xls", [Sheet("Opisy", table([["Plik", "Opis"], ["beach.jpg", "Nowy opis"], ["gory.jpg", None]]))])
+
 # A description longer than a record: the shared string table goes on in CONTINUE records, the
 # long string split in its middle, with 16-bit characters and a string after it.
 long_text = ("Zażółć gęślą jaźń. " * 260).strip()
