@@ -34,7 +34,7 @@ enum class BiffResult {
 };
 
 // The most cells a workbook may hold (all its sheets together).
-constexpr qsizetype kMaxWorkbookCells = qsizetype(1) << 21;
+constexpr qsizetype kMaxWorkbookCells = qsizetype(1) << 20;
 
 // Reads a workbook stream; its first record (BOF) tells BIFF8 from BIFF5/BIFF7.
 BiffResult ReadBiffWorkbook(const QByteArray &stream, Workbook &workbook);

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "platform/Ui.h"
 #include "workspace/album/AlbumModel.h"
+#include "workspace/import/BiffWorkbook.h"
 #include "workspace/import/ImportRows.h"
 #include "workspace/import/NumberFormat.h"
 #include "workspace/import/SpreadsheetGrid.h"
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -292,6 +294,50 @@ TEST(SpreadsheetGrid, FarCellGivesASparseGrid) {
     EXPECT_EQ(grid->Row(1).mid(0, 4), QStringList({"beach.jpg", u8("Plaża"), "Opis", ""}));
     EXPECT_EQ(grid->Cell(65535, 255), "daleko");
     EXPECT_EQ(grid->Cell(40000, 1), "");
+}
+
+// A bare BIFF8 stream: globals naming one sheet, then the sheet with the given cell records.
+QByteArray biffRecord(uint16_t type, const QByteArray &data) {
+    QByteArray r;
+    const uint16_t head[2] = {qToLittleEndian(type), qToLittleEndian(uint16_t(data.size()))};
+    r.append(reinterpret_cast<const char *>(head), 4);
+    return r + data;
+}
+QByteArray biffStream(const QByteArray &cells) {
+    const QByteArray bof = QByteArray::fromHex("0006050000000000");
+    const QByteArray sheetBof = QByteArray::fromHex("0006100000000000");
+    const QByteArray eof = biffRecord(0x000A, {});
+    QByteArray sheetEntry = QByteArray::fromHex("000000000000010041"); // offset, flags, "A"
+    const QByteArray globalsWithoutEntry = biffRecord(0x0809, bof) + eof;
+    const uint32_t offset = qToLittleEndian(uint32_t(globalsWithoutEntry.size() + 4 + sheetEntry.size()));
+    sheetEntry.replace(0, 4, QByteArray(reinterpret_cast<const char *>(&offset), 4));
+    return biffRecord(0x0809, bof) + biffRecord(0x0085, sheetEntry) + eof + biffRecord(0x0809, sheetBof) + cells +
+           eof;
+}
+
+// The cells a workbook may hold are bounded: a workbook of a million and more is refused.
+TEST(BiffWorkbook, HoldsABoundedNumberOfCells) {
+    const auto rowOfNumbers = [](int row) {
+        QByteArray d;
+        const auto put16 = [&d](uint16_t v) { d.append(char(v & 0xFF)).append(char(v >> 8)); };
+        put16(uint16_t(row));
+        put16(0);
+        for (int c = 0; c < 256; ++c) {
+            put16(0);
+            d.append(QByteArray::fromHex("06000000")); // RK 1
+        }
+        put16(255);
+        return biffRecord(0x00BD, d);
+    };
+    import::Workbook workbook;
+    ASSERT_EQ(import::ReadBiffWorkbook(biffStream(rowOfNumbers(0)), workbook), import::BiffResult::Ok);
+    ASSERT_EQ(workbook.Sheets.size(), 1u);
+    EXPECT_EQ(workbook.Sheets[0].Cells.size(), 256u);
+    EXPECT_EQ(workbook.Sheets[0].Cells.at({0, 255}), "1");
+    QByteArray cells;
+    for (int row = 0; row <= import::kMaxWorkbookCells / 256; ++row)
+        cells += rowOfNumbers(row);
+    EXPECT_EQ(import::ReadBiffWorkbook(biffStream(cells), workbook), import::BiffResult::TooLarge);
 }
 
 // Damaged workbooks are refused or read, never read past their ends (run under the sanitizers).
