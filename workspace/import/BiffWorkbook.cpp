@@ -16,7 +16,7 @@ namespace import {
 namespace {
 
 enum : uint16_t {
-    kFormula = 0x0006,
+    kFormula = 0x0006, // also Excel 2.1's FORMULA, laid out as its other cells
     kEof = 0x000A,
     kDateMode = 0x0022,
     kFilePass = 0x002F,
@@ -39,6 +39,15 @@ enum : uint16_t {
     kRk = 0x027E,
     kFormula4 = 0x0406,
     kFormat = 0x041E,
+    // Excel 2.1-4.0 only
+    kInteger2 = 0x0002,
+    kNumber2 = 0x0003,
+    kLabel2 = 0x0004,
+    kBoolErr2 = 0x0005,
+    kString2 = 0x0007,
+    kFormat3 = 0x001E,
+    kXf3 = 0x0243,
+    kXf4 = 0x0443,
     kSharedFormula = 0x04BC,
     kBof = 0x0809,
 };
@@ -114,7 +123,7 @@ QString builtInFormat(int index) {
 }
 
 struct Globals {
-    bool biff8 = true;
+    int biff = 8; // 2, 3, 4, 5 (Excel 5 and 95) or 8 (Excel 97-2003)
     bool date1904 = false;
     CodePageText codePage;
     std::map<int, QString> formats;
@@ -132,11 +141,11 @@ struct Globals {
 
 // A string of the workbook's kind: 16-bit characters (BIFF8) or 8-bit in its code page.
 bool readString(Globals &g, BiffFragments &f, QString &out, int countBytes) {
-    return g.biff8 ? f.UnicodeString(out, countBytes) : f.ByteString(out, countBytes, g.codePage);
+    return g.biff == 8 ? f.UnicodeString(out, countBytes) : f.ByteString(out, countBytes, g.codePage);
 }
 
-QString numberText(const Globals &g, int xf, double value) {
-    const int index = xf >= 0 && xf < int(g.xfFormats.size()) ? g.xfFormats[size_t(xf)] : 0;
+// A number as its number format (by the format's index) shows it.
+QString formattedNumber(const Globals &g, int index, double value) {
     const auto it = g.formats.find(index);
     if (it != g.formats.end())
         return NumberCellText(value, it->second, g.date1904);
@@ -149,6 +158,11 @@ QString numberText(const Globals &g, int xf, double value) {
         return NumberCellText(value, shown, g.date1904);
     }
     return NumberCellText(value, builtInFormat(index), g.date1904);
+}
+
+// A number as the number format of its cell style (XF) shows it.
+QString numberText(const Globals &g, int xf, double value) {
+    return formattedNumber(g, xf >= 0 && xf < int(g.xfFormats.size()) ? g.xfFormats[size_t(xf)] : 0, value);
 }
 
 // The shared strings; a damaged tail leaves the strings read before it (a cell that needs a later
@@ -181,7 +195,7 @@ BiffResult readGlobals(const QByteArray &stream, Globals &g) {
     const uint16_t version = u16(r.data, 0);
     if (version != kBiff8 && version != kBiff5)
         return BiffResult::NotBiff;
-    g.biff8 = version == kBiff8;
+    g.biff = version == kBiff8 ? 8 : 5;
     while (reader.Next(r)) {
         const QByteArray &d = r.data;
         switch (r.type) {
@@ -194,7 +208,7 @@ BiffResult readGlobals(const QByteArray &stream, Globals &g) {
                 g.date1904 = u16(d, 0) == 1;
             break;
         case kCodePage:
-            if (d.size() >= 2 && !g.biff8)
+            if (d.size() >= 2 && g.biff != 8)
                 g.codePage.SetCodePage(u16(d, 0));
             break;
         case kWindow1:
@@ -209,7 +223,7 @@ BiffResult readGlobals(const QByteArray &stream, Globals &g) {
             BiffFragments f;
             f.Add(d.mid(2));
             QString code;
-            if (readString(g, f, code, g.biff8 ? 2 : 1))
+            if (readString(g, f, code, g.biff == 8 ? 2 : 1))
                 g.formats[u16(d, 0)] = code;
             break;
         }
@@ -230,7 +244,7 @@ BiffResult readGlobals(const QByteArray &stream, Globals &g) {
             break;
         }
         case kSst:
-            if (g.biff8)
+            if (g.biff == 8)
                 readSharedStrings(reader, d, stream.size(), g);
             break;
         default:
@@ -275,7 +289,106 @@ public:
         return BiffResult::Broken; // no EOF
     }
 
+    // An Excel 2.1-4.0 file, whose BOF the caller checked: its number formats, cell styles and
+    // cells in one stream.
+    BiffResult ReadOld() {
+        BiffRecord r;
+        if (!m_reader.Next(r))
+            return BiffResult::Broken;
+        int formats = 0; // numbered in the order of their records
+        while (m_reader.Next(r)) {
+            const QByteArray &d = r.data;
+            switch (r.type) {
+            case kEof:
+                return BiffResult::Ok;
+            case kFilePass:
+                return BiffResult::Encrypted;
+            case kCodePage:
+                if (d.size() >= 2)
+                    m_g.codePage.SetCodePage(u16(d, 0));
+                break;
+            case kDateMode:
+                if (d.size() >= 2)
+                    m_g.date1904 = u16(d, 0) == 1;
+                break;
+            case kFormat3:
+            case kFormat: { // Excel 4.0's starts with two unused bytes
+                BiffFragments f;
+                f.Add(d.mid(r.type == kFormat ? 2 : 0));
+                QString code;
+                if (f.ByteString(code, 1, m_g.codePage))
+                    m_g.formats[formats] = code;
+                ++formats;
+                break;
+            }
+            case kXf3:
+            case kXf4:
+                m_g.xfFormats.push_back(d.size() >= 2 ? static_cast<unsigned char>(d[1]) : 0);
+                break;
+            default: {
+                const BiffResult cell = m_g.biff == 2 ? readBiff2Cell(r) : readCell(r);
+                if (cell != BiffResult::Ok)
+                    return cell;
+            }
+            }
+        }
+        return BiffResult::Broken; // no EOF
+    }
+
 private:
+    // Excel 2.1's cells: row, column, three bytes of attributes (the number format's index in the
+    // second), then the value.
+    BiffResult readBiff2Cell(const BiffRecord &r) {
+        const QByteArray &d = r.data;
+        const bool cell = r.type == kInteger2 || r.type == kNumber2 || r.type == kLabel2 || r.type == kBoolErr2 ||
+                          r.type == kFormula;
+        if (!cell)
+            return BiffResult::Ok;
+        if (d.size() < 7)
+            return BiffResult::Broken;
+        const auto sized = [&d](qsizetype size) { return d.size() >= size; };
+        const int row = u16(d, 0), column = u16(d, 2);
+        switch (r.type) {
+        case kInteger2:
+            return sized(9) ? set(row, column, formattedNumber(m_g, d[5] & 0x3F, u16(d, 7))) : BiffResult::Broken;
+        case kNumber2:
+            return sized(15) ? set(row, column, formattedNumber(m_g, d[5] & 0x3F, f64(d, 7))) : BiffResult::Broken;
+        case kLabel2: {
+            BiffFragments f;
+            f.Add(d.mid(7));
+            QString text;
+            if (!sized(8) || !f.ByteString(text, 1, m_g.codePage))
+                return BiffResult::Broken;
+            return set(row, column, text);
+        }
+        case kBoolErr2:
+            if (!sized(9))
+                return BiffResult::Broken;
+            return set(row, column, d[8] ? errorText(static_cast<unsigned char>(d[7])) : boolText(d[7] != 0));
+        case kFormula: {
+            if (!sized(15))
+                return BiffResult::Broken;
+            if (u16(d, 13) != 0xFFFF)
+                return set(row, column, formattedNumber(m_g, d[5] & 0x3F, f64(d, 7)));
+            if (d[7] == 1 || d[7] == 2)
+                return set(row, column, d[7] == 1 ? boolText(d[9] != 0) : errorText(static_cast<unsigned char>(d[9])));
+            if (d[7] != 0 || m_reader.PeekType() != kString2)
+                return BiffResult::Ok;
+            BiffRecord string;
+            if (!m_reader.Next(string))
+                return BiffResult::Broken;
+            BiffFragments f;
+            f.Add(string.data);
+            QString text;
+            if (!f.ByteString(text, 1, m_g.codePage))
+                return BiffResult::Broken;
+            return set(row, column, text);
+        }
+        default:
+            return BiffResult::Ok;
+        }
+    }
+
     BiffResult set(int row, int column, QString text) {
         if (column < 0 || column >= kMaxColumns || row < 0 || row >= kMaxRows)
             return BiffResult::Ok;
@@ -292,7 +405,7 @@ private:
         const QByteArray d = r.data;
         switch (r.type) {
         case kLabelSst:
-            if (d.size() < 10 || !m_g.biff8 || u32(d, 6) >= m_g.strings.size())
+            if (d.size() < 10 || m_g.biff != 8 || u32(d, 6) >= m_g.strings.size())
                 return BiffResult::Broken;
             return set(u16(d, 0), u16(d, 2), m_g.strings[u32(d, 6)]);
         case kLabel:
@@ -416,6 +529,22 @@ BiffResult ReadBiffWorkbook(const QByteArray &stream, Workbook &workbook) {
     out.ActiveSheet = g.activeTab;
     workbook = std::move(out);
     return BiffResult::Ok;
+}
+
+BiffResult ReadOldExcelSheet(const QByteArray &file, WorkbookSheet &sheet) {
+    if (!IsOldExcelFile(file))
+        return BiffResult::NotBiff;
+    // An Excel 4.0 workbook (several sheets in one file) is not read.
+    if (u16(file, 6) != kWorksheetBof)
+        return BiffResult::NotBiff;
+    Globals g;
+    const uint16_t bof = u16(file, 0);
+    g.biff = bof == 0x0009 ? 2 : bof == 0x0209 ? 3 : 4;
+    WorkbookSheet read;
+    const BiffResult result = SheetReader(file, g, 0, file.size(), read).ReadOld();
+    if (result == BiffResult::Ok)
+        sheet = std::move(read);
+    return result;
 }
 
 bool IsOldExcelFile(const QByteArray &file) {

@@ -4,6 +4,7 @@
 #include "workspace/import/CompoundFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <limits>
@@ -98,23 +99,32 @@ std::optional<SpreadsheetGrid> LoadXls(const QString &path, QString *error) {
     file.close();
 
     const QString notExcel = QString::fromUtf8("To nie jest skoroszyt programu Excel (.xls).");
-    QByteArray stream;
-    switch (readWorkbookStream(bytes, stream)) {
-    case CompoundResult::Ok:
-        break;
-    case CompoundResult::Broken:
-        return failWith(error, damaged());
-    case CompoundResult::NotCompound:
-        if (IsOldExcelFile(bytes))
-            return failWith(error, QString::fromUtf8("To jest skoroszyt programu Excel 2.1–4.0, którego ten program nie "
-                                                     "wczytuje. Zapisz go w programie Excel jako „Skoroszyt programu "
-                                                     "Excel 97–2003” i wczytaj ponownie."));
-        return failWith(error, notExcel);
-    case CompoundResult::NoSuchStream:
-        return failWith(error, notExcel);
-    }
     Workbook workbook;
-    switch (ReadBiffWorkbook(stream, workbook)) {
+    BiffResult read = BiffResult::NotBiff;
+    if (IsOldExcelFile(bytes)) {
+        // Excel 2.1-4.0: one sheet, named after its file as Excel names its tab.
+        WorkbookSheet sheet;
+        read = ReadOldExcelSheet(bytes, sheet);
+        sheet.Name = QFileInfo(path).completeBaseName();
+        workbook.Sheets.push_back(std::move(sheet));
+        if (read == BiffResult::NotBiff)
+            return failWith(error, QString::fromUtf8("To jest skoroszyt programu Excel 4.0 z wieloma arkuszami, "
+                                                     "którego ten program nie wczytuje. Zapisz go w programie Excel "
+                                                     "jako „Skoroszyt programu Excel 97–2003” i wczytaj ponownie."));
+    } else {
+        QByteArray stream;
+        switch (readWorkbookStream(bytes, stream)) {
+        case CompoundResult::Ok:
+            break;
+        case CompoundResult::Broken:
+            return failWith(error, damaged());
+        case CompoundResult::NotCompound:
+        case CompoundResult::NoSuchStream:
+            return failWith(error, notExcel);
+        }
+        read = ReadBiffWorkbook(stream, workbook);
+    }
+    switch (read) {
     case BiffResult::Ok:
         break;
     case BiffResult::NotBiff:

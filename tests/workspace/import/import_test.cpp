@@ -120,6 +120,10 @@ TEST(SpreadsheetGrid, ExcelWorkbooksGiveTheTextsExcelShows) {
         for (int c = 0; c < 10; ++c)
             formulaGrid.back() << QString::number(r * 10 + c);
     }
+    const std::vector<QStringList> oldSheet = {{"Plik", u8("Tytuł"), "Opis"},
+                                               {"beach.jpg", u8("Plaża"), u8("Słońce")},
+                                               {"gory.jpg", "42", "2007-01-14"},
+                                               {"liczby.jpg", "3.5", "PRAWDA"}};
     const std::vector<Case> cases = {
         // Excel 95 in code page 1251, saved with its second sheet shown: formula results, CR LF,
         // a date and a number in formats of their own.
@@ -133,6 +137,10 @@ TEST(SpreadsheetGrid, ExcelWorkbooksGiveTheTextsExcelShows) {
          {u8("Старый")}},
         // Excel 5 in code page 1250: every formula gives its result.
         {"excel95_formula_grid.xls", "Formuły", formulaGrid, {}},
+        // Excel 2.1, 3.0 and 4.0 worksheets (code page 1250), named after their files.
+        {"excel2_sheet.xls", "excel2_sheet", oldSheet, {}},
+        {"excel3_sheet.xls", "excel3_sheet", oldSheet, {}},
+        {"excel4_sheet.xls", "excel4_sheet", oldSheet, {}},
         // Excel 97-2003 records in a stream named "Book".
         {"biff8_in_book_stream.xls", "Opisy", {{"Plik", u8("Tytuł"), "Opis"}, {"beach.jpg", u8("Plaża"), "Opis"}}, {}},
         // Damaged records that no cell needs are passed over.
@@ -272,8 +280,9 @@ TEST(SpreadsheetGrid, RefusedWorkbooksSayWhy) {
         const char *why;
     } cases[] = {
         {"excel95_encrypted.xls", "Skoroszyt jest chroniony hasłem."},
-        {"excel4_sheet.xls", "To jest skoroszyt programu Excel 2.1–4.0, którego ten program nie wczytuje. Zapisz go "
-                             "w programie Excel jako „Skoroszyt programu Excel 97–2003” i wczytaj ponownie."},
+        {"excel4_workbook.xls", "To jest skoroszyt programu Excel 4.0 z wieloma arkuszami, którego ten program nie "
+                                "wczytuje. Zapisz go w programie Excel jako „Skoroszyt programu Excel 97–2003” i "
+                                "wczytaj ponownie."},
         {"make_fixtures.py", "To nie jest skoroszyt programu Excel (.xls)."},
     };
     for (const auto &c : cases) {
@@ -343,7 +352,7 @@ TEST(BiffWorkbook, HoldsABoundedNumberOfCells) {
 // Damaged workbooks are refused or read, never read past their ends (run under the sanitizers).
 TEST(SpreadsheetGrid, DamagedWorkbooksNeverReadPastTheirData) {
     for (const char *name : {"formula_results.xls", "long_description.xls", "excel95_cyrillic.xls",
-                             "sst_flags_only_continue.xls"}) {
+                             "sst_flags_only_continue.xls", "excel2_sheet.xls", "excel4_sheet.xls"}) {
         QFile f(fixture(name));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray whole = f.readAll();

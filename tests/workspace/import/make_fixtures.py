@@ -11,7 +11,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import struct  # noqa: E402
 
 from xls_writer import (FUNC_UPPER, PTG_ADD, PTG_CONCAT, PTG_MUL, Blank, Formula, Raw, Sheet, Styled,  # noqa: E402
-                        Workbook, ptg_func, ptg_int, ptg_ref, ptg_str, ptg_str5, record)
+                        Workbook, old_worksheet, ptg_func, ptg_int, ptg_ref, ptg_str, ptg_str5, record)
 
 
 def table(rows, first_row=0, first_column=0):
@@ -142,10 +142,20 @@ Workbook([Sheet("Formuły", table(formula_rows))], codepage=1250, biff=5).save("
 Workbook([Sheet("Opisy", table([CAPTIONS[:1] + ["Opis"], ["beach.jpg", "tajne"]]))], codepage=1250, biff=5,
          encrypted=True).save("excel95_encrypted.xls")
 
-# An Excel 4.0 sheet: a bare BIFF4 stream, no compound file.
-with open("excel4_sheet.xls", "wb") as f:
-    f.write(record(0x0409, struct.pack("<HHH", 0, 0x0010, 0)) + record(0x0203, struct.pack("<HHHd", 0, 0, 0, 1.5)) +
-            record(0x000A))
+# Excel 2.1, 3.0 and 4.0 worksheets (code page 1250): texts, a formula's text and truth value,
+# whole and decimal numbers, a date.
+OLD_SHEET = table([
+    CAPTIONS,
+    ["beach.jpg", "Plaża", Formula("Słońce", ptg_int(1))],
+    ["gory.jpg", 42, Styled(datetime.date(2007, 1, 14), "dd.mm.yyyy")],
+    ["liczby.jpg", 3.5, Formula(True, ptg_int(1))],
+])
+for biff in (2, 3, 4):
+    with open("excel%d_sheet.xls" % biff, "wb") as f:
+        f.write(old_worksheet(biff, OLD_SHEET))
+# An Excel 4.0 workbook (several sheets in one file) is not read.
+with open("excel4_workbook.xls", "wb") as f:
+    f.write(record(0x0409, struct.pack("<HHH", 0, 0x0100, 0)) + record(0x000A))
 
 # ---------------------------------------------------------------- unusual Excel 97-2003 workbooks
 
@@ -243,8 +253,13 @@ def check_with_xlrd():
                      (2007, 1, 14, 0, 0, 0), (2010, 6, 1, 0, 0, 0), (0, 0, 0, 8, 30, 0)], dates
     sheet = xlrd.open_workbook("number_spellings.xls").sheet_by_index(0)
     assert sheet.col_values(0)[1:] == [float(n) for n in NUMBERS]
+    for biff in (2, 3, 4):
+        sheet = xlrd.open_workbook("excel%d_sheet.xls" % biff).sheet_by_index(0)
+        assert sheet.row_values(1) == ["beach.jpg", "Plaża", "Słońce"], (biff, sheet.row_values(1))
+        assert sheet.row_values(2)[:2] == ["gory.jpg", 42] and sheet.cell(2, 2).ctype == xlrd.XL_CELL_DATE, biff
+        assert sheet.row_values(3) == ["liczby.jpg", 3.5, 1], (biff, sheet.row_values(3))
     for name in sorted(os.listdir(".")):
-        if name.endswith(".xls") and name not in ("excel95_encrypted.xls", "excel4_sheet.xls"):
+        if name.endswith(".xls") and name not in ("excel95_encrypted.xls", "excel4_workbook.xls"):
             xlrd.open_workbook(name, formatting_info=name.startswith("excel95") is False)
     print("read back with xlrd", xlrd.__version__)
 

@@ -611,3 +611,73 @@ def compound_file(workbook, stream_name="Workbook"):
     header += struct.pack("<%dI" % 109, *difat)
     assert len(header) == 512, len(header)
     return header + b"".join(sectors)
+
+
+# ---------------------------------------------------------------- Excel 2.1-4.0 worksheets
+
+
+def old_worksheet(biff, cells, codepage=1250):
+    """An Excel 2.1 (biff 2), 3.0 (3) or 4.0 (4) worksheet file: its records straight in the file,
+    every number format (built-in ones too) in a FORMAT record, numbered in their order."""
+    cp = "cp%d" % codepage
+
+    def text(value, count_format):
+        data = value.encode(cp)
+        return struct.pack(count_format, len(data)) + data
+
+    formats = ["General"]
+    for value in cells.values():
+        if isinstance(value, Styled) and value.fmt not in formats:
+            formats.append(value.fmt)
+    bof_id = {2: 0x0009, 3: 0x0209, 4: 0x0409}[biff]
+    out = record(bof_id, struct.pack("<HH", 0, 0x0010) + (b"" if biff == 2 else struct.pack("<H", 0)))
+    out += record(0x0042, struct.pack("<H", codepage))
+    for fmt in formats:
+        body = text(fmt, "<B")
+        out += record(0x041E, b"\x00\x00" + body) if biff == 4 else record(0x001E, body)
+    if biff == 2:
+        out += record(0x0031, struct.pack("<HH", 200, 0) + text("Arial", "<B"))
+        for i in range(len(formats)):
+            out += record(0x0043, struct.pack("<BBBB", 0, 0, i, 0))
+    else:
+        out += record(0x0231, struct.pack("<HHH", 200, 0, 0x7FFF) + text("Arial", "<B"))
+        for i in range(len(formats)):
+            out += record(0x0243 if biff == 3 else 0x0443, struct.pack("<BB", 0, i) + b"\x01\x00" + b"\x00" * 8)
+    rows = [r for r, _ in cells]
+    cols = [c for _, c in cells]
+    out += record(0x0000 if biff == 2 else 0x0200,
+                  struct.pack("<HHHH", min(rows), max(rows) + 1, min(cols), max(cols) + 1) +
+                  (b"" if biff == 2 else b"\x00\x00"))
+    for (row, col), value in sorted(cells.items()):
+        number = value.value if isinstance(value, Styled) else value
+        if isinstance(number, (datetime.date, datetime.time)):
+            number = excel_serial(number)
+        fmt = formats.index(value.fmt) if isinstance(value, Styled) else 0
+        if biff == 2:
+            head = struct.pack("<HHBBB", row, col, fmt, fmt, 0)
+        else:
+            head = struct.pack("<HHH", row, col, fmt)
+        if isinstance(value, Formula):
+            result = value.result
+            after = b""
+            if isinstance(result, str):
+                cached = struct.pack("<BBBBBBH", 0, 0, 0, 0, 0, 0, 0xFFFF)
+                after = record(0x0007, text(result, "<B")) if biff == 2 else record(0x0207, text(result, "<H"))
+            elif isinstance(result, bool):
+                cached = struct.pack("<BBBBBBH", 1, 0, int(result), 0, 0, 0, 0xFFFF)
+            else:
+                cached = struct.pack("<d", float(result))
+            if biff == 2:
+                out += record(0x0006, head + cached + struct.pack("<BB", 0, len(value.tokens)) + value.tokens) + after
+            else:
+                out += record(0x0206 if biff == 3 else 0x0406,
+                              head + cached + struct.pack("<HH", 0, len(value.tokens)) + value.tokens) + after
+        elif isinstance(number, str):
+            out += record(0x0004, head + text(number, "<B")) if biff == 2 else record(0x0204, head + text(number, "<H"))
+        elif isinstance(number, bool):
+            out += record(0x0005 if biff == 2 else 0x0205, head + struct.pack("<BB", int(number), 0))
+        elif biff == 2 and isinstance(number, int) and 0 <= number < 65536:
+            out += record(0x0002, head + struct.pack("<H", number))
+        else:
+            out += record(0x0003 if biff == 2 else 0x0203, head + struct.pack("<d", float(number)))
+    return out + record(0x000A)
