@@ -187,6 +187,16 @@ void readSharedStrings(BiffRecordReader &reader, const QByteArray &first, qsizet
     }
 }
 
+// DATEMODE (days counted from 1904) or CODEPAGE (of the 8-bit texts), alike in every version.
+void readDateModeOrCodePage(const BiffRecord &r, Globals &g) {
+    if (r.data.size() < 2)
+        return;
+    if (r.type == kDateMode)
+        g.date1904 = u16(r.data, 0) == 1;
+    else if (g.biff != 8) // Excel 97-2003 texts are 16-bit
+        g.codePage.SetCodePage(u16(r.data, 0));
+}
+
 BiffResult readGlobals(const QByteArray &stream, Globals &g) {
     BiffRecordReader reader(stream, 0);
     BiffRecord r;
@@ -204,12 +214,8 @@ BiffResult readGlobals(const QByteArray &stream, Globals &g) {
         case kFilePass:
             return BiffResult::Encrypted;
         case kDateMode:
-            if (d.size() >= 2)
-                g.date1904 = u16(d, 0) == 1;
-            break;
         case kCodePage:
-            if (d.size() >= 2 && g.biff != 8)
-                g.codePage.SetCodePage(u16(d, 0));
+            readDateModeOrCodePage(r, g);
             break;
         case kWindow1:
             if (d.size() >= 12 && !g.window1Seen) {
@@ -303,13 +309,9 @@ public:
                 return BiffResult::Ok;
             case kFilePass:
                 return BiffResult::Encrypted;
-            case kCodePage:
-                if (d.size() >= 2)
-                    m_g.codePage.SetCodePage(u16(d, 0));
-                break;
             case kDateMode:
-                if (d.size() >= 2)
-                    m_g.date1904 = u16(d, 0) == 1;
+            case kCodePage:
+                readDateModeOrCodePage(r, m_g);
                 break;
             case kFormat3:
             case kFormat: { // Excel 4.0's starts with two unused bytes
