@@ -265,7 +265,8 @@ BiffResult readGlobals(const QByteArray &stream, Globals &g) {
 class SheetReader {
 public:
     SheetReader(const QByteArray &stream, Globals &g, uint32_t offset, qsizetype end, WorkbookSheet &sheet)
-        : m_reader(stream, offset, end), m_g(g), m_sheet(sheet), m_offsetInStream(offset < uint32_t(stream.size())) {}
+        : m_reader(stream, offset, end), m_g(g), m_sheet(sheet),
+          m_offsetInStream(offset < uint32_t(stream.size())) {}
 
     BiffResult Read() {
         BiffRecord r;
@@ -342,8 +343,8 @@ private:
     // second), then the value.
     BiffResult readBiff2Cell(const BiffRecord &r) {
         const QByteArray &d = r.data;
-        const bool cell = r.type == kInteger2 || r.type == kNumber2 || r.type == kLabel2 || r.type == kBoolErr2 ||
-                          r.type == kFormula;
+        const bool cell = r.type == kInteger2 || r.type == kNumber2 || r.type == kLabel2 ||
+                          r.type == kBoolErr2 || r.type == kFormula;
         if (!cell)
             return BiffResult::Ok;
         if (d.size() < 7)
@@ -352,9 +353,11 @@ private:
         const int row = u16(d, 0), column = u16(d, 2);
         switch (r.type) {
         case kInteger2:
-            return sized(9) ? set(row, column, formattedNumber(m_g, d[5] & 0x3F, u16(d, 7))) : BiffResult::Broken;
+            return sized(9) ? set(row, column, formattedNumber(m_g, d[5] & 0x3F, u16(d, 7)))
+                            : BiffResult::Broken;
         case kNumber2:
-            return sized(15) ? set(row, column, formattedNumber(m_g, d[5] & 0x3F, f64(d, 7))) : BiffResult::Broken;
+            return sized(15) ? set(row, column, formattedNumber(m_g, d[5] & 0x3F, f64(d, 7)))
+                             : BiffResult::Broken;
         case kLabel2: {
             BiffFragments f;
             f.Add(d.mid(7));
@@ -373,7 +376,8 @@ private:
             if (u16(d, 13) != 0xFFFF)
                 return set(row, column, formattedNumber(m_g, d[5] & 0x3F, f64(d, 7)));
             if (d[7] == 1 || d[7] == 2)
-                return set(row, column, d[7] == 1 ? boolText(d[9] != 0) : errorText(static_cast<unsigned char>(d[9])));
+                return set(row, column,
+                           d[7] == 1 ? boolText(d[9] != 0) : errorText(static_cast<unsigned char>(d[9])));
             if (d[7] != 0 || m_reader.PeekType() != kString2)
                 return BiffResult::Ok;
             BiffRecord string;
@@ -437,8 +441,8 @@ private:
             const int row = u16(d, 0);
             const int first = u16(d, 2);
             for (qsizetype i = 0; 4 + i * 6 + 6 <= d.size() - 2; ++i) {
-                const BiffResult cell =
-                    set(row, first + int(i), numberText(m_g, u16(d, 4 + i * 6), rkValue(u32(d, 4 + i * 6 + 2))));
+                const BiffResult cell = set(
+                    row, first + int(i), numberText(m_g, u16(d, 4 + i * 6), rkValue(u32(d, 4 + i * 6 + 2))));
                 if (cell != BiffResult::Ok)
                     return cell;
             }

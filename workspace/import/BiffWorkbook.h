@@ -1,9 +1,10 @@
 #pragma once
 // The cells of an Excel 5-95 or 97-2003 workbook (the BIFF5/BIFF7 or BIFF8 records of its
-// "Workbook" or "Book" stream), or of an Excel 2.1-4.0 worksheet, as the texts Excel shows: a formula cell gives the value Excel last
-// computed and saved with it, a number formatted as a date or a time gives that date or time. The
-// stream is untrusted: every record and string is bounds-checked; a damaged record that no cell
-// value depends on (a number format, a sheet name, the tail of the shared strings) is passed over.
+// "Workbook" or "Book" stream), or of an Excel 2.1-4.0 worksheet, as the texts Excel shows: a
+// formula cell gives the value Excel last computed and saved with it, a number formatted as a date
+// or a time gives that date or time. The stream is untrusted: every record and string is
+// bounds-checked; a damaged record that no cell value depends on (a number format, a sheet name,
+// the tail of the shared strings) is passed over.
 #include <QByteArray>
 #include <QString>
 

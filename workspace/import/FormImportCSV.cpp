@@ -32,6 +32,11 @@ QString u8(const char *text) {
 // The first item of each column list: no column for that value.
 const QString kNoColumn = QStringLiteral("(brak)");
 
+// The sheet's column chosen in a list (which starts with "(brak)"), -1 for none.
+int chosenColumn(const QComboBox *list) {
+    return std::max(list->currentIndex() - 1, -1);
+}
+
 void message(const QString &text) {
     platform::Ui::Get().Message(text, QString());
 }
@@ -165,12 +170,10 @@ void TFormImportCSV::Button2Click() {
 }
 
 import::ColumnMapping TFormImportCSV::mapping() const {
-    // The lists start with "(brak)"; then the sheet's columns in order.
-    const auto column = [](const QComboBox *list) { return std::max(list->currentIndex() - 1, -1); };
     import::ColumnMapping m;
-    m.fileName = column(AdvComboBoxPolePlik);
-    m.title = column(AdvComboBoxPoleTytul);
-    m.description = column(AdvComboBoxPoleOpis);
+    m.fileName = chosenColumn(AdvComboBoxPolePlik);
+    m.title = chosenColumn(AdvComboBoxPoleTytul);
+    m.description = chosenColumn(AdvComboBoxPoleOpis);
     m.firstRowHasCaptions = AdvOfficeCheckBoxNaglowki->isChecked();
     return m;
 }
@@ -201,8 +204,9 @@ void TFormImportCSV::ImportujDane(bool fromButton) {
         ++count;
         const import::ImportRow r = import::ReadRow(m_grid, row, m);
         if (!fromButton) {
-            const QString text = u8("Nazwa pliku: ") + r.fileName + u8("\nTytuł: ") + r.title.value_or(QString()) +
-                                 u8("\nOpis: ") + r.description.value_or(QString()) +
+            const QString text = u8("Nazwa pliku: ") + r.fileName + u8("\nTytuł: ") +
+                                 r.title.value_or(QString()) + u8("\nOpis: ") +
+                                 r.description.value_or(QString()) +
                                  u8("\n\nKliknij OK, aby zobaczyć następny rekord.");
             if (platform::Ui::Get().Question(text, u8("Podgląd danych"),
                                              platform::QuestionButtons::OkCancel) != platform::Answer::Ok)

@@ -61,7 +61,8 @@ SpreadsheetGrid gridOf(const WorkbookSheet &sheet) {
     for (const auto &[cell, text] : sheet.Cells)
         if (!text.isEmpty())
             grid.cells.emplace_hint(grid.cells.end(),
-                                    std::pair{cell.first - used.firstRow, cell.second - used.firstColumn}, text);
+                                    std::pair{cell.first - used.firstRow, cell.second - used.firstColumn},
+                                    text);
     return grid;
 }
 
@@ -108,9 +109,10 @@ std::optional<SpreadsheetGrid> LoadXls(const QString &path, QString *error) {
         sheet.Name = QFileInfo(path).completeBaseName();
         workbook.Sheets.push_back(std::move(sheet));
         if (read == BiffResult::NotBiff)
-            return failWith(error, QString::fromUtf8("To jest skoroszyt programu Excel 4.0 z wieloma arkuszami, "
-                                                     "którego ten program nie wczytuje. Zapisz go w programie Excel "
-                                                     "jako „Skoroszyt programu Excel 97–2003” i wczytaj ponownie."));
+            return failWith(error,
+                            QString::fromUtf8("To jest skoroszyt programu Excel 4.0 z wieloma arkuszami, "
+                                              "którego ten program nie wczytuje. Zapisz go w programie Excel "
+                                              "jako „Skoroszyt programu Excel 97–2003” i wczytaj ponownie."));
     } else {
         QByteArray stream;
         switch (readWorkbookStream(bytes, stream)) {

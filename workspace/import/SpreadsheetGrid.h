@@ -1,7 +1,7 @@
 #pragma once
 // A workbook's sheet as a grid of texts, read from an Excel (.xls) file by the program's own reader
-// of Excel 2.1-4.0 worksheets (BIFF2-BIFF4), Excel 5-95 (BIFF5/BIFF7) and 97-2003 (BIFF8) workbooks. The grid keeps only the cells that
-// hold a value, so that a lone cell far out (IV65536) costs no more than any other.
+// of Excel 2.1-4.0 worksheets (BIFF2-BIFF4), Excel 5-95 (BIFF5/BIFF7) and 97-2003 (BIFF8) workbooks. The grid
+// keeps only the cells that hold a value, so that a lone cell far out (IV65536) costs no more than any other.
 #include <QString>
 #include <QStringList>
 

@@ -107,17 +107,27 @@ TEST_F(UpdateImportWiringTest, ImportChangesOnlyTheMappedTexts) {
     const QString none = QStringLiteral("(brak)");
     const struct Case {
         const char *file;
-        QString title, description; // the column chosen in each list
+        QString title, description;       // the column chosen in each list
         QStringList titles, descriptions; // of beach.jpg, gory.jpg, inne.jpg afterwards
         int changes;
     } cases[] = {
-        {"file_and_title.xls", QString::fromUtf8("Tytuł"), none,
+        {"file_and_title.xls",
+         QString::fromUtf8("Tytuł"),
+         none,
          {QString::fromUtf8("Plaża"), QString::fromUtf8("stary tytuł"), "inny"},
-         {"stary opis", "stary opis", "inny opis"}, 1},
-        {"one_column.xls", none, none, {QString::fromUtf8("stary tytuł"), QString::fromUtf8("stary tytuł"), "inny"},
-         {"stary opis", "stary opis", "inny opis"}, 0},
-        {"file_and_description.xls", none, "Opis",
-         {QString::fromUtf8("stary tytuł"), QString::fromUtf8("stary tytuł"), "inny"}, {"Nowy opis", "", "inny opis"},
+         {"stary opis", "stary opis", "inny opis"},
+         1},
+        {"one_column.xls",
+         none,
+         none,
+         {QString::fromUtf8("stary tytuł"), QString::fromUtf8("stary tytuł"), "inny"},
+         {"stary opis", "stary opis", "inny opis"},
+         0},
+        {"file_and_description.xls",
+         none,
+         "Opis",
+         {QString::fromUtf8("stary tytuł"), QString::fromUtf8("stary tytuł"), "inny"},
+         {"Nowy opis", "", "inny opis"},
          2},
     };
     for (const Case &c : cases) {

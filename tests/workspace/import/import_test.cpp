@@ -142,9 +142,15 @@ TEST(SpreadsheetGrid, ExcelWorkbooksGiveTheTextsExcelShows) {
         {"excel3_sheet.xls", "excel3_sheet", oldSheet, {}},
         {"excel4_sheet.xls", "excel4_sheet", oldSheet, {}},
         // Excel 97-2003 records in a stream named "Book".
-        {"biff8_in_book_stream.xls", "Opisy", {{"Plik", u8("Tytuł"), "Opis"}, {"beach.jpg", u8("Plaża"), "Opis"}}, {}},
+        {"biff8_in_book_stream.xls",
+         "Opisy",
+         {{"Plik", u8("Tytuł"), "Opis"}, {"beach.jpg", u8("Plaża"), "Opis"}},
+         {}},
         // Damaged records that no cell needs are passed over.
-        {"bad_number_format.xls", "Opisy", {{"Plik", u8("Tytuł"), "Opis"}, {"beach.jpg", u8("Plaża"), "12"}}, {}},
+        {"bad_number_format.xls",
+         "Opisy",
+         {{"Plik", u8("Tytuł"), "Opis"}, {"beach.jpg", u8("Plaża"), "12"}},
+         {}},
         {"empty_label_record.xls",
          "Opisy",
          {{"Plik", u8("Tytuł"), "Opis"}, {"beach.jpg", u8("Plaża"), ""}, {"gory.jpg", u8("Góry"), "Tatry"}},
@@ -280,9 +286,10 @@ TEST(SpreadsheetGrid, RefusedWorkbooksSayWhy) {
         const char *why;
     } cases[] = {
         {"excel95_encrypted.xls", "Skoroszyt jest chroniony hasłem."},
-        {"excel4_workbook.xls", "To jest skoroszyt programu Excel 4.0 z wieloma arkuszami, którego ten program nie "
-                                "wczytuje. Zapisz go w programie Excel jako „Skoroszyt programu Excel 97–2003” i "
-                                "wczytaj ponownie."},
+        {"excel4_workbook.xls",
+         "To jest skoroszyt programu Excel 4.0 z wieloma arkuszami, którego ten program nie "
+         "wczytuje. Zapisz go w programie Excel jako „Skoroszyt programu Excel 97–2003” i "
+         "wczytaj ponownie."},
         {"make_fixtures.py", "To nie jest skoroszyt programu Excel (.xls)."},
     };
     for (const auto &c : cases) {
@@ -320,8 +327,8 @@ QByteArray biffStream(const QByteArray &cells) {
     const QByteArray globalsWithoutEntry = biffRecord(0x0809, bof) + eof;
     const uint32_t offset = qToLittleEndian(uint32_t(globalsWithoutEntry.size() + 4 + sheetEntry.size()));
     sheetEntry.replace(0, 4, QByteArray(reinterpret_cast<const char *>(&offset), 4));
-    return biffRecord(0x0809, bof) + biffRecord(0x0085, sheetEntry) + eof + biffRecord(0x0809, sheetBof) + cells +
-           eof;
+    return biffRecord(0x0809, bof) + biffRecord(0x0085, sheetEntry) + eof + biffRecord(0x0809, sheetBof) +
+           cells + eof;
 }
 
 // The cells a workbook may hold are bounded: a workbook of a million and more is refused.
