@@ -187,14 +187,26 @@ void readSharedStrings(BiffRecordReader &reader, const QByteArray &first, qsizet
     }
 }
 
-// DATEMODE (days counted from 1904) or CODEPAGE (of the 8-bit texts), alike in every version.
-void readDateModeOrCodePage(const BiffRecord &r, Globals &g) {
-    if (r.data.size() < 2)
-        return;
-    if (r.type == kDateMode)
-        g.date1904 = u16(r.data, 0) == 1;
-    else if (g.biff != 8) // Excel 97-2003 texts are 16-bit
-        g.codePage.SetCodePage(u16(r.data, 0));
+// The records alike in the globals of every version: EOF and FILEPASS end the reading (Ok and
+// Encrypted); DATEMODE (days counted from 1904) and CODEPAGE (of the 8-bit texts) are taken.
+std::optional<BiffResult> readCommonRecord(const BiffRecord &r, Globals &g) {
+    switch (r.type) {
+    case kEof:
+        return BiffResult::Ok;
+    case kFilePass:
+        return BiffResult::Encrypted;
+    case kDateMode:
+        if (r.data.size() >= 2)
+            g.date1904 = u16(r.data, 0) == 1;
+        break;
+    case kCodePage:
+        if (r.data.size() >= 2 && g.biff != 8) // Excel 97-2003 texts are 16-bit
+            g.codePage.SetCodePage(u16(r.data, 0));
+        break;
+    default:
+        break;
+    }
+    return std::nullopt;
 }
 
 BiffResult readGlobals(const QByteArray &stream, Globals &g) {
@@ -207,16 +219,10 @@ BiffResult readGlobals(const QByteArray &stream, Globals &g) {
         return BiffResult::NotBiff;
     g.biff = version == kBiff8 ? 8 : 5;
     while (reader.Next(r)) {
+        if (const std::optional<BiffResult> end = readCommonRecord(r, g))
+            return *end;
         const QByteArray &d = r.data;
         switch (r.type) {
-        case kEof:
-            return BiffResult::Ok;
-        case kFilePass:
-            return BiffResult::Encrypted;
-        case kDateMode:
-        case kCodePage:
-            readDateModeOrCodePage(r, g);
-            break;
         case kWindow1:
             if (d.size() >= 12 && !g.window1Seen) {
                 g.window1Seen = true;
@@ -304,16 +310,10 @@ public:
             return BiffResult::Broken;
         int formats = 0; // numbered in the order of their records
         while (m_reader.Next(r)) {
+            if (const std::optional<BiffResult> end = readCommonRecord(r, m_g))
+                return *end;
             const QByteArray &d = r.data;
             switch (r.type) {
-            case kEof:
-                return BiffResult::Ok;
-            case kFilePass:
-                return BiffResult::Encrypted;
-            case kDateMode:
-            case kCodePage:
-                readDateModeOrCodePage(r, m_g);
-                break;
             case kFormat3:
             case kFormat: { // Excel 4.0's starts with two unused bytes
                 BiffFragments f;
