@@ -1,5 +1,5 @@
 #pragma once
-// "Importuj opisy zdjęć z pliku CSV...": titles and descriptions from a workbook onto the photos.
+// "Importuj opisy zdjęć z pliku XLS...": titles and descriptions from a workbook onto the photos.
 class TFormMainForm;
 struct AlbumWorkspace;
 

@@ -134,7 +134,7 @@ void TFormMainForm::buildMenus() {
     WaciwocialbumuPDF1 = menuAction(Plik1, "WaciwocialbumuPDF1", pl("Właściwości albumu ..."));
     Plik1->addSeparator();
     ImportujopisyzdjzplikuCSV1 =
-        menuAction(Plik1, "ImportujopisyzdjzplikuCSV1", pl("Importuj opisy zdjęć z pliku CSV..."));
+        menuAction(Plik1, "ImportujopisyzdjzplikuCSV1", pl("Importuj opisy zdjęć z pliku XLS..."));
     ImportujprojektyialbumyzprogramuVellumo1 =
         menuAction(Plik1, "ImportujprojektyialbumyzprogramuVellumo1",
                    pl("Importuj projekty i albumy PDF z wersji 1.0  ..."));

@@ -1,11 +1,13 @@
 #include "workspace/import/BiffWorkbook.h"
 
+#include "workspace/import/BiffRecords.h"
 #include "workspace/import/LittleEndian.h"
 #include "workspace/import/NumberFormat.h"
 
 #include <QtEndian>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -14,12 +16,13 @@ namespace import {
 namespace {
 
 enum : uint16_t {
-    kFormula = 0x0006,
+    kFormula = 0x0006, // also Excel 2.1's FORMULA, laid out as its other cells
     kEof = 0x000A,
     kDateMode = 0x0022,
     kFilePass = 0x002F,
     kContinue = 0x003C,
     kWindow1 = 0x003D,
+    kCodePage = 0x0042,
     kBoundSheet = 0x0085,
     kMulRk = 0x00BD,
     kRString = 0x00D6,
@@ -29,157 +32,30 @@ enum : uint16_t {
     kNumber = 0x0203,
     kLabel = 0x0204,
     kBoolErr = 0x0205,
+    kFormula3 = 0x0206, // the older ids of FORMULA, which some writers still use
     kString = 0x0207,
     kArray = 0x0221,
     kTable = 0x0236,
-    kSharedFormula = 0x04BC,
     kRk = 0x027E,
+    kFormula4 = 0x0406,
     kFormat = 0x041E,
+    // Excel 2.1-4.0 only
+    kInteger2 = 0x0002,
+    kNumber2 = 0x0003,
+    kLabel2 = 0x0004,
+    kBoolErr2 = 0x0005,
+    kString2 = 0x0007,
+    kFormat3 = 0x001E,
+    kXf3 = 0x0243,
+    kXf4 = 0x0443,
+    kSharedFormula = 0x04BC,
     kBof = 0x0809,
 };
 constexpr uint16_t kBiff8 = 0x0600;
+constexpr uint16_t kBiff5 = 0x0500; // Excel 5 and Excel 95 (BIFF7) alike
 constexpr uint16_t kWorksheetBof = 0x0010;
 constexpr int kMaxColumns = 256;
-
-struct Record {
-    uint16_t type = 0;
-    QByteArray data;
-};
-
-// The records of the stream from one offset on.
-class RecordReader {
-public:
-    // Records from `at` up to `end` (the stream's end when negative).
-    RecordReader(const QByteArray &stream, qsizetype at, qsizetype end = -1)
-        : m_stream(stream), m_at(at), m_end(end < 0 ? stream.size() : std::min(end, stream.size())) {}
-    // False at the end; *broken when a record runs past it.
-    bool Next(Record &r, bool *broken) {
-        if (m_at + 4 > m_end) {
-            *broken = true;
-            return false;
-        }
-        r.type = u16(m_stream, m_at);
-        const uint16_t size = u16(m_stream, m_at + 2);
-        if (m_at + 4 + size > m_end) {
-            *broken = true;
-            return false;
-        }
-        r.data = m_stream.mid(m_at + 4, size);
-        m_at += 4 + size;
-        return true;
-    }
-    // The type of the next record, 0 at the end.
-    uint16_t PeekType() const {
-        return m_at + 4 <= m_end ? u16(m_stream, m_at) : 0;
-    }
-
-private:
-    const QByteArray &m_stream;
-    qsizetype m_at;
-    qsizetype m_end;
-};
-
-// Reads across a record and the CONTINUE records after it. Characters of a string that goes on
-// in the next record start there with a fresh flags byte (8- or 16-bit characters).
-class Fragments {
-public:
-    void Add(QByteArray data) { m_parts.push_back(std::move(data)); }
-    bool Bytes(qsizetype n, QByteArray &out) {
-        out.clear();
-        while (n > 0) {
-            if (!ensure())
-                return false;
-            const qsizetype take = std::min(n, m_parts[m_part].size() - m_at);
-            out.append(m_parts[m_part].constData() + m_at, take);
-            m_at += take;
-            n -= take;
-        }
-        return true;
-    }
-    bool Skip(qsizetype n) {
-        QByteArray ignored;
-        while (n > 0) {
-            const qsizetype step = std::min<qsizetype>(n, 1 << 16);
-            if (!Bytes(step, ignored))
-                return false;
-            n -= step;
-        }
-        return true;
-    }
-    std::optional<uint32_t> Unsigned(int bytes) {
-        QByteArray b;
-        if (!Bytes(bytes, b))
-            return std::nullopt;
-        uint32_t v = 0;
-        for (int i = bytes - 1; i >= 0; --i)
-            v = (v << 8) | static_cast<unsigned char>(b[i]);
-        return v;
-    }
-    // A Unicode string's characters: count and width as its header says.
-    bool Chars(qsizetype count, bool wide, QString &out) {
-        out.clear();
-        while (count > 0) {
-            if (m_part < m_parts.size() && m_at == m_parts[m_part].size()) {
-                // The characters go on in the next record, which starts with their flags.
-                ++m_part;
-                m_at = 0;
-                const std::optional<uint32_t> flags = Unsigned(1);
-                if (!flags)
-                    return false;
-                wide = *flags & 1;
-            }
-            if (!ensure())
-                return false;
-            const qsizetype width = wide ? 2 : 1;
-            const qsizetype fit = std::min(count, (m_parts[m_part].size() - m_at) / width);
-            if (fit == 0)
-                return false; // half a character at a record's end
-            const char *p = m_parts[m_part].constData() + m_at;
-            if (wide) {
-                for (qsizetype i = 0; i < fit; ++i)
-                    out.append(QChar(qFromLittleEndian<uint16_t>(p + 2 * i)));
-            } else {
-                out.append(QString::fromLatin1(p, fit));
-            }
-            m_at += fit * width;
-            count -= fit;
-        }
-        return true;
-    }
-    // XLUnicodeString (16-bit count) or, with rich and extended parts, XLUnicodeRichExtendedString.
-    bool UnicodeString(QString &out, int countBytes = 2) {
-        const std::optional<uint32_t> count = Unsigned(countBytes);
-        const std::optional<uint32_t> flags = Unsigned(1);
-        if (!count || !flags)
-            return false;
-        uint32_t runs = 0, extended = 0;
-        if (*flags & 0x08) {
-            const std::optional<uint32_t> r = Unsigned(2);
-            if (!r)
-                return false;
-            runs = *r;
-        }
-        if (*flags & 0x04) {
-            const std::optional<uint32_t> e = Unsigned(4);
-            if (!e)
-                return false;
-            extended = *e;
-        }
-        return Chars(*count, *flags & 1, out) && Skip(qsizetype(runs) * 4) && Skip(extended);
-    }
-
-private:
-    bool ensure() {
-        while (m_part < m_parts.size() && m_at == m_parts[m_part].size()) {
-            ++m_part;
-            m_at = 0;
-        }
-        return m_part < m_parts.size();
-    }
-    std::vector<QByteArray> m_parts;
-    size_t m_part = 0;
-    qsizetype m_at = 0;
-};
+constexpr int kMaxRows = 65536;
 
 double rkValue(uint32_t rk) {
     double v;
@@ -217,6 +93,12 @@ QString errorText(int code) {
     }
 }
 
+// The East-Asian built-in date and time formats, which no FORMAT record spells out and whose code
+// depends on the language of Excel.
+bool eastAsianDateFormat(int index) {
+    return (index >= 27 && index <= 36) || (index >= 50 && index <= 58);
+}
+
 QString builtInFormat(int index) {
     switch (index) {
     case 14:
@@ -241,7 +123,9 @@ QString builtInFormat(int index) {
 }
 
 struct Globals {
+    int biff = 8; // 2, 3, 4, 5 (Excel 5 and 95) or 8 (Excel 97-2003)
     bool date1904 = false;
+    CodePageText codePage;
     std::map<int, QString> formats;
     std::vector<int> xfFormats;
     std::vector<QString> strings;
@@ -252,96 +136,129 @@ struct Globals {
     std::vector<SheetEntry> sheets;
     int activeTab = 0;
     bool window1Seen = false;
+    qsizetype cells = 0; // held so far, all sheets
 };
 
-QString formatOfXf(const Globals &g, int xf) {
-    if (xf < 0 || xf >= int(g.xfFormats.size()))
-        return QStringLiteral("General");
-    const int index = g.xfFormats[size_t(xf)];
-    const auto it = g.formats.find(index);
-    return it != g.formats.end() ? it->second : builtInFormat(index);
+// A string of the workbook's kind: 16-bit characters (BIFF8) or 8-bit in its code page.
+bool readString(Globals &g, BiffFragments &f, QString &out, int countBytes) {
+    return g.biff == 8 ? f.UnicodeString(out, countBytes) : f.ByteString(out, countBytes, g.codePage);
 }
 
+// A number as its number format (by the format's index) shows it.
+QString formattedNumber(const Globals &g, int index, double value) {
+    const auto it = g.formats.find(index);
+    if (it != g.formats.end())
+        return NumberCellText(value, it->second, g.date1904);
+    if (eastAsianDateFormat(index)) {
+        // What the value holds: a date, a time of day or both.
+        const bool wholeDays = value == std::floor(value);
+        const QString shown = value >= 0 && value < 1 ? QStringLiteral("h:mm:ss")
+                              : wholeDays             ? QStringLiteral("yyyy-mm-dd")
+                                                      : QStringLiteral("yyyy-mm-dd h:mm:ss");
+        return NumberCellText(value, shown, g.date1904);
+    }
+    return NumberCellText(value, builtInFormat(index), g.date1904);
+}
+
+// A number as the number format of its cell style (XF) shows it.
 QString numberText(const Globals &g, int xf, double value) {
-    return NumberCellText(value, formatOfXf(g, xf), g.date1904);
+    return formattedNumber(g, xf >= 0 && xf < int(g.xfFormats.size()) ? g.xfFormats[size_t(xf)] : 0, value);
+}
+
+// The shared strings; a damaged tail leaves the strings read before it (a cell that needs a later
+// one is refused where it is read).
+void readSharedStrings(BiffRecordReader &reader, const QByteArray &first, qsizetype streamSize, Globals &g) {
+    BiffFragments f;
+    f.Add(first);
+    BiffRecord r;
+    while (reader.PeekType() == kContinue && reader.Next(r))
+        f.Add(r.data);
+    f.Skip(4); // the count of references
+    const std::optional<uint32_t> unique = f.Unsigned(4);
+    if (!unique)
+        return;
+    // Each string takes at least 3 bytes: a count beyond the data is a lie.
+    g.strings.reserve(std::min<qsizetype>(*unique, streamSize / 3));
+    for (uint32_t i = 0; i < *unique; ++i) {
+        QString s;
+        if (!f.UnicodeString(s))
+            return;
+        g.strings.push_back(std::move(s));
+    }
+}
+
+// The records alike in the globals of every version: EOF and FILEPASS end the reading (Ok and
+// Encrypted); DATEMODE (days counted from 1904) and CODEPAGE (of the 8-bit texts) are taken.
+std::optional<BiffResult> readCommonRecord(const BiffRecord &r, Globals &g) {
+    switch (r.type) {
+    case kEof:
+        return BiffResult::Ok;
+    case kFilePass:
+        return BiffResult::Encrypted;
+    case kDateMode:
+        if (r.data.size() >= 2)
+            g.date1904 = u16(r.data, 0) == 1;
+        break;
+    case kCodePage:
+        if (r.data.size() >= 2 && g.biff != 8) // Excel 97-2003 texts are 16-bit
+            g.codePage.SetCodePage(u16(r.data, 0));
+        break;
+    default:
+        break;
+    }
+    return std::nullopt;
 }
 
 BiffResult readGlobals(const QByteArray &stream, Globals &g) {
-    RecordReader reader(stream, 0);
-    Record r;
-    bool broken = false;
-    if (!reader.Next(r, &broken) || r.type != kBof || r.data.size() < 4 || u16(r.data, 0) != kBiff8)
-        return BiffResult::NotBiff8;
-    while (reader.Next(r, &broken)) {
+    BiffRecordReader reader(stream, 0);
+    BiffRecord r;
+    if (!reader.Next(r) || r.type != kBof || r.data.size() < 4)
+        return BiffResult::NotBiff;
+    const uint16_t version = u16(r.data, 0);
+    if (version != kBiff8 && version != kBiff5)
+        return BiffResult::NotBiff;
+    g.biff = version == kBiff8 ? 8 : 5;
+    while (reader.Next(r)) {
+        if (const std::optional<BiffResult> end = readCommonRecord(r, g))
+            return *end;
         const QByteArray &d = r.data;
         switch (r.type) {
-        case kEof:
-            return BiffResult::Ok;
-        case kFilePass:
-            return BiffResult::Encrypted;
-        case kDateMode:
-            if (d.size() >= 2)
-                g.date1904 = u16(d, 0) == 1;
-            break;
         case kWindow1:
             if (d.size() >= 12 && !g.window1Seen) {
                 g.window1Seen = true;
                 g.activeTab = u16(d, 10);
             }
             break;
-        case kFormat: {
+        case kFormat: { // a damaged one leaves its cells in the General format
             if (d.size() < 2)
-                return BiffResult::Broken;
-            Fragments f;
+                break;
+            BiffFragments f;
             f.Add(d.mid(2));
             QString code;
-            if (!f.UnicodeString(code))
-                return BiffResult::Broken;
-            g.formats[u16(d, 0)] = code;
+            if (readString(g, f, code, g.biff == 8 ? 2 : 1))
+                g.formats[u16(d, 0)] = code;
             break;
         }
-        case kXf:
-            if (d.size() < 4)
-                return BiffResult::Broken;
-            g.xfFormats.push_back(u16(d, 2));
+        case kXf: // one kept for every record, so that the later ones keep their numbers
+            g.xfFormats.push_back(d.size() >= 4 ? u16(d, 2) : 0);
             break;
         case kBoundSheet: {
-            if (d.size() < 8)
+            if (d.size() < 6)
                 return BiffResult::Broken;
             Globals::SheetEntry e;
             e.offset = u32(d, 0);
             e.sheet.Hidden = (static_cast<unsigned char>(d[4]) & 3) != 0;
-            Fragments f;
+            BiffFragments f;
             f.Add(d.mid(6));
-            if (!f.UnicodeString(e.sheet.Name, 1))
-                return BiffResult::Broken;
+            if (!readString(g, f, e.sheet.Name, 1)) // the sheet is read under no name
+                e.sheet.Name.clear();
             g.sheets.push_back(std::move(e));
             break;
         }
-        case kSst: {
-            Fragments f;
-            f.Add(d);
-            while (reader.PeekType() == kContinue) {
-                if (!reader.Next(r, &broken))
-                    return BiffResult::Broken;
-                f.Add(r.data);
-            }
-            const std::optional<uint32_t> total = f.Unsigned(4);
-            const std::optional<uint32_t> unique = f.Unsigned(4);
-            if (!total || !unique)
-                return BiffResult::Broken;
-            // Each string takes at least 3 bytes: a count beyond the data is a lie.
-            if (*unique > uint32_t(stream.size() / 3))
-                return BiffResult::Broken;
-            g.strings.reserve(*unique);
-            for (uint32_t i = 0; i < *unique; ++i) {
-                QString s;
-                if (!f.UnicodeString(s))
-                    return BiffResult::Broken;
-                g.strings.push_back(std::move(s));
-            }
+        case kSst:
+            if (g.biff == 8)
+                readSharedStrings(reader, d, stream.size(), g);
             break;
-        }
         default:
             break;
         }
@@ -349,143 +266,251 @@ BiffResult readGlobals(const QByteArray &stream, Globals &g) {
     return BiffResult::Broken; // no EOF
 }
 
-bool cellInRange(int column) {
-    return column >= 0 && column < kMaxColumns;
-}
-
-void setCell(WorkbookSheet &sheet, int row, int column, QString text) {
-    if (cellInRange(column))
-        sheet.Cells[{row, column}] = std::move(text);
-}
-
 // The cells of one worksheet's substream, which ends before `end` (where the next sheet starts);
 // charts embedded in it are skipped.
-BiffResult readSheet(const QByteArray &stream, const Globals &g, uint32_t offset, qsizetype end,
-                     WorkbookSheet &sheet) {
-    if (offset >= uint32_t(stream.size()))
-        return BiffResult::Broken;
-    RecordReader reader(stream, offset, end);
-    Record r;
-    bool broken = false;
-    if (!reader.Next(r, &broken) || r.type != kBof || r.data.size() < 4)
-        return BiffResult::Broken;
-    if (u16(r.data, 2) != kWorksheetBof) {
-        sheet.Worksheet = false;
+class SheetReader {
+public:
+    SheetReader(const QByteArray &stream, Globals &g, uint32_t offset, qsizetype end, WorkbookSheet &sheet)
+        : m_reader(stream, offset, end), m_g(g), m_sheet(sheet),
+          m_offsetInStream(offset < uint32_t(stream.size())) {}
+
+    BiffResult Read() {
+        BiffRecord r;
+        if (!m_offsetInStream || !m_reader.Next(r) || r.type != kBof || r.data.size() < 4)
+            return BiffResult::Broken;
+        if (u16(r.data, 2) != kWorksheetBof) {
+            m_sheet.Worksheet = false;
+            return BiffResult::Ok;
+        }
+        int depth = 1;
+        while (m_reader.Next(r)) {
+            if (r.type == kBof) {
+                ++depth;
+                continue;
+            }
+            if (r.type == kEof) {
+                if (--depth == 0)
+                    return BiffResult::Ok;
+                continue;
+            }
+            if (depth != 1)
+                continue;
+            const BiffResult cell = readCell(r);
+            if (cell != BiffResult::Ok)
+                return cell;
+        }
+        return BiffResult::Broken; // no EOF
+    }
+
+    // An Excel 2.1-4.0 file, whose BOF the caller checked: its number formats, cell styles and
+    // cells in one stream.
+    BiffResult ReadOld() {
+        BiffRecord r;
+        if (!m_reader.Next(r))
+            return BiffResult::Broken;
+        int formats = 0; // numbered in the order of their records
+        while (m_reader.Next(r)) {
+            if (const std::optional<BiffResult> end = readCommonRecord(r, m_g))
+                return *end;
+            const QByteArray &d = r.data;
+            switch (r.type) {
+            case kFormat3:
+            case kFormat: { // Excel 4.0's starts with two unused bytes
+                BiffFragments f;
+                f.Add(d.mid(r.type == kFormat ? 2 : 0));
+                QString code;
+                if (f.ByteString(code, 1, m_g.codePage))
+                    m_g.formats[formats] = code;
+                ++formats;
+                break;
+            }
+            case kXf3:
+            case kXf4:
+                m_g.xfFormats.push_back(d.size() >= 2 ? static_cast<unsigned char>(d[1]) : 0);
+                break;
+            default: {
+                const BiffResult cell = m_g.biff == 2 ? readBiff2Cell(r) : readCell(r);
+                if (cell != BiffResult::Ok)
+                    return cell;
+            }
+            }
+        }
+        return BiffResult::Broken; // no EOF
+    }
+
+private:
+    // Excel 2.1's cells: row, column, three bytes of attributes (the number format's index in the
+    // second), then the value.
+    BiffResult readBiff2Cell(const BiffRecord &r) {
+        const QByteArray &d = r.data;
+        const bool cell = r.type == kInteger2 || r.type == kNumber2 || r.type == kLabel2 ||
+                          r.type == kBoolErr2 || r.type == kFormula;
+        if (!cell)
+            return BiffResult::Ok;
+        if (d.size() < 7)
+            return BiffResult::Broken;
+        const auto sized = [&d](qsizetype size) { return d.size() >= size; };
+        const int row = u16(d, 0), column = u16(d, 2);
+        switch (r.type) {
+        case kInteger2:
+            return sized(9) ? set(row, column, formattedNumber(m_g, d[5] & 0x3F, u16(d, 7)))
+                            : BiffResult::Broken;
+        case kNumber2:
+            return sized(15) ? set(row, column, formattedNumber(m_g, d[5] & 0x3F, f64(d, 7)))
+                             : BiffResult::Broken;
+        case kLabel2: {
+            BiffFragments f;
+            f.Add(d.mid(7));
+            QString text;
+            if (!sized(8) || !f.ByteString(text, 1, m_g.codePage))
+                return BiffResult::Broken;
+            return set(row, column, text);
+        }
+        case kBoolErr2:
+            if (!sized(9))
+                return BiffResult::Broken;
+            return set(row, column, d[8] ? errorText(static_cast<unsigned char>(d[7])) : boolText(d[7] != 0));
+        case kFormula: {
+            if (!sized(15))
+                return BiffResult::Broken;
+            if (u16(d, 13) != 0xFFFF)
+                return set(row, column, formattedNumber(m_g, d[5] & 0x3F, f64(d, 7)));
+            if (d[7] == 1 || d[7] == 2)
+                return set(row, column,
+                           d[7] == 1 ? boolText(d[9] != 0) : errorText(static_cast<unsigned char>(d[9])));
+            if (d[7] != 0 || m_reader.PeekType() != kString2)
+                return BiffResult::Ok;
+            BiffRecord string;
+            if (!m_reader.Next(string))
+                return BiffResult::Broken;
+            BiffFragments f;
+            f.Add(string.data);
+            QString text;
+            if (!f.ByteString(text, 1, m_g.codePage))
+                return BiffResult::Broken;
+            return set(row, column, text);
+        }
+        default:
+            return BiffResult::Ok;
+        }
+    }
+
+    BiffResult set(int row, int column, QString text) {
+        if (column < 0 || column >= kMaxColumns || row < 0 || row >= kMaxRows)
+            return BiffResult::Ok;
+        const auto [it, added] = m_sheet.Cells.insert_or_assign({row, column}, std::move(text));
+        if (added && ++m_g.cells > kMaxWorkbookCells)
+            return BiffResult::TooLarge;
         return BiffResult::Ok;
     }
-    int depth = 1;
-    while (reader.Next(r, &broken)) {
-        const QByteArray &d = r.data;
-        if (r.type == kBof) {
-            ++depth;
-            continue;
-        }
-        if (r.type == kEof) {
-            if (--depth == 0)
-                return BiffResult::Ok;
-            continue;
-        }
-        if (depth != 1)
-            continue;
+    BiffResult number(const QByteArray &d, qsizetype at, double value) {
+        return set(u16(d, 0), u16(d, 2), numberText(m_g, u16(d, at), value));
+    }
+
+    BiffResult readCell(BiffRecord &r) {
+        const QByteArray d = r.data;
         switch (r.type) {
         case kLabelSst:
-            if (d.size() < 10)
+            if (d.size() < 10 || m_g.biff != 8 || u32(d, 6) >= m_g.strings.size())
                 return BiffResult::Broken;
-            if (u32(d, 6) >= g.strings.size())
-                return BiffResult::Broken;
-            setCell(sheet, u16(d, 0), u16(d, 2), g.strings[u32(d, 6)]);
-            break;
+            return set(u16(d, 0), u16(d, 2), m_g.strings[u32(d, 6)]);
         case kLabel:
         case kRString: {
-            if (d.size() < 9)
+            if (d.size() < 8)
                 return BiffResult::Broken;
-            Fragments f;
+            if (u16(d, 6) == 0) // an empty text, whose flags byte some writers leave out
+                return BiffResult::Ok;
+            BiffFragments f;
             f.Add(d.mid(6));
             QString text;
-            if (!f.UnicodeString(text))
+            if (!readString(m_g, f, text, 2))
                 return BiffResult::Broken;
-            setCell(sheet, u16(d, 0), u16(d, 2), text);
-            break;
+            return set(u16(d, 0), u16(d, 2), text);
         }
         case kNumber:
             if (d.size() < 14)
                 return BiffResult::Broken;
-            setCell(sheet, u16(d, 0), u16(d, 2), numberText(g, u16(d, 4), f64(d, 6)));
-            break;
+            return number(d, 4, f64(d, 6));
         case kRk:
             if (d.size() < 10)
                 return BiffResult::Broken;
-            setCell(sheet, u16(d, 0), u16(d, 2), numberText(g, u16(d, 4), rkValue(u32(d, 6))));
-            break;
+            return number(d, 4, rkValue(u32(d, 6)));
         case kMulRk: {
             if (d.size() < 6 || (d.size() - 6) % 6 != 0)
                 return BiffResult::Broken;
             const int row = u16(d, 0);
             const int first = u16(d, 2);
-            for (qsizetype i = 0; 4 + i * 6 + 6 <= d.size() - 2; ++i)
-                setCell(sheet, row, first + int(i),
-                        numberText(g, u16(d, 4 + i * 6), rkValue(u32(d, 4 + i * 6 + 2))));
-            break;
+            for (qsizetype i = 0; 4 + i * 6 + 6 <= d.size() - 2; ++i) {
+                const BiffResult cell = set(
+                    row, first + int(i), numberText(m_g, u16(d, 4 + i * 6), rkValue(u32(d, 4 + i * 6 + 2))));
+                if (cell != BiffResult::Ok)
+                    return cell;
+            }
+            return BiffResult::Ok;
         }
         case kBoolErr:
             if (d.size() < 8)
                 return BiffResult::Broken;
-            setCell(sheet, u16(d, 0), u16(d, 2),
-                    d[7] ? errorText(static_cast<unsigned char>(d[6])) : boolText(d[6] != 0));
-            break;
-        case kFormula: {
-            if (d.size() < 20)
-                return BiffResult::Broken;
-            const int row = u16(d, 0), column = u16(d, 2);
-            if (u16(d, 12) != 0xFFFF) {
-                setCell(sheet, row, column, numberText(g, u16(d, 4), f64(d, 6)));
-                break;
-            }
-            switch (static_cast<unsigned char>(d[6])) {
-            case 0: { // text: the STRING record after it (a shared or array formula may come between)
-                while (reader.PeekType() == kSharedFormula || reader.PeekType() == kArray ||
-                       reader.PeekType() == kTable) {
-                    if (!reader.Next(r, &broken))
-                        return BiffResult::Broken;
-                }
-                if (reader.PeekType() != kString)
-                    break;
-                if (!reader.Next(r, &broken))
-                    return BiffResult::Broken;
-                Fragments f;
-                f.Add(r.data);
-                while (reader.PeekType() == kContinue) {
-                    if (!reader.Next(r, &broken))
-                        return BiffResult::Broken;
-                    f.Add(r.data);
-                }
-                QString text;
-                if (!f.UnicodeString(text))
-                    return BiffResult::Broken;
-                setCell(sheet, row, column, text);
-                break;
-            }
-            case 1:
-                setCell(sheet, row, column, boolText(d[8] != 0));
-                break;
-            case 2:
-                setCell(sheet, row, column, errorText(static_cast<unsigned char>(d[8])));
-                break;
-            default: // 3: an empty text
-                break;
-            }
-            break;
-        }
+            return set(u16(d, 0), u16(d, 2),
+                       d[7] ? errorText(static_cast<unsigned char>(d[6])) : boolText(d[6] != 0));
+        case kFormula:
+        case kFormula3:
+        case kFormula4:
+            return formula(d);
         default:
-            break;
+            return BiffResult::Ok;
         }
     }
-    return BiffResult::Broken; // no EOF
-}
+
+    // The result saved with a formula (the first 14 bytes are alike in every FORMULA record id).
+    BiffResult formula(const QByteArray &d) {
+        if (d.size() < 14)
+            return BiffResult::Broken;
+        const int row = u16(d, 0), column = u16(d, 2);
+        if (u16(d, 12) != 0xFFFF)
+            return number(d, 4, f64(d, 6));
+        switch (static_cast<unsigned char>(d[6])) {
+        case 0: { // text: the STRING record after it (a shared or array formula may come between)
+            BiffRecord r;
+            while (m_reader.PeekType() == kSharedFormula || m_reader.PeekType() == kArray ||
+                   m_reader.PeekType() == kTable) {
+                if (!m_reader.Next(r))
+                    return BiffResult::Broken;
+            }
+            if (m_reader.PeekType() != kString)
+                return BiffResult::Ok;
+            if (!m_reader.Next(r))
+                return BiffResult::Broken;
+            BiffFragments f;
+            f.Add(r.data);
+            while (m_reader.PeekType() == kContinue) {
+                if (!m_reader.Next(r))
+                    return BiffResult::Broken;
+                f.Add(r.data);
+            }
+            QString text;
+            if (!readString(m_g, f, text, 2))
+                return BiffResult::Broken;
+            return set(row, column, text);
+        }
+        case 1:
+            return set(row, column, boolText(d[8] != 0));
+        case 2:
+            return set(row, column, errorText(static_cast<unsigned char>(d[8])));
+        default: // 3: an empty text
+            return BiffResult::Ok;
+        }
+    }
+
+    BiffRecordReader m_reader;
+    Globals &m_g;
+    WorkbookSheet &m_sheet;
+    bool m_offsetInStream;
+};
 
 } // namespace
 
-BiffResult ReadBiff8Workbook(const QByteArray &stream, Workbook &workbook) {
+BiffResult ReadBiffWorkbook(const QByteArray &stream, Workbook &workbook) {
     Globals g;
     const BiffResult globals = readGlobals(stream, g);
     if (globals != BiffResult::Ok)
@@ -502,7 +527,7 @@ BiffResult ReadBiff8Workbook(const QByteArray &stream, Workbook &workbook) {
     for (Globals::SheetEntry &e : g.sheets) {
         const auto next = std::upper_bound(starts.begin(), starts.end(), e.offset);
         const qsizetype end = next == starts.end() ? stream.size() : qsizetype(*next);
-        const BiffResult sheet = readSheet(stream, g, e.offset, end, e.sheet);
+        const BiffResult sheet = SheetReader(stream, g, e.offset, end, e.sheet).Read();
         if (sheet != BiffResult::Ok)
             return sheet;
         out.Sheets.push_back(std::move(e.sheet));
@@ -510,6 +535,30 @@ BiffResult ReadBiff8Workbook(const QByteArray &stream, Workbook &workbook) {
     out.ActiveSheet = g.activeTab;
     workbook = std::move(out);
     return BiffResult::Ok;
+}
+
+BiffResult ReadOldExcelSheet(const QByteArray &file, WorkbookSheet &sheet) {
+    if (!IsOldExcelFile(file))
+        return BiffResult::NotBiff;
+    // An Excel 4.0 workbook (several sheets in one file) is not read.
+    if (u16(file, 6) != kWorksheetBof)
+        return BiffResult::NotBiff;
+    Globals g;
+    const uint16_t bof = u16(file, 0);
+    g.biff = bof == 0x0009 ? 2 : bof == 0x0209 ? 3 : 4;
+    WorkbookSheet read;
+    const BiffResult result = SheetReader(file, g, 0, file.size(), read).ReadOld();
+    if (result == BiffResult::Ok)
+        sheet = std::move(read);
+    return result;
+}
+
+bool IsOldExcelFile(const QByteArray &file) {
+    // BOF of BIFF2, BIFF3 and BIFF4: the record id, then a size of 4 or more.
+    if (file.size() < 8)
+        return false;
+    const uint16_t type = u16(file, 0);
+    return (type == 0x0009 || type == 0x0209 || type == 0x0409) && u16(file, 2) >= 4 && u16(file, 2) <= 16;
 }
 
 } // namespace import

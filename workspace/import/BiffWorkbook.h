@@ -1,8 +1,10 @@
 #pragma once
-// The cells of an Excel 97-2003 workbook (BIFF8 records of its "Workbook" stream) as the texts
-// Excel shows: a formula cell gives the value Excel last computed and saved with it, a number
-// formatted as a date or a time gives that date or time. The stream is untrusted: every record
-// and string is bounds-checked.
+// The cells of an Excel 5-95 or 97-2003 workbook (the BIFF5/BIFF7 or BIFF8 records of its
+// "Workbook" or "Book" stream), or of an Excel 2.1-4.0 worksheet, as the texts Excel shows: a
+// formula cell gives the value Excel last computed and saved with it, a number formatted as a date
+// or a time gives that date or time. The stream is untrusted: every record and string is
+// bounds-checked; a damaged record that no cell value depends on (a number format, a sheet name,
+// the tail of the shared strings) is passed over.
 #include <QByteArray>
 #include <QString>
 
@@ -26,11 +28,22 @@ struct Workbook {
 
 enum class BiffResult {
     Ok,
-    NotBiff8,  // an older Excel format (or no workbook at all)
+    NotBiff,   // no Excel 5-95 or 97-2003 workbook
     Encrypted, // protected with a password to open
     Broken,
+    TooLarge, // more cells than the import holds
 };
 
-BiffResult ReadBiff8Workbook(const QByteArray &stream, Workbook &workbook);
+// The most cells a workbook may hold (all its sheets together).
+constexpr qsizetype kMaxWorkbookCells = qsizetype(1) << 20;
+
+// Reads a workbook stream; its first record (BOF) tells BIFF8 from BIFF5/BIFF7.
+BiffResult ReadBiffWorkbook(const QByteArray &stream, Workbook &workbook);
+
+// Whether the file is an Excel 2.1-4.0 sheet or workbook (a bare BIFF2-BIFF4 stream, no compound file).
+bool IsOldExcelFile(const QByteArray &file);
+// The cells of an Excel 2.1-4.0 worksheet file (it has no sheet name); NotBiff for an Excel 4.0
+// workbook, whose several sheets are not read.
+BiffResult ReadOldExcelSheet(const QByteArray &file, WorkbookSheet &sheet);
 
 } // namespace import

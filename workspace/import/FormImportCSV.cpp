@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 template <class W> W *named(W *widget, const char *name) {
@@ -25,6 +27,14 @@ template <class W> W *named(W *widget, const char *name) {
 
 QString u8(const char *text) {
     return QString::fromUtf8(text);
+}
+
+// The first item of each column list: no column for that value.
+const QString kNoColumn = QStringLiteral("(brak)");
+
+// The sheet's column chosen in a list (which starts with "(brak)"), -1 for none.
+int chosenColumn(const QComboBox *list) {
+    return std::max(list->currentIndex() - 1, -1);
 }
 
 void message(const QString &text) {
@@ -44,7 +54,7 @@ TFormImportCSV::TFormImportCSV(QWidget *parent) : QDialog(parent) {
     CSVFileNameButton->setAccessibleName(QStringLiteral("Wybierz plik"));
     Button2 = named(new QPushButton(QStringLiteral("Wczytaj dane z pliku"), this), "Button2");
 
-    auto *group = named(new QGroupBox(QStringLiteral(" Powiazanie kolumn z pliku"), this), "AdvGroupBox1");
+    auto *group = named(new QGroupBox(u8(" Powiązanie kolumn z pliku"), this), "AdvGroupBox1");
     AdvComboBoxPolePlik = named(new QComboBox(group), "AdvComboBoxPolePlik");
     AdvComboBoxPoleTytul = named(new QComboBox(group), "AdvComboBoxPoleTytul");
     AdvComboBoxPoleOpis = named(new QComboBox(group), "AdvComboBoxPoleOpis");
@@ -76,7 +86,7 @@ TFormImportCSV::TFormImportCSV(QWidget *parent) : QDialog(parent) {
     buttons->addWidget(Button4);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(
-        platform::MakeEditLabel(CSVFileName, QStringLiteral("Plik z danym w formacie XLS"), this));
+        platform::MakeEditLabel(CSVFileName, QStringLiteral("Plik z danymi w formacie XLS"), this));
     layout->addLayout(fileRow);
     layout->addWidget(Button2, 0, Qt::AlignLeft);
     layout->addWidget(group);
@@ -97,8 +107,14 @@ TFormImportCSV::TFormImportCSV(QWidget *parent) : QDialog(parent) {
 
 std::vector<import::ImportRow> TFormImportCSV::ImportedRows() const {
     std::vector<import::ImportRow> rows;
-    for (qsizetype i = 0; i < ImportFileNames.size(); ++i)
-        rows.push_back({ImportFileNames[i], ImportTitles.value(i), ImportDescriptions.value(i)});
+    for (qsizetype i = 0; i < ImportFileNames.size(); ++i) {
+        import::ImportRow row{ImportFileNames[i], std::nullopt, std::nullopt};
+        if (m_titleChosen)
+            row.title = ImportTitles.value(i);
+        if (m_descriptionChosen)
+            row.description = ImportDescriptions.value(i);
+        rows.push_back(std::move(row));
+    }
     return rows;
 }
 
@@ -110,6 +126,7 @@ void TFormImportCSV::ResetImport() {
     ImportTitles.clear();
     ImportDescriptions.clear();
     ImportDone = false;
+    m_titleChosen = m_descriptionChosen = false;
     m_loadedFile.clear();
 }
 
@@ -143,20 +160,22 @@ void TFormImportCSV::Button2Click() {
     if (m_grid.RowCount() == 0)
         message(import::EmptySheetMessage(m_grid, name));
     const QStringList captions = import::ColumnCaptions(m_grid);
-    for (int i = 0; i < lists.size(); ++i) {
+    for (int i = 0; i < lists.size() && !captions.isEmpty(); ++i) {
+        lists[i]->addItem(kNoColumn);
         lists[i]->addItems(captions);
         // Column i for list i; a list without its own column starts with none chosen, never with
         // the file-name column.
-        lists[i]->setCurrentIndex(i < captions.size() ? i : -1);
+        lists[i]->setCurrentIndex(i < captions.size() ? i + 1 : 0);
     }
 }
 
-import::ColumnMapping TFormImportCSV::mapping() const {import::ColumnMapping m;
-m.fileName = AdvComboBoxPolePlik->currentIndex();
-m.title = AdvComboBoxPoleTytul->currentIndex();
-m.description = AdvComboBoxPoleOpis->currentIndex();
-m.firstRowHasCaptions = AdvOfficeCheckBoxNaglowki->isChecked();
-return m;
+import::ColumnMapping TFormImportCSV::mapping() const {
+    import::ColumnMapping m;
+    m.fileName = chosenColumn(AdvComboBoxPolePlik);
+    m.title = chosenColumn(AdvComboBoxPoleTytul);
+    m.description = chosenColumn(AdvComboBoxPoleOpis);
+    m.firstRowHasCaptions = AdvOfficeCheckBoxNaglowki->isChecked();
+    return m;
 }
 
 void TFormImportCSV::ImportujDane(bool fromButton) {
@@ -178,22 +197,25 @@ void TFormImportCSV::ImportujDane(bool fromButton) {
     ImportTitles.clear();
     ImportDescriptions.clear();
     const import::ColumnMapping m = mapping();
+    m_titleChosen = m.title >= 0;
+    m_descriptionChosen = m.description >= 0;
     int count = 0;
     for (int row = import::FirstDataRow(m); row < m_grid.RowCount(); ++row) {
         ++count;
         const import::ImportRow r = import::ReadRow(m_grid, row, m);
         if (!fromButton) {
-            const QString text = u8("Nazwa pliku: ") + r.fileName + u8("\nTytuł: ") + r.title +
-                                 u8("\nOpis: ") + r.description +
-                                 u8("\n\nKliknij OK, aby zobaczyć nastęny rekord.");
+            const QString text = u8("Nazwa pliku: ") + r.fileName + u8("\nTytuł: ") +
+                                 r.title.value_or(QString()) + u8("\nOpis: ") +
+                                 r.description.value_or(QString()) +
+                                 u8("\n\nKliknij OK, aby zobaczyć następny rekord.");
             if (platform::Ui::Get().Question(text, u8("Podgląd danych"),
                                              platform::QuestionButtons::OkCancel) != platform::Answer::Ok)
                 break;
             continue;
         }
         ImportFileNames << r.fileName;
-        ImportTitles << r.title;
-        ImportDescriptions << r.description;
+        ImportTitles << r.title.value_or(QString());
+        ImportDescriptions << r.description.value_or(QString());
         ImportDone = true;
     }
     if (!fromButton)

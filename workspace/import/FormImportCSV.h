@@ -1,7 +1,8 @@
 #pragma once
-// "Import opisów z pliku XLS": the user picks a workbook, maps three of its columns to file name,
-// title and description, may preview the rows and imports them into three parallel lists that
-// the main window then applies to the album's photos. Created at start and reused.
+// "Import opisów z pliku XLS": the user picks a workbook, maps its columns to file name, title and
+// description (each list offers "(brak)", no column), may preview the rows and imports them into
+// three parallel lists that the main window then applies to the album's photos. Created at start
+// and reused.
 #include "workspace/import/ImportRows.h"
 #include "workspace/import/SpreadsheetGrid.h"
 
@@ -55,5 +56,9 @@ private:
     import::ColumnMapping mapping() const;
 
     import::SpreadsheetGrid m_grid;
+    // Whether the last import had a column for titles and for descriptions: without one, the
+    // photos keep theirs.
+    bool m_titleChosen = false;
+    bool m_descriptionChosen = false;
     QString m_loadedFile; // the file m_grid was loaded from; empty after a failed load
 };

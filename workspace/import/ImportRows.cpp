@@ -12,14 +12,19 @@ QChar upperAsciiLetter(QChar c) {
     return (u >= u'a' && u <= u'z') ? QChar(char16_t(u - (u'a' - u'A'))) : c;
 }
 
+// Whether the row names the photo; the photo then takes the row's texts of the chosen columns.
 bool applyRow(const ImportRow &row, album::PhotoEntry &photo) {
     if (!SameFileName(row.fileName, photo.SubItems[album::SubFileName]))
         return false;
-    photo.SubItems[album::SubTitle] = row.title;
-    photo.SubItems[album::SubTitleCopy] = row.title;
-    photo.SubItems[album::SubDescription] = row.description;
-    photo.Item.Title = row.title;
-    photo.Item.Description = row.description;
+    if (row.title) {
+        photo.SubItems[album::SubTitle] = *row.title;
+        photo.SubItems[album::SubTitleCopy] = *row.title;
+        photo.Item.Title = *row.title;
+    }
+    if (row.description) {
+        photo.SubItems[album::SubDescription] = *row.description;
+        photo.Item.Description = *row.description;
+    }
     return true;
 }
 
@@ -80,28 +85,26 @@ bool SameFileName(const QString &a, const QString &b) {
 int ApplyRows(const std::vector<ImportRow> &rows, std::vector<album::PhotoEntry> &photos) {
     int changes = 0;
     for (const ImportRow &row : rows)
-        for (album::PhotoEntry &photo : photos)
-            if (applyRow(row, photo))
+        for (album::PhotoEntry &photo : photos) {
+            const album::PhotoEntry before = photo;
+            if (applyRow(row, photo) && !(photo == before))
                 ++changes;
+        }
     return changes;
 }
 
 int ApplyRows(const std::vector<ImportRow> &rows, album::AlbumModel &model) {
     int changes = 0;
-    bool changed = false;
     for (const ImportRow &row : rows)
         for (int i = 0; i < model.PhotoCount(); ++i) {
             album::PhotoEntry photo = model.Photo(i);
-            if (applyRow(row, photo)) {
+            if (applyRow(row, photo) && !(photo == model.Photo(i))) {
+                model.SetPhoto(i, std::move(photo));
                 ++changes;
-                if (!(photo == model.Photo(i))) {
-                    model.SetPhoto(i, std::move(photo));
-                    changed = true;
-                }
             }
         }
     // Imported titles and descriptions are the user's data: closing asks to save them.
-    if (changed)
+    if (changes > 0)
         model.SetModified(true);
     return changes;
 }

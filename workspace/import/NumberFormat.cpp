@@ -2,8 +2,9 @@
 
 #include <QDate>
 
-#include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace import {
 namespace {
@@ -40,12 +41,37 @@ QString formatLetters(const QString &format) {
     return letters;
 }
 
+// As Excel's General format shows a number: rounded to 15 significant digits; plain from 1E-9 up to
+// 15 integer digits, else as "1.5E-10" or "3.10101195608231E+17".
 QString numberText(double value) {
-    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15)
-        return QString::number(static_cast<qint64>(value));
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return QString::fromLatin1(buffer, int(result.ptr - buffer));
+    if (!std::isfinite(value))
+        return QString::number(value);
+    if (value == 0)
+        return QStringLiteral("0");
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%.14e", value); // [-]d.dddddddddddddde[+-]x
+    const QByteArray spelled(buffer);
+    const bool negative = spelled.startsWith('-');
+    const qsizetype mark = spelled.indexOf('e');
+    QByteArray digits = spelled.mid(negative ? 1 : 0, mark - (negative ? 1 : 0));
+    digits.remove(1, 1); // the point
+    while (digits.size() > 1 && digits.endsWith('0'))
+        digits.chop(1);
+    const int exponent = spelled.mid(mark + 1).toInt();
+    QByteArray text = negative ? "-" : "";
+    if (exponent >= 15 || exponent < -9) {
+        text += digits.left(1);
+        if (digits.size() > 1)
+            text += '.' + digits.mid(1);
+        text += (exponent < 0 ? "E-" : "E+") + QByteArray::number(std::abs(exponent)).rightJustified(2, '0');
+    } else if (exponent < 0) {
+        text += "0." + QByteArray(-exponent - 1, '0') + digits;
+    } else if (digits.size() <= exponent + 1) {
+        text += digits + QByteArray(exponent + 1 - digits.size(), '0');
+    } else {
+        text += digits.left(exponent + 1) + '.' + digits.mid(exponent + 1);
+    }
+    return QString::fromLatin1(text);
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 #include "workspace/update/UpdateCheck.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QProcess>
@@ -98,6 +99,80 @@ TEST_F(UpdateImportWiringTest, ImportedRowsChangeMatchingPhotosAndMarkTheAlbum) 
     ui->AnswerModal([](QDialog *) { return int(QDialog::Rejected); });
     window->ImportujopisyzdjzplikuCSV1->trigger();
     EXPECT_TRUE(ui->Messages().isEmpty());
+}
+
+// Sheets with some of the columns: the import changes only the texts of the chosen columns (a chosen
+// column's empty cell gives an empty text) and counts only the photos it changed.
+TEST_F(UpdateImportWiringTest, ImportChangesOnlyTheMappedTexts) {
+    const QString none = QStringLiteral("(brak)");
+    const struct Case {
+        const char *file;
+        QString title, description;       // the column chosen in each list
+        QStringList titles, descriptions; // of beach.jpg, gory.jpg, inne.jpg afterwards
+        int changes;
+    } cases[] = {
+        {"file_and_title.xls",
+         QString::fromUtf8("Tytuł"),
+         none,
+         {QString::fromUtf8("Plaża"), QString::fromUtf8("stary tytuł"), "inny"},
+         {"stary opis", "stary opis", "inny opis"},
+         1},
+        {"one_column.xls",
+         none,
+         none,
+         {QString::fromUtf8("stary tytuł"), QString::fromUtf8("stary tytuł"), "inny"},
+         {"stary opis", "stary opis", "inny opis"},
+         0},
+        {"file_and_description.xls",
+         none,
+         "Opis",
+         {QString::fromUtf8("stary tytuł"), QString::fromUtf8("stary tytuł"), "inny"},
+         {"Nowy opis", "", "inny opis"},
+         2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        album.Model->RemovePhotos({0, 1, 2});
+        ASSERT_EQ(album.Model->PhotoCount(), 0);
+        for (const char *name : {"beach.jpg", "gory.jpg"}) {
+            album::PhotoEntry p = photo(name);
+            p.Item.Title = p.SubItems[album::SubTitle] = p.SubItems[album::SubTitleCopy] =
+                QString::fromUtf8("stary tytuł");
+            p.Item.Description = p.SubItems[album::SubDescription] = "stary opis";
+            album.Model->AppendPhoto(p);
+        }
+        album::PhotoEntry other = photo("inne.jpg");
+        other.Item.Title = other.SubItems[album::SubTitle] = other.SubItems[album::SubTitleCopy] = "inny";
+        other.Item.Description = other.SubItems[album::SubDescription] = "inny opis";
+        album.Model->AppendPhoto(other);
+        album.Model->SetModified(false);
+        ui->ClearHistory();
+        ui->AnswerModal([&c](QDialog *d) {
+            auto *form = qobject_cast<TFormImportCSV *>(d);
+            form->CSVFileName->setText(QStringLiteral(VELLUMO_SOURCE_DIR "/tests/workspace/import/") +
+                                       QString::fromLatin1(c.file));
+            form->Button2Click();
+            form->AdvComboBoxPoleTytul->setCurrentText(c.title);
+            form->AdvComboBoxPoleOpis->setCurrentText(c.description);
+            EXPECT_EQ(form->AdvComboBoxPoleTytul->currentText(), c.title);
+            EXPECT_EQ(form->AdvComboBoxPoleOpis->currentText(), c.description);
+            form->ImportujDane(true);
+            return form->result();
+        });
+        window->ImportujopisyzdjzplikuCSV1->trigger();
+        EXPECT_EQ(ui->Messages().value(1),
+                  QString::fromUtf8("Dane zostały zaktualizowane.\n\nLiczba zmodyfikowanych opisów: ") +
+                      QString::number(c.changes));
+        for (int i = 0; i < 3; ++i) {
+            const album::PhotoEntry p = album.Model->Photo(i);
+            EXPECT_EQ(p.Item.Title, c.titles[i]) << i;
+            EXPECT_EQ(p.SubItems[album::SubTitle], c.titles[i]) << i;
+            EXPECT_EQ(p.SubItems[album::SubTitleCopy], c.titles[i]) << i;
+            EXPECT_EQ(p.Item.Description, c.descriptions[i]) << i;
+            EXPECT_EQ(p.SubItems[album::SubDescription], c.descriptions[i]) << i;
+        }
+        EXPECT_EQ(album.Model->Modified(), c.changes > 0);
+    }
 }
 
 TEST_F(UpdateImportWiringTest, MenuOpensTheUpdatePageWithoutAQuery) {

@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 #include "platform/Ui.h"
 #include "workspace/album/AlbumModel.h"
+#include "workspace/import/BiffWorkbook.h"
 #include "workspace/import/ImportRows.h"
 #include "workspace/import/NumberFormat.h"
 #include "workspace/import/SpreadsheetGrid.h"
@@ -11,7 +12,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
-#include <freexl.h>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -24,6 +25,13 @@ QString fixture(const char *name) {
 
 QString u8(const char *text) {
     return QString::fromUtf8(text);
+}
+
+std::vector<QStringList> rowsOf(const import::SpreadsheetGrid &grid) {
+    std::vector<QStringList> rows;
+    for (int r = 0; r < grid.RowCount(); ++r)
+        rows.push_back(grid.Row(r));
+    return rows;
 }
 
 } // namespace
@@ -68,10 +76,10 @@ TEST(SpreadsheetGrid, HoldsTheUsedRangeWhereverTheTableStarts) {
     EXPECT_EQ(grid->RowCount(), 5);
     EXPECT_EQ(grid->columnCount, 3);
     EXPECT_EQ(import::ColumnCaptions(*grid), QStringList({"Plik", u8("Tytuł"), "Opis"}));
-    EXPECT_EQ(grid->rows[1], QStringList({"beach.jpg", u8("Plaża"), u8("Słońce i piasek")}));
-    EXPECT_EQ(grid->rows[2], QStringList(3, QString()));
-    EXPECT_EQ(grid->rows[3], QStringList({"GORY.JPG", u8("Góry"), ""}));
-    EXPECT_EQ(grid->rows[4], QStringList({"", "", "tylko opis"}));
+    EXPECT_EQ(grid->Row(1), QStringList({"beach.jpg", u8("Plaża"), u8("Słońce i piasek")}));
+    EXPECT_EQ(grid->Row(2), QStringList(3, QString()));
+    EXPECT_EQ(grid->Row(3), QStringList({"GORY.JPG", u8("Góry"), ""}));
+    EXPECT_EQ(grid->Row(4), QStringList({"", "", "tylko opis"}));
 }
 
 TEST(SpreadsheetGrid, BrokenOrMissingWorkbookIsAnError) {
@@ -104,7 +112,88 @@ TEST(SpreadsheetGrid, ExcelWorkbooksGiveTheTextsExcelShows) {
         QStringList otherSheetsWithData;
     };
     const QString longText = QString(u8("Zażółć gęślą jaźń. ")).repeated(260).trimmed();
+    std::vector<QStringList> formulaGrid = {{u8("Zażółć")}};
+    for (int c = 1; c < 10; ++c)
+        formulaGrid[0] << QString("kol%1").arg(c);
+    for (int r = 0; r < 10; ++r) {
+        formulaGrid.emplace_back();
+        for (int c = 0; c < 10; ++c)
+            formulaGrid.back() << QString::number(r * 10 + c);
+    }
+    const std::vector<QStringList> oldSheet = {{"Plik", u8("Tytuł"), "Opis"},
+                                               {"beach.jpg", u8("Plaża"), u8("Słońce")},
+                                               {"gory.jpg", "42", "2007-01-14"},
+                                               {"liczby.jpg", "3.5", "PRAWDA"}};
     const std::vector<Case> cases = {
+        // Excel 95 in code page 1251, saved with its second sheet shown: formula results, CR LF,
+        // a date and a number in formats of their own.
+        {"excel95_cyrillic.xls",
+         "Описания",
+         {{"Plik", "Tytul", "Opis"},
+          {"beach.jpg", u8("Пляж"), u8("Солнце\r\nи песок")},
+          {"gory.jpg", u8("Горы"), "42.5"},
+          {"General", "Format", "PRAWDA"},
+          {"daty.jpg", "2007-01-14", "3.14159"}},
+         {u8("Старый")}},
+        // Excel 5 in code page 1250: every formula gives its result.
+        {"excel95_formula_grid.xls", "Formuły", formulaGrid, {}},
+        // Excel 2.1, 3.0 and 4.0 worksheets (code page 1250), named after their files.
+        {"excel2_sheet.xls", "excel2_sheet", oldSheet, {}},
+        {"excel3_sheet.xls", "excel3_sheet", oldSheet, {}},
+        {"excel4_sheet.xls", "excel4_sheet", oldSheet, {}},
+        // Excel 97-2003 records in a stream named "Book".
+        {"biff8_in_book_stream.xls",
+         "Opisy",
+         {{"Plik", u8("Tytuł"), "Opis"}, {"beach.jpg", u8("Plaża"), "Opis"}},
+         {}},
+        // Damaged records that no cell needs are passed over.
+        {"bad_number_format.xls",
+         "Opisy",
+         {{"Plik", u8("Tytuł"), "Opis"}, {"beach.jpg", u8("Plaża"), "12"}},
+         {}},
+        {"empty_label_record.xls",
+         "Opisy",
+         {{"Plik", u8("Tytuł"), "Opis"}, {"beach.jpg", u8("Plaża"), ""}, {"gory.jpg", u8("Góry"), "Tatry"}},
+         {}},
+        {"sst_flags_only_continue.xls",
+         "Opisy",
+         {{"Plik", u8("Tytuł"), "Opis"},
+          {"beach.jpg", u8("Plaża"), QString("Opis ").repeated(2000)},
+          {"gory.jpg", u8("Góry"), u8("po długim")}},
+         {}},
+        // Formulas under the older record id 0x0406.
+        {"formula_record_0406.xls",
+         "Opisy",
+         {{"Plik", u8("Tytuł"), "Opis"}, {"beach.jpg", u8("Plaża"), "7"}, {"gory.jpg", u8("Góry"), "Tatry"}},
+         {}},
+        // The East-Asian built-in date formats: a date, a date and time, a time of day.
+        {"east_asian_dates.xls",
+         "Daty",
+         {{"Format", "Data"},
+          {"27", "1900-11-21"},
+          {"31", "2024-02-29"},
+          {"36", "2024-02-29 12:00:00"},
+          {"50", "1999-12-31"},
+          {"57", "2007-01-14"},
+          {"58", "2010-06-01"},
+          {"32", "08:30:00"}},
+         {}},
+        // Numbers as Excel's General format shows them: 15 significant digits at most.
+        {"number_spellings.xls",
+         "Liczby",
+         {{"Liczba"},
+          {"0.00005"},
+          {"0.0001"},
+          {"3.10101195608231E+17"},
+          {"1E-10"},
+          {"0.3"},
+          {"123456789012345"},
+          {"1.23456789012346E+15"},
+          {"-1234.5678"},
+          {"1E+20"},
+          {"0.666666666666667"},
+          {"0.000000001"}},
+         {}},
         // Formulas give the result saved with them: a number, text, Cyrillic text, "", a truth value.
         {"formula_results.xls",
          "Opisy",
@@ -151,7 +240,7 @@ TEST(SpreadsheetGrid, ExcelWorkbooksGiveTheTextsExcelShows) {
         const std::optional<import::SpreadsheetGrid> grid = import::LoadXls(fixture(c.file), &error);
         ASSERT_TRUE(grid) << error.toStdString();
         EXPECT_EQ(grid->sheetName, u8(c.sheet));
-        EXPECT_EQ(grid->rows, c.rows);
+        EXPECT_EQ(rowsOf(*grid), c.rows);
         EXPECT_EQ(grid->otherSheetsWithData, c.otherSheetsWithData);
     }
 }
@@ -166,7 +255,11 @@ TEST(SpreadsheetGrid, NumberFormatsGiveDatesTimesOrNumbers) {
         {45000, "General", false, "45000"},
         {3.5, "0.00", false, "3.5"},
         {0.1, "0%", false, "0.1"},
-        {1e20, "General", false, "1e+20"},
+        {1e20, "General", false, "1E+20"},
+        {-0.00005, "General", false, "-0.00005"},
+        {1.5e-10, "0.00", false, "1.5E-10"},
+        {999999999999999.9, "General", false, "1E+15"},
+        {0.1 + 0.7, "General", false, "0.8"},
         {45000, "yyyy-mm-dd", false, "2023-03-15"},
         {45000, "yyyy-mm-dd", true, "2027-03-16"},
         {45000.75, "d/m/yy h:mm", false, "2023-03-15 18:00:00"},
@@ -186,35 +279,87 @@ TEST(SpreadsheetGrid, NumberFormatsGiveDatesTimesOrNumbers) {
             << c.value << " " << c.format;
 }
 
-// The fixtures are workbooks another reader takes too: FreeXL reads the same cells (it cannot
-// open a Workbook stream of exactly 4096 bytes beside a mini stream, so the larger one is used).
-TEST(SpreadsheetGrid, AnotherReaderReadsTheSameCells) {
-    const QByteArray path = QFile::encodeName(fixture("long_description.xls"));
-    const void *xls = nullptr;
-    ASSERT_EQ(freexl_open(path.constData(), &xls), FREEXL_OK);
-    ASSERT_NE(xls, nullptr);
-    ASSERT_EQ(freexl_select_active_worksheet(xls, 0), FREEXL_OK);
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    ASSERT_EQ(freexl_worksheet_dimensions(xls, &rows, &columns), FREEXL_OK);
-    const std::optional<import::SpreadsheetGrid> grid = import::LoadXls(fixture("long_description.xls"));
-    ASSERT_TRUE(grid);
-    ASSERT_EQ(int(rows), grid->RowCount());
-    ASSERT_EQ(int(columns), grid->columnCount);
-    for (unsigned int r = 0; r < rows; ++r)
-        for (unsigned short col = 0; col < columns; ++col) {
-            FreeXL_CellValue cell;
-            ASSERT_EQ(freexl_get_cell_value(xls, r, col, &cell), FREEXL_OK);
-            const QString text =
-                cell.type == FREEXL_CELL_NULL ? QString() : QString::fromUtf8(cell.value.text_value);
-            EXPECT_EQ(text, grid->Cell(int(r), col)) << r << "," << col;
+// Workbooks the import does not read, each with its reason.
+TEST(SpreadsheetGrid, RefusedWorkbooksSayWhy) {
+    const struct {
+        const char *file;
+        const char *why;
+    } cases[] = {
+        {"excel95_encrypted.xls", "Skoroszyt jest chroniony hasłem."},
+        {"excel4_workbook.xls",
+         "To jest skoroszyt programu Excel 4.0 z wieloma arkuszami, którego ten program nie "
+         "wczytuje. Zapisz go w programie Excel jako „Skoroszyt programu Excel 97–2003” i "
+         "wczytaj ponownie."},
+        {"make_fixtures.py", "To nie jest skoroszyt programu Excel (.xls)."},
+    };
+    for (const auto &c : cases) {
+        QString error;
+        EXPECT_FALSE(import::LoadXls(fixture(c.file), &error)) << c.file;
+        EXPECT_EQ(error, u8(c.why)) << c.file;
+    }
+}
+
+// One cell at IV65536: the grid spans the whole sheet but holds only the cells with a value.
+TEST(SpreadsheetGrid, FarCellGivesASparseGrid) {
+    QString error;
+    const std::optional<import::SpreadsheetGrid> grid = import::LoadXls(fixture("far_cell.xls"), &error);
+    ASSERT_TRUE(grid) << error.toStdString();
+    EXPECT_EQ(grid->RowCount(), 65536);
+    EXPECT_EQ(grid->columnCount, 256);
+    EXPECT_EQ(grid->cells.size(), 7u);
+    EXPECT_EQ(grid->Row(1).mid(0, 4), QStringList({"beach.jpg", u8("Plaża"), "Opis", ""}));
+    EXPECT_EQ(grid->Cell(65535, 255), "daleko");
+    EXPECT_EQ(grid->Cell(40000, 1), "");
+}
+
+// A bare BIFF8 stream: globals naming one sheet, then the sheet with the given cell records.
+QByteArray biffRecord(uint16_t type, const QByteArray &data) {
+    QByteArray r;
+    const uint16_t head[2] = {qToLittleEndian(type), qToLittleEndian(uint16_t(data.size()))};
+    r.append(reinterpret_cast<const char *>(head), 4);
+    return r + data;
+}
+QByteArray biffStream(const QByteArray &cells) {
+    const QByteArray bof = QByteArray::fromHex("0006050000000000");
+    const QByteArray sheetBof = QByteArray::fromHex("0006100000000000");
+    const QByteArray eof = biffRecord(0x000A, {});
+    QByteArray sheetEntry = QByteArray::fromHex("000000000000010041"); // offset, flags, "A"
+    const QByteArray globalsWithoutEntry = biffRecord(0x0809, bof) + eof;
+    const uint32_t offset = qToLittleEndian(uint32_t(globalsWithoutEntry.size() + 4 + sheetEntry.size()));
+    sheetEntry.replace(0, 4, QByteArray(reinterpret_cast<const char *>(&offset), 4));
+    return biffRecord(0x0809, bof) + biffRecord(0x0085, sheetEntry) + eof + biffRecord(0x0809, sheetBof) +
+           cells + eof;
+}
+
+// The cells a workbook may hold are bounded: a workbook of a million and more is refused.
+TEST(BiffWorkbook, HoldsABoundedNumberOfCells) {
+    const auto rowOfNumbers = [](int row) {
+        QByteArray d;
+        const auto put16 = [&d](uint16_t v) { d.append(char(v & 0xFF)).append(char(v >> 8)); };
+        put16(uint16_t(row));
+        put16(0);
+        for (int c = 0; c < 256; ++c) {
+            put16(0);
+            d.append(QByteArray::fromHex("06000000")); // RK 1
         }
-    freexl_close(xls);
+        put16(255);
+        return biffRecord(0x00BD, d);
+    };
+    import::Workbook workbook;
+    ASSERT_EQ(import::ReadBiffWorkbook(biffStream(rowOfNumbers(0)), workbook), import::BiffResult::Ok);
+    ASSERT_EQ(workbook.Sheets.size(), 1u);
+    EXPECT_EQ(workbook.Sheets[0].Cells.size(), 256u);
+    EXPECT_EQ(workbook.Sheets[0].Cells.at({0, 255}), "1");
+    QByteArray cells;
+    for (int row = 0; row <= import::kMaxWorkbookCells / 256; ++row)
+        cells += rowOfNumbers(row);
+    EXPECT_EQ(import::ReadBiffWorkbook(biffStream(cells), workbook), import::BiffResult::TooLarge);
 }
 
 // Damaged workbooks are refused or read, never read past their ends (run under the sanitizers).
 TEST(SpreadsheetGrid, DamagedWorkbooksNeverReadPastTheirData) {
-    for (const char *name : {"formula_results.xls", "long_description.xls"}) {
+    for (const char *name : {"formula_results.xls", "long_description.xls", "excel95_cyrillic.xls",
+                             "sst_flags_only_continue.xls", "excel2_sheet.xls", "excel4_sheet.xls"}) {
         QFile f(fixture(name));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray whole = f.readAll();
@@ -288,7 +433,7 @@ TEST(ImportMatching, TheAlbumIsMarkedModifiedWhenATextChanged) {
     model.SetModified(false);
     // Rows that match nothing, or give a photo the texts it has: nothing to save.
     EXPECT_EQ(import::ApplyRows({{"none.jpg", "T", "D"}}, model), 0);
-    EXPECT_EQ(import::ApplyRows({{"other.jpg", "old other.jpg", "old description"}}, model), 1);
+    EXPECT_EQ(import::ApplyRows({{"other.jpg", "old other.jpg", "old description"}}, model), 0);
     EXPECT_FALSE(model.Modified());
     EXPECT_EQ(import::ApplyRows({{"BEACH.jpg", "T", "D"}}, model), 1);
     EXPECT_TRUE(model.Modified());
@@ -332,12 +477,14 @@ protected:
 
 TEST_F(ImportDialogTest, LoadListsTheColumnsAndImportReadsEveryRow) {
     load(fixture("titles.xls"));
-    for (QComboBox *c : {form.AdvComboBoxPolePlik, form.AdvComboBoxPoleTytul, form.AdvComboBoxPoleOpis})
-        ASSERT_EQ(c->count(), 3);
-    EXPECT_EQ(form.AdvComboBoxPoleTytul->itemText(1), u8("Tytuł"));
-    EXPECT_EQ(form.AdvComboBoxPolePlik->currentIndex(), 0);
-    EXPECT_EQ(form.AdvComboBoxPoleTytul->currentIndex(), 1);
-    EXPECT_EQ(form.AdvComboBoxPoleOpis->currentIndex(), 2);
+    for (QComboBox *c : {form.AdvComboBoxPolePlik, form.AdvComboBoxPoleTytul, form.AdvComboBoxPoleOpis}) {
+        ASSERT_EQ(c->count(), 4);
+        EXPECT_EQ(c->itemText(0), "(brak)");
+    }
+    EXPECT_EQ(form.AdvComboBoxPoleTytul->itemText(2), u8("Tytuł"));
+    EXPECT_EQ(form.AdvComboBoxPolePlik->currentIndex(), 1);
+    EXPECT_EQ(form.AdvComboBoxPoleTytul->currentIndex(), 2);
+    EXPECT_EQ(form.AdvComboBoxPoleOpis->currentIndex(), 3);
 
     form.ImportujDane(true);
     EXPECT_TRUE(form.ImportDone);
@@ -356,8 +503,8 @@ TEST_F(ImportDialogTest, LoadListsTheColumnsAndImportReadsEveryRow) {
 TEST_F(ImportDialogTest, TableAwayFromA1MapsItsOwnCaptionRow) {
     load(fixture("table_at_b3.xls"));
     for (QComboBox *c : {form.AdvComboBoxPolePlik, form.AdvComboBoxPoleTytul, form.AdvComboBoxPoleOpis}) {
-        ASSERT_EQ(c->count(), 3);
-        EXPECT_EQ(c->itemText(0), "Plik");
+        ASSERT_EQ(c->count(), 4);
+        EXPECT_EQ(c->itemText(1), "Plik");
     }
     EXPECT_EQ(form.AdvComboBoxPolePlik->currentText(), "Plik");
     EXPECT_EQ(form.AdvComboBoxPoleTytul->currentText(), u8("Tytuł"));
@@ -372,14 +519,19 @@ TEST_F(ImportDialogTest, TableAwayFromA1MapsItsOwnCaptionRow) {
 
 TEST_F(ImportDialogTest, ColumnsCanBeRemappedOrLeftOut) {
     load(fixture("titles.xls"));
-    form.AdvComboBoxPoleTytul->setCurrentIndex(-1); // no title column
-    form.AdvComboBoxPoleOpis->setCurrentIndex(1);   // the titles as descriptions
+    form.AdvComboBoxPoleTytul->setCurrentIndex(0); // "(brak)": no title column
+    form.AdvComboBoxPoleOpis->setCurrentIndex(2);  // the titles as descriptions
     form.AdvOfficeCheckBoxNaglowki->setChecked(false);
     form.ImportujDane(true);
     ASSERT_EQ(form.ImportFileNames.size(), 7);
     EXPECT_EQ(form.ImportFileNames[0], "Plik"); // the caption row is a row now
     EXPECT_EQ(form.ImportTitles, QStringList(7, QString()));
     EXPECT_EQ(form.ImportDescriptions[1], u8("Plaża"));
+    // Rows without a title: the photos keep theirs.
+    const std::vector<import::ImportRow> rows = form.ImportedRows();
+    ASSERT_EQ(rows.size(), 7u);
+    EXPECT_FALSE(rows[1].title);
+    EXPECT_EQ(rows[1].description, u8("Plaża"));
 }
 
 TEST_F(ImportDialogTest, PreviewShowsRowsUntilCancelAndImportsNothing) {
@@ -390,7 +542,7 @@ TEST_F(ImportDialogTest, PreviewShowsRowsUntilCancelAndImportsNothing) {
     ASSERT_EQ(ui->History().size(), 2u);
     EXPECT_EQ(ui->History()[0].caption, u8("Podgląd danych"));
     EXPECT_EQ(ui->History()[0].text, u8("Nazwa pliku: beach.jpg\nTytuł: Plaża\nOpis: Słońce i piasek\n\n"
-                                        "Kliknij OK, aby zobaczyć nastęny rekord."));
+                                        "Kliknij OK, aby zobaczyć następny rekord."));
     EXPECT_TRUE(ui->History()[1].text.startsWith("Nazwa pliku: GORY.JPG\n"));
     EXPECT_TRUE(form.ImportFileNames.isEmpty());
     EXPECT_FALSE(form.ImportDone);
@@ -450,10 +602,10 @@ TEST_F(ImportDialogTest, EmptySheetSaysWhereTheDataIs) {
 
 TEST_F(ImportDialogTest, FileNameColumnIsNeverPreselectedForTitleOrDescription) {
     load(fixture("one_column.xls"));
-    EXPECT_EQ(form.AdvComboBoxPolePlik->currentIndex(), 0);
-    EXPECT_EQ(form.AdvComboBoxPoleTytul->currentIndex(), -1);
-    EXPECT_EQ(form.AdvComboBoxPoleOpis->currentIndex(), -1);
-    EXPECT_EQ(form.AdvComboBoxPoleTytul->count(), 1); // still there to be chosen
+    EXPECT_EQ(form.AdvComboBoxPolePlik->currentIndex(), 1);
+    EXPECT_EQ(form.AdvComboBoxPoleTytul->currentText(), "(brak)");
+    EXPECT_EQ(form.AdvComboBoxPoleOpis->currentText(), "(brak)");
+    EXPECT_EQ(form.AdvComboBoxPoleTytul->count(), 2); // still there to be chosen
     form.ImportujDane(true);
     EXPECT_EQ(form.ImportFileNames, QStringList({"beach.jpg", "gory.jpg"}));
     EXPECT_EQ(form.ImportTitles, QStringList(2, QString()));

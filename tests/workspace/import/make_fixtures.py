@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Writes the .xls workbooks of the spreadsheet import tests with xls_writer (BIFF8 in an OLE2
-compound file, as Excel 97-2003 saves them). Run from this folder; the workbooks are kept with the
+compound file, as Excel 97-2003 saves them, and BIFF5/BIFF7 as Excel 5-95 does). Run from this folder; the workbooks are kept with the
 tests. When python3-xlrd is there, every workbook is read back with it as a check.
 """
 import datetime
@@ -8,8 +8,10 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xls_writer import (FUNC_UPPER, PTG_CONCAT, PTG_MUL, Blank, Formula, Sheet, Styled, Workbook,  # noqa: E402
-                        ptg_func, ptg_int, ptg_ref, ptg_str)
+import struct  # noqa: E402
+
+from xls_writer import (FUNC_UPPER, PTG_ADD, PTG_CONCAT, PTG_MUL, Blank, Formula, Raw, Sheet, Styled,  # noqa: E402
+                        Workbook, old_worksheet, ptg_func, ptg_int, ptg_ref, ptg_str, ptg_str5, record)
 
 
 def table(rows, first_row=0, first_column=0):
@@ -98,6 +100,10 @@ Workbook([Sheet("Opisy", table([CAPTIONS, ["beach.jpg", "Plaża", "Opis"]]))]).s
 # File names only.
 save("one_column.xls", [Sheet("Pliki", table([["Plik"], ["beach.jpg"], ["gory.jpg"]]))])
 
+# Two columns each: file names with titles only, with descriptions only (one of them empty).
+save("file_and_title.xls", [Sheet("Opisy", table([["Plik", "Tytuł"], ["beach.jpg", "Plaża"], ["gory.jpg", "stary tytuł"]]))])
+save("file_and_description.xls", [Sheet("Opisy", table([["Plik", "Opis"], ["beach.jpg", "Nowy opis"], ["gory.jpg", None]]))])
+
 # A description longer than a record: the shared string table goes on in CONTINUE records, the
 # long string split in its middle, with 16-bit characters and a string after it.
 long_text = ("Zażółć gęślą jaźń. " * 260).strip()
@@ -106,6 +112,101 @@ save("long_description.xls", [Sheet("Opisy", table([
     ["beach.jpg", "Plaża", long_text],
     ["gory.jpg", "Góry", "po długim"],
 ]))])
+
+
+# ---------------------------------------------------------------- Excel 5-95 workbooks
+
+# Excel 95 in Cyrillic (code page 1251), saved with its second sheet shown: formula results (a
+# number, a text, a truth value), a text with CR LF, texts another reader garbled, a date and a
+# number in formats of their own.
+save_cyrillic = Workbook([
+    Sheet("Старый", table([["Plik", "Tytul", "Opis"], ["beach.jpg", "stary", "stary opis"]])),
+    Sheet("Описания", table([
+        ["Plik", "Tytul", "Opis"],
+        ["beach.jpg", "Пляж", "Солнце\r\nи песок"],
+        ["gory.jpg", Formula("Горы", ptg_str5("Горы", 1251), record_id=0x0006),
+         Formula(42.5, ptg_int(85) + ptg_int(2) + PTG_MUL)],
+        ["General", "Format", Formula(True, ptg_int(1) + ptg_int(1) + PTG_MUL)],
+        ["daty.jpg", Styled(datetime.date(2007, 1, 14), "dd.mm.yyyy"), Styled(3.14159, "0.00")],
+    ])),
+], active=1, codepage=1251, biff=5)
+save_cyrillic.save("excel95_cyrillic.xls")
+
+# Excel 5 in Polish (code page 1250): a caption row and ten rows of ten formula results.
+formula_rows = [["Zażółć"] + ["kol%d" % c for c in range(1, 10)]]
+for r in range(10):
+    formula_rows.append([Formula(r * 10 + c, ptg_int(r * 10) + ptg_int(c) + PTG_ADD) for c in range(10)])
+Workbook([Sheet("Formuły", table(formula_rows))], codepage=1250, biff=5).save("excel95_formula_grid.xls")
+
+# Excel 95 protected with a password to open.
+Workbook([Sheet("Opisy", table([CAPTIONS[:1] + ["Opis"], ["beach.jpg", "tajne"]]))], codepage=1250, biff=5,
+         encrypted=True).save("excel95_encrypted.xls")
+
+# Excel 2.1, 3.0 and 4.0 worksheets (code page 1250): texts, a formula's text and truth value,
+# whole and decimal numbers, a date.
+OLD_SHEET = table([
+    CAPTIONS,
+    ["beach.jpg", "Plaża", Formula("Słońce", ptg_int(1))],
+    ["gory.jpg", 42, Styled(datetime.date(2007, 1, 14), "dd.mm.yyyy")],
+    ["liczby.jpg", 3.5, Formula(True, ptg_int(1))],
+])
+for biff in (2, 3, 4):
+    with open("excel%d_sheet.xls" % biff, "wb") as f:
+        f.write(old_worksheet(biff, OLD_SHEET))
+# An Excel 4.0 workbook (several sheets in one file) is not read.
+with open("excel4_workbook.xls", "wb") as f:
+    f.write(record(0x0409, struct.pack("<HHH", 0, 0x0100, 0)) + record(0x000A))
+
+# ---------------------------------------------------------------- unusual Excel 97-2003 workbooks
+
+# A BIFF8 workbook in a stream named "Book", as some other programs write it.
+Workbook([Sheet("Opisy", table([CAPTIONS, ["beach.jpg", "Plaża", "Opis"]]))]).save("biff8_in_book_stream.xls",
+                                                                                  stream_name="Book")
+
+# Damaged records that no cell needs: a number format whose text runs past its record...
+bad_format = Workbook([Sheet("Opisy", table([CAPTIONS, ["beach.jpg", "Plaża", 12]]))],
+                      extra_globals=record(0x041E, struct.pack("<HHB", 200, 40, 0) + b"0.0"))
+bad_format.save("bad_number_format.xls")
+# ...an empty LABEL of 8 bytes, without its flags byte...
+save("empty_label_record.xls", [Sheet("Opisy", table([
+    CAPTIONS,
+    ["beach.jpg", "Plaża", Raw(record(0x0204, struct.pack("<HHHH", 1, 2, 15, 0)))],
+    ["gory.jpg", "Góry", "Tatry"],
+]))])
+# ...and a shared-string CONTINUE record that holds only the flags byte of a long text going on.
+long_text_8bit = "Opis " * 2000
+Workbook([Sheet("Opisy", table([
+    CAPTIONS,
+    ["beach.jpg", "Plaża", long_text_8bit],
+    ["gory.jpg", "Góry", "po długim"],
+]))], flags_only_continue=True).save("sst_flags_only_continue.xls")
+
+# One cell far out, at IV65536: the used range spans the whole sheet.
+save("far_cell.xls", [Sheet("Opisy", {**table([CAPTIONS, ["beach.jpg", "Plaża", "Opis"]]), (65535, 255): "daleko"})])
+
+# A whole row of formulas written with the older FORMULA record id 0x0406.
+save("formula_record_0406.xls", [Sheet("Opisy", table([
+    CAPTIONS,
+    ["beach.jpg", Formula("Plaża", ptg_str("Plaża"), record_id=0x0406), Formula(7, ptg_int(7), record_id=0x0406)],
+    [Formula("gory.jpg", ptg_str("gory.jpg"), record_id=0x0406), "Góry", "Tatry"],
+]))])
+
+# Dates in the East-Asian built-in formats (no FORMAT record names them).
+save("east_asian_dates.xls", [Sheet("Daty", table([
+    ["Format", "Data"],
+    ["27", Styled(datetime.date(1900, 11, 21), 27)],
+    ["31", Styled(datetime.date(2024, 2, 29), 31)],
+    ["36", Styled(datetime.datetime(2024, 2, 29, 12, 0, 0), 36)],
+    ["50", Styled(datetime.date(1999, 12, 31), 50)],
+    ["57", Styled(datetime.date(2007, 1, 14), 57)],
+    ["58", Styled(datetime.date(2010, 6, 1), 58)],
+    ["32", Styled(datetime.time(8, 30), 32)],
+]))])
+
+# Numbers as Excel's General format shows them.
+NUMBERS = [0.00005, 0.0001, 310101195608230976, 1e-10, 0.1 + 0.2, 123456789012345, 1234567890123456,
+           -1234.5678, 1e20, 2 / 3, 0.000000001]
+save("number_spellings.xls", [Sheet("Liczby", table([["Liczba"]] + [[float(n)] for n in NUMBERS]))])
 
 
 def check_with_xlrd():
@@ -120,9 +221,46 @@ def check_with_xlrd():
     assert book.sheet_by_index(0).cell_value(1, 2) == long_text
     book = xlrd.open_workbook("four_sheets_dates_times.xls")
     assert book.nsheets == 4 and book.sheet_by_index(0).cell_value(1, 0) == "Huber"
+    book = xlrd.open_workbook("excel95_cyrillic.xls")
+    assert book.biff_version in (50, 70) and book.sheet_by_index(1).name == "Описания"
+    sheet = book.sheet_by_index(1)
+    assert sheet.row_values(1) == ["beach.jpg", "Пляж", "Солнце\r\nи песок"], sheet.row_values(1)
+    assert sheet.row_values(2) == ["gory.jpg", "Горы", 42.5], sheet.row_values(2)
+    assert sheet.row_values(3) == ["General", "Format", 1], sheet.row_values(3)
+    assert sheet.cell(4, 1).ctype == xlrd.XL_CELL_DATE and sheet.cell_value(4, 2) == 3.14159
+    assert [w.sheet_visible for w in book.sheets()] == [0, 1]
+    sheet = xlrd.open_workbook("excel95_formula_grid.xls").sheet_by_index(0)
+    assert sheet.cell_value(0, 0) == "Zażółć" and sheet.row_values(10) == [float(90 + c) for c in range(10)]
+    try:
+        xlrd.open_workbook("excel95_encrypted.xls")
+        raise AssertionError("an encrypted workbook was read")
+    except xlrd.XLRDError as e:
+        assert "encrypted" in str(e).lower(), e
+    assert xlrd.open_workbook("biff8_in_book_stream.xls").sheet_by_index(0).row_values(1) == ["beach.jpg", "Plaża", "Opis"]
+    assert xlrd.open_workbook("bad_number_format.xls").sheet_by_index(0).row_values(1) == ["beach.jpg", "Plaża", 12]
+    assert xlrd.open_workbook("empty_label_record.xls").sheet_by_index(0).row_values(1) == ["beach.jpg", "Plaża", ""]
+    sheet = xlrd.open_workbook("sst_flags_only_continue.xls").sheet_by_index(0)
+    assert sheet.cell_value(1, 2) == long_text_8bit and sheet.cell_value(2, 2) == "po długim"
+    sheet = xlrd.open_workbook("far_cell.xls").sheet_by_index(0)
+    assert (sheet.nrows, sheet.ncols, sheet.cell_value(65535, 255)) == (65536, 256, "daleko")
+    sheet = xlrd.open_workbook("formula_record_0406.xls").sheet_by_index(0)
+    assert sheet.row_values(1) == ["beach.jpg", "Plaża", 7.0] and sheet.cell_value(2, 0) == "gory.jpg"
+    book = xlrd.open_workbook("east_asian_dates.xls")
+    sheet = book.sheet_by_index(0)
+    dates = [xlrd.xldate_as_tuple(sheet.cell_value(r, 1), book.datemode) for r in range(1, sheet.nrows)]
+    assert all(sheet.cell(r, 1).ctype == xlrd.XL_CELL_DATE for r in range(1, sheet.nrows))
+    assert dates == [(1900, 11, 21, 0, 0, 0), (2024, 2, 29, 0, 0, 0), (2024, 2, 29, 12, 0, 0), (1999, 12, 31, 0, 0, 0),
+                     (2007, 1, 14, 0, 0, 0), (2010, 6, 1, 0, 0, 0), (0, 0, 0, 8, 30, 0)], dates
+    sheet = xlrd.open_workbook("number_spellings.xls").sheet_by_index(0)
+    assert sheet.col_values(0)[1:] == [float(n) for n in NUMBERS]
+    for biff in (2, 3, 4):
+        sheet = xlrd.open_workbook("excel%d_sheet.xls" % biff).sheet_by_index(0)
+        assert sheet.row_values(1) == ["beach.jpg", "Plaża", "Słońce"], (biff, sheet.row_values(1))
+        assert sheet.row_values(2)[:2] == ["gory.jpg", 42] and sheet.cell(2, 2).ctype == xlrd.XL_CELL_DATE, biff
+        assert sheet.row_values(3) == ["liczby.jpg", 3.5, 1], (biff, sheet.row_values(3))
     for name in sorted(os.listdir(".")):
-        if name.endswith(".xls"):
-            xlrd.open_workbook(name, formatting_info=True)
+        if name.endswith(".xls") and name not in ("excel95_encrypted.xls", "excel4_workbook.xls"):
+            xlrd.open_workbook(name, formatting_info=name.startswith("excel95") is False)
     print("read back with xlrd", xlrd.__version__)
 
 

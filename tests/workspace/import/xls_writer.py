@@ -1,4 +1,6 @@
-"""A small writer of Excel 97-2003 workbooks (BIFF8 in an OLE2 compound file) for test fixtures.
+"""A small writer of Excel 97-2003 workbooks (BIFF8 in an OLE2 compound file) for test fixtures,
+and of Excel 5-95 ones (BIFF5/BIFF7: 8-bit strings in the workbook's code page, LABEL cells instead
+of shared strings, the stream named "Book").
 
 It writes the records and the container as Excel itself saves them: the workbook globals with
 fonts, formats, cell styles, sheet list, WINDOW1 (the active tab) and a shared string table split
@@ -16,9 +18,10 @@ import struct
 class Formula:
     """A formula cell: Excel stores the parsed expression and the value it last computed."""
 
-    def __init__(self, result, tokens):
+    def __init__(self, result, tokens, record_id=0x0006):
         self.result = result  # str, float/int, bool or None (an empty text)
         self.tokens = tokens  # the parsed expression (rgce)
+        self.record_id = record_id  # 0x0406: the older FORMULA id some writers still use
 
 
 class Styled:
@@ -31,6 +34,13 @@ class Styled:
 
 class Blank:
     """A formatted cell without a value."""
+
+
+class Raw:
+    """A cell record written as given (a damaged or unusual one)."""
+
+    def __init__(self, data):
+        self.data = data
 
 
 def excel_serial(value):
@@ -57,6 +67,12 @@ def ptg_str(text):
 
 def ptg_int(value):
     return struct.pack("<BH", 0x1E, value)
+
+
+def ptg_str5(text, codepage):
+    """A text constant in an Excel 5-95 formula: 8-bit count and characters in the code page."""
+    data = text.encode("cp%d" % codepage)
+    return struct.pack("<BB", 0x17, len(data)) + data
 
 
 PTG_ADD = b"\x03"
@@ -111,9 +127,11 @@ def record(rtype, data=b""):
     return out
 
 
-def sst_records(strings, base):
+def sst_records(strings, base, flags_only_continue=False):
     """SST and EXTSST. A string that does not fit goes on in a CONTINUE record, which starts
-    again with the string's flags byte, as Excel splits it. `base` is the stream offset of SST."""
+    again with the string's flags byte, as Excel splits it. `base` is the stream offset of SST.
+    flags_only_continue: the first split leaves a CONTINUE holding only the flags byte, as some
+    writers do."""
     total_refs, unique = strings
     pieces = []  # record bodies
     body = struct.pack("<II", total_refs, len(unique))
@@ -133,6 +151,9 @@ def sst_records(strings, base):
             room = (MAX_RECORD - len(body)) // width * width
             if room <= 0:
                 pieces.append(body)
+                if flags_only_continue:
+                    pieces.append(bytes([flag]))
+                    flags_only_continue = False
                 body = bytes([flag])
                 continue
             body += data[:room]
@@ -179,18 +200,33 @@ class Sheet:
 
 
 class Workbook:
-    def __init__(self, sheets, active=0, codepage=1200):
+    def __init__(self, sheets, active=0, codepage=1200, biff=8, encrypted=False, extra_globals=b"",
+                 flags_only_continue=False):
         self.sheets = sheets
         self.active = active
-        self.codepage = codepage
+        self.codepage = codepage if biff == 8 else (1252 if codepage == 1200 else codepage)
+        self.biff = biff
+        self.encrypted = encrypted  # a FILEPASS record (the cells are left as they are)
+        self.extra_globals = extra_globals  # records written after the cell styles
+        self.flags_only_continue = flags_only_continue
         self.custom_formats = {}
         self.xf_of_format = {}
         self.strings = []
         self.string_index = {}
         self.string_refs = 0
 
+    # -- strings of the workbook's kind
+    def _text(self, text, count_bytes):
+        """A string with a count of count_bytes: BIFF8 16-bit or compressed, BIFF5 in the code page."""
+        if self.biff == 8:
+            return short_unicode(text) if count_bytes == 1 else unicode_string(text)
+        data = text.encode("cp%d" % self.codepage)
+        return struct.pack("<B" if count_bytes == 1 else "<H", len(data)) + data
+
     # -- styles
     def _format_index(self, fmt):
+        if isinstance(fmt, int):  # a built-in format no FORMAT record spells out
+            return fmt
         if fmt in BUILTIN_FORMATS:
             return BUILTIN_FORMATS[fmt]
         if fmt not in self.custom_formats:
@@ -225,10 +261,14 @@ class Workbook:
             if isinstance(number, (datetime.date, datetime.time)):
                 number = excel_serial(number)
             xf = self._xf(value)
-            if isinstance(value, Formula):
+            if isinstance(value, Raw):
+                out += value.data
+            elif isinstance(value, Formula):
                 out += self._formula(row, col, xf, value)
             elif isinstance(value, Blank):
                 out += record(0x0201, struct.pack("<HHH", row, col, xf))
+            elif isinstance(number, str) and self.biff == 5:
+                out += record(0x0204, struct.pack("<HHH", row, col, xf) + self._text(number, 2))
             elif isinstance(number, str):
                 out += record(0x00FD, struct.pack("<HHHI", row, col, xf, self._sst(number)))
             elif isinstance(number, bool):
@@ -241,7 +281,7 @@ class Workbook:
                     n = nxt.value if isinstance(nxt, Styled) else nxt
                     if isinstance(n, (datetime.date, datetime.time)):
                         n = excel_serial(n)
-                    if isinstance(nxt, (Formula, Blank)) or isinstance(n, (str, bool)) or rk_value(n) is None:
+                    if isinstance(nxt, (Formula, Blank, Raw)) or isinstance(n, (str, bool)) or rk_value(n) is None:
                         break
                     run.append((columns[j], self._xf(nxt), rk_value(n)))
                     j += 1
@@ -265,7 +305,7 @@ class Workbook:
         after = b""
         if isinstance(result, str):
             value = struct.pack("<BBBBBBH", 0, 0, 0, 0, 0, 0, 0xFFFF)
-            after = record(0x0207, unicode_string(result))
+            after = record(0x0207, self._text(result, 2))
         elif result is None:
             value = struct.pack("<BBBBBBH", 3, 0, 0, 0, 0, 0, 0xFFFF)
         elif isinstance(result, bool):
@@ -273,7 +313,7 @@ class Workbook:
         else:
             value = struct.pack("<d", float(result))
         body = struct.pack("<HHH", row, col, xf) + value + struct.pack("<HIH", 0, 0, len(formula.tokens))
-        return record(0x0006, body + formula.tokens) + after
+        return record(formula.record_id, body + formula.tokens) + after
 
     def _sheet_stream(self, sheet, start, selected, active):
         """The sheet's substream, placed at stream offset `start`."""
@@ -286,9 +326,9 @@ class Workbook:
         first_col = min((c for r in rows.values() for c in r), default=0)
         last_col = max((c for r in rows.values() for c in r), default=-1) + 1
 
-        head = record(0x0809, struct.pack("<HHHHII", 0x0600, 0x0010, 0x0DBB, 0x07CC, 0x000080C1, 0x00000206))
+        head = record(0x0809, self._bof(0x0010))
         blocks = [used[i:i + 32] for i in range(0, len(used), 32)]
-        index_size = 4 + 16 + 4 * len(blocks)
+        index_size = 4 + (16 if self.biff == 8 else 12) + 4 * len(blocks)
         settings = b"".join([
             record(0x000D, struct.pack("<H", 1)),       # CALCMODE: automatic
             record(0x000C, struct.pack("<H", 100)),     # CALCCOUNT
@@ -308,7 +348,8 @@ class Workbook:
             record(0x0084, struct.pack("<H", 0)),       # VCENTER
             record(0x00A1, struct.pack("<HHHHHHHHddH", 9, 100, 1, 1, 1, 0x44, 600, 600, 0.5, 0.5, 1)),  # SETUP
             record(0x0055, struct.pack("<H", 8)),       # DEFCOLWIDTH
-            record(0x0200, struct.pack("<IIHHH", first_row, last_row, first_col, max(last_col, 0), 0)),
+            record(0x0200, struct.pack("<IIHHH" if self.biff == 8 else "<HHHHH", first_row, last_row, first_col,
+                                       max(last_col, 0), 0)),
         ])
         pos = start + len(head) + index_size + len(settings)
         body = b""
@@ -333,18 +374,60 @@ class Workbook:
                 db += struct.pack("<H", value & 0xFFFF)
             body += record(0x00D7, db)
             dbcells.append(dbcell_pos)
-        index = record(0x020B, struct.pack("<IIII", 0, first_row, last_row, 0) +
+        index = record(0x020B, struct.pack("<IIII" if self.biff == 8 else "<IHHI", 0, first_row, last_row, 0) +
                        b"".join(struct.pack("<I", d) for d in dbcells))
         assert len(index) == index_size
         grbit = 0x06B6 if active else (0x04B6 if selected else 0x00B6)
-        tail = record(0x023E, struct.pack("<HHHHHHHI", grbit, 0, 0, 64, 0, 0, 0, 0))
+        if self.biff == 8:
+            tail = record(0x023E, struct.pack("<HHHHHHHI", grbit, 0, 0, 64, 0, 0, 0, 0))
+        else:
+            tail = record(0x023E, struct.pack("<HHHI", grbit, 0, 0, 0))
         tail += record(0x001D, struct.pack("<BHHHHHHBB", 3, 0, 0, 0, 1, 0, 0, 0, 0))  # SELECTION
         tail += record(0x000A)
         return head + index + settings + body + tail
 
+    def _bof(self, kind):
+        if self.biff == 8:
+            return struct.pack("<HHHHII", 0x0600, kind, 0x0DBB, 0x07CC, 0x000080C1, 0x00000206)
+        return struct.pack("<HHHH", 0x0500, kind, 0x0DBB, 0x07CC)
+
+    def _globals5(self, sheet_offsets):
+        """The workbook globals of an Excel 5-95 workbook."""
+        access = "Vellumo test".encode("latin-1")
+        out = record(0x0809, self._bof(0x0005))
+        if self.encrypted:
+            out += record(0x002F, struct.pack("<HH", 0x1234, 0xABCD))  # FILEPASS (XOR)
+        out += b"".join([
+            record(0x005C, struct.pack("<B", len(access)) + access + b" " * (31 - len(access))),  # WRITEACCESS
+            record(0x0042, struct.pack("<H", self.codepage)),  # CODEPAGE
+            record(0x003D, struct.pack("<HHHHHHHHH", 0x0168, 0x001E, 0x3A98, 0x1F40, 0x0038,
+                                       self.active, 0, 1, 0x0258)),  # WINDOW1
+            record(0x0022, struct.pack("<H", 0)),  # DATEMODE: 1900
+        ])
+        font = struct.pack("<HHHHHBBBB", 200, 0, 0x7FFF, 400, 0, 0, 2, 0xEE, 0) + self._text("Arial", 1)
+        out += record(0x0031, font) * 5
+        for index, text in sorted(((i, f) for f, i in self.custom_formats.items())):
+            out += record(0x041E, struct.pack("<H", index) + self._text(text, 1))
+        style_xf = struct.pack("<HHHBBII", 0, 0, 0xFFF5, 0x20, 0, 0x000020C0, 0)
+        for i in range(15):
+            out += record(0x00E0, style_xf)
+        out += record(0x00E0, struct.pack("<HHHBBII", 0, 0, 0x0001, 0x20, 0, 0x000020C0, 0))  # 15
+        for fmt in (43, 41, 44, 42, 9):
+            out += record(0x00E0, struct.pack("<HHHBBII", 1, fmt, 0xFFF5, 0x20, 0xF8, 0x000020C0, 0))
+        for fmt, xf in sorted(self.xf_of_format.items(), key=lambda item: item[1]):
+            out += record(0x00E0, struct.pack("<HHHBBII", 0, fmt, 0x0001, 0x20, 0x04, 0x000020C0, 0))
+        out += record(0x0293, struct.pack("<HBB", 0x8000, 0, 0xFF))  # STYLE: Normal
+        out += self.extra_globals
+        for sheet, offset in zip(self.sheets, sheet_offsets):
+            out += record(0x0085, struct.pack("<IBB", offset, 1 if sheet.hidden else 0, 0) + self._text(sheet.name, 1))
+        out += record(0x008C, struct.pack("<HH", 1, 48))  # COUNTRY
+        return out
+
     # -- globals
     def _globals(self, sheet_offsets, sst):
-        bof = record(0x0809, struct.pack("<HHHHII", 0x0600, 0x0005, 0x0DBB, 0x07CC, 0x000080C1, 0x00000206))
+        if self.biff == 5:
+            return self._globals5(sheet_offsets), b""
+        bof = record(0x0809, self._bof(0x0005))
         access = "Vellumo test".encode("latin-1")
         access = struct.pack("<HB", len(access), 0) + access
         out = bof + b"".join([
@@ -387,6 +470,7 @@ class Workbook:
             out += record(0x00E0, struct.pack("<HH", 0, fmt) + bytes.fromhex("010020000004" + "00" * 8 + "C020"))
         for xf, builtin in ((0x8010, 3), (0x8011, 6), (0x8012, 4), (0x8013, 7), (0x8000, 0), (0x8014, 5)):
             out += record(0x0293, struct.pack("<HBB", xf, builtin, 0xFF))
+        out += self.extra_globals
         out += record(0x0160, struct.pack("<H", 0))  # USESELFS
         for sheet, offset in zip(self.sheets, sheet_offsets):
             out += record(0x0085, struct.pack("<IBB", offset, 1 if sheet.hidden else 0, 0) + short_unicode(sheet.name))
@@ -401,7 +485,7 @@ class Workbook:
         counted = self.string_refs
         # Sizes do not depend on offsets, so a first pass gives every offset.
         globals_wo_sst, _ = self._globals([0] * len(self.sheets), b"")
-        sst_len = len(sst_records((counted, self.strings), 0))
+        sst_len = len(self._sst_records(counted, 0))
         eof = record(0x000A)
         offset = len(globals_wo_sst) + sst_len + len(eof)
         offsets = []
@@ -413,13 +497,20 @@ class Workbook:
             bodies.append(body)
             offset += len(body)
         globals_part, _ = self._globals(offsets, b"")
-        sst = sst_records((counted, self.strings), len(globals_part))
+        sst = self._sst_records(counted, len(globals_part))
         data = globals_part + sst + eof + b"".join(bodies)
         return data + b"\x00" * max(0, 4096 - len(data)) if pad else data
 
-    def save(self, path, pad=True):
+    def _sst_records(self, counted, base):
+        if self.biff == 5:
+            return b""
+        return sst_records((counted, self.strings), base, self.flags_only_continue)
+
+    def save(self, path, pad=True, stream_name=None):
+        """stream_name: "Workbook" for BIFF8 and "Book" for BIFF5 unless given."""
+        name = stream_name or ("Workbook" if self.biff == 8 else "Book")
         with open(path, "wb") as f:
-            f.write(compound_file(self.stream(pad)))
+            f.write(compound_file(self.stream(pad), name))
 
 
 # ---------------------------------------------------------------- OLE2 container
@@ -462,7 +553,7 @@ def _dir_entry(name, kind, left, right, child, start, size):
     return entry
 
 
-def compound_file(workbook):
+def compound_file(workbook, stream_name="Workbook"):
     summary = property_set(SUMMARY, [(1, 1252), (4, "Vellumo"), (18, "Microsoft Excel")])
     doc_summary = property_set(DOC_SUMMARY, [(1, 1252)])
     # The two small streams live in the mini stream, 64-byte sectors.
@@ -495,7 +586,7 @@ def compound_file(workbook):
     unused_entry = _dir_entry("", 0, FREE, FREE, FREE, 0, 0)
     directory = b"".join([
         _dir_entry("Root Entry", 5, FREE, FREE, 2, mini_stream_start, len(mini_data)),
-        _dir_entry("Workbook", 2, FREE, FREE, FREE, wb_start, len(workbook)),
+        _dir_entry(stream_name, 2, FREE, FREE, FREE, wb_start, len(workbook)),
         _dir_entry("\x05SummaryInformation", 2, 1, 3, FREE, mini_starts[0], len(summary)),
         _dir_entry("\x05DocumentSummaryInformation", 2, FREE, FREE, FREE, mini_starts[1], len(doc_summary)),
     ])
@@ -520,3 +611,73 @@ def compound_file(workbook):
     header += struct.pack("<%dI" % 109, *difat)
     assert len(header) == 512, len(header)
     return header + b"".join(sectors)
+
+
+# ---------------------------------------------------------------- Excel 2.1-4.0 worksheets
+
+
+def old_worksheet(biff, cells, codepage=1250):
+    """An Excel 2.1 (biff 2), 3.0 (3) or 4.0 (4) worksheet file: its records straight in the file,
+    every number format (built-in ones too) in a FORMAT record, numbered in their order."""
+    cp = "cp%d" % codepage
+
+    def text(value, count_format):
+        data = value.encode(cp)
+        return struct.pack(count_format, len(data)) + data
+
+    formats = ["General"]
+    for value in cells.values():
+        if isinstance(value, Styled) and value.fmt not in formats:
+            formats.append(value.fmt)
+    bof_id = {2: 0x0009, 3: 0x0209, 4: 0x0409}[biff]
+    out = record(bof_id, struct.pack("<HH", 0, 0x0010) + (b"" if biff == 2 else struct.pack("<H", 0)))
+    out += record(0x0042, struct.pack("<H", codepage))
+    for fmt in formats:
+        body = text(fmt, "<B")
+        out += record(0x041E, b"\x00\x00" + body) if biff == 4 else record(0x001E, body)
+    if biff == 2:
+        out += record(0x0031, struct.pack("<HH", 200, 0) + text("Arial", "<B"))
+        for i in range(len(formats)):
+            out += record(0x0043, struct.pack("<BBBB", 0, 0, i, 0))
+    else:
+        out += record(0x0231, struct.pack("<HHH", 200, 0, 0x7FFF) + text("Arial", "<B"))
+        for i in range(len(formats)):
+            out += record(0x0243 if biff == 3 else 0x0443, struct.pack("<BB", 0, i) + b"\x01\x00" + b"\x00" * 8)
+    rows = [r for r, _ in cells]
+    cols = [c for _, c in cells]
+    out += record(0x0000 if biff == 2 else 0x0200,
+                  struct.pack("<HHHH", min(rows), max(rows) + 1, min(cols), max(cols) + 1) +
+                  (b"" if biff == 2 else b"\x00\x00"))
+    for (row, col), value in sorted(cells.items()):
+        number = value.value if isinstance(value, Styled) else value
+        if isinstance(number, (datetime.date, datetime.time)):
+            number = excel_serial(number)
+        fmt = formats.index(value.fmt) if isinstance(value, Styled) else 0
+        if biff == 2:
+            head = struct.pack("<HHBBB", row, col, fmt, fmt, 0)
+        else:
+            head = struct.pack("<HHH", row, col, fmt)
+        if isinstance(value, Formula):
+            result = value.result
+            after = b""
+            if isinstance(result, str):
+                cached = struct.pack("<BBBBBBH", 0, 0, 0, 0, 0, 0, 0xFFFF)
+                after = record(0x0007, text(result, "<B")) if biff == 2 else record(0x0207, text(result, "<H"))
+            elif isinstance(result, bool):
+                cached = struct.pack("<BBBBBBH", 1, 0, int(result), 0, 0, 0, 0xFFFF)
+            else:
+                cached = struct.pack("<d", float(result))
+            if biff == 2:
+                out += record(0x0006, head + cached + struct.pack("<BB", 0, len(value.tokens)) + value.tokens) + after
+            else:
+                out += record(0x0206 if biff == 3 else 0x0406,
+                              head + cached + struct.pack("<HH", 0, len(value.tokens)) + value.tokens) + after
+        elif isinstance(number, str):
+            out += record(0x0004, head + text(number, "<B")) if biff == 2 else record(0x0204, head + text(number, "<H"))
+        elif isinstance(number, bool):
+            out += record(0x0005 if biff == 2 else 0x0205, head + struct.pack("<BB", int(number), 0))
+        elif biff == 2 and isinstance(number, int) and 0 <= number < 65536:
+            out += record(0x0002, head + struct.pack("<H", number))
+        else:
+            out += record(0x0003 if biff == 2 else 0x0203, head + struct.pack("<d", float(number)))
+    return out + record(0x000A)
