@@ -189,22 +189,22 @@ TTrueTypeTables::TTrueTypeTables(TFontFaceCache *faces) : m_faces(faces) {
 
 TTrueTypeTables::~TTrueTypeTables() = default;
 
-std::shared_ptr<const TTrueTypeFace> TTrueTypeTables::face(const QByteArray &faceName, TFontStyles styles) {
+std::shared_ptr<const TTrueTypeFace> TTrueTypeTables::face(const QString &faceName, TFontStyles styles) {
     return m_faces->Face(faceName, styles);
 }
 
-void TTrueTypeTables::CharacterDescription(TCDescriptArray &description, const QByteArray &faceName,
+void TTrueTypeTables::CharacterDescription(TCDescriptArray &description, const QString &faceName,
                                            TFontStyles styles) {
     description = face(faceName, styles)->Description();
 }
 
-void TTrueTypeTables::GetFontLongEnsemble(const QByteArray &faceName, TFontStyles styles, QByteArray &out,
+void TTrueTypeTables::GetFontLongEnsemble(const QString &faceName, TFontStyles styles, QByteArray &out,
                                           const uint16_t *codes, int count) {
     auto f = face(faceName, styles);
     out.append(LongEnsemble(*f, std::vector<uint16_t>(codes, codes + std::max(count, 0))));
 }
 
-void TTrueTypeTables::GetFontEnsemble(const QByteArray &faceName, TFontStyles styles, QByteArray &out,
+void TTrueTypeTables::GetFontEnsemble(const QString &faceName, TFontStyles styles, QByteArray &out,
                                       const uint16_t *codes, int count) {
     if (count <= 0)
         return;

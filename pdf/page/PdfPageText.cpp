@@ -70,7 +70,7 @@ void TPdfPageText::SetFont(const TPdfFontRequest &request) {
                    .Family;
         charset = 1;
     }
-    const QByteArray face = platform::ToSystemCodePage(name);
+    const QString &face = name;
     const uint8_t cs = static_cast<uint8_t>(charset);
     if (m_current.FaceName != face || m_current.Styles != request.Styles || m_current.Charset != cs ||
         m_current.Vertical != request.Vertical) {
@@ -160,16 +160,15 @@ QByteArray TPdfPageText::unusedResourceName() {
     return name;
 }
 
-QByteArray TPdfPageText::fallbackFace(char32_t ch) const {
+QString TPdfPageText::fallbackFace(char32_t ch) const {
     if (ch < 0x20 || !m_current.PlatformFace)
         return {};
-    const QString family = platform::FontService::Get().FallbackFamily(
+    return platform::FontService::Get().FallbackFamily(
         m_current.PlatformFace->FamilyName(), m_current.Styles.Has(fsBold), m_current.Styles.Has(fsItalic), ch);
-    return platform::ToSystemCodePage(family);
 }
 
 int TPdfPageText::fallbackFont(char32_t ch) {
-    const QByteArray face = fallbackFace(ch);
+    const QString face = fallbackFace(ch);
     if (face.isEmpty())
         return -1;
     TPdfFontObj font;
@@ -205,7 +204,7 @@ int32_t TPdfPageText::fallbackCharWidth(char32_t ch) {
     if (m_current.GlyphOf(ch) != 0)
         return -1;
     // Measured in the face that will draw it, without making the page a font of it.
-    const QByteArray face = fallbackFace(ch);
+    const QString face = fallbackFace(ch);
     if (!face.isEmpty()) {
         auto fallback = Faces().Face(face, m_current.Styles);
         if (const uint16_t glyph = fallback->GlyphOfChar(ch))

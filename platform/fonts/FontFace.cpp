@@ -59,6 +59,8 @@ FontFace::FontFace(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {
     FT_Face f = m_impl->face;
     m_family = QString::fromUtf8(f->family_name ? f->family_name : "");
     m_style = QString::fromUtf8(f->style_name ? f->style_name : "");
+    if (const char *ps = FT_Get_Postscript_Name(f))
+        m_postScriptName = ps;
     m_bold = (f->style_flags & FT_STYLE_FLAG_BOLD) != 0;
     m_italic = (f->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
     m_fixedPitch = FT_IS_FIXED_WIDTH(f);

@@ -35,6 +35,8 @@ public:
     int FaceIndex() const { return m_index; }
     const QString &FamilyName() const { return m_family; }
     const QString &StyleName() const { return m_style; }
+    // The face's PostScript name as its name table gives it (empty when it gives none).
+    const QByteArray &PostScriptName() const { return m_postScriptName; }
     bool IsBold() const { return m_bold; }
     bool IsItalic() const { return m_italic; }
     int UnitsPerEm() const { return m_unitsPerEm; }
@@ -73,6 +75,7 @@ private:
     int m_index = 0;
     QString m_family;
     QString m_style;
+    QByteArray m_postScriptName;
     bool m_bold = false;
     bool m_italic = false;
     bool m_fixedPitch = false;

@@ -5,6 +5,7 @@
 #include "tests/platform/fonts/TestFonts.h"
 
 #include "pdf/document/PdfDoc.h"
+#include "pdf/fonts/PdfFontStore.h"
 #include "pdf/page/PdfPageText.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
@@ -104,7 +105,7 @@ TEST_F(FontFaces, FixedPitchWidthsAgreeWhateverUPlus0000MapsTo) {
         TPdfPage *page = start(doc, QString(family).remove(' ') + ".pdf", 400, 100);
         // The bytes in the font's own code page, whose letters the face has.
         page->SetFont(family, {}, 10, 238, false);
-        ASSERT_EQ(page->Text().CurrentFont().FaceName, QByteArray(family));
+        ASSERT_EQ(page->Text().CurrentFont().FaceName, QString(family));
         const long double expected = text.size() * 6.0L; // 600 units at 10 points
         EXPECT_NEAR(static_cast<double>(page->TextWidth(bytes)), static_cast<double>(expected), 1e-3);
         const auto *u = reinterpret_cast<const char16_t *>(text.utf16());
@@ -279,15 +280,15 @@ TEST_F(FontFaces, FamiliesWithoutTrueTypeOutlinesAreNamedAfterTheirStandIn) {
         page->SetFont(c.family, c.styles, 20, 0, false);
         const QString standIn =
             platform::FontService::Get().Locate(c.family, c.styles.Has(fsBold), c.styles.Has(fsItalic)).Family;
-        EXPECT_EQ(page->Text().CurrentFont().FaceName, platform::ToSystemCodePage(standIn));
+        EXPECT_EQ(page->Text().CurrentFont().FaceName, standIn);
         const bool bold = c.styles.Has(fsBold), italic = c.styles.Has(fsItalic);
-        const QString suffix = bold && italic ? "-ItalicBold" : italic ? "-Italic" : bold ? "-Bold" : "";
         page->UnicodeTextOutStr(10, 10, 0, kPolish);
         doc.EndDoc();
         ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
         EXPECT_EQ(pageLines(doc.FileName), QStringList(kPolish));
         const QString fonts = QString::fromUtf8(testsupport::RunTool("pdffonts", {doc.FileName}).out);
-        EXPECT_TRUE(fonts.contains("+" + standIn + suffix + " ")) << fonts.toStdString();
+        const QByteArray embedded = EmbeddedFaceName(*platform::FontService::Get().Resolve(standIn, bold, italic));
+        EXPECT_TRUE(fonts.contains("+" + QString::fromLatin1(embedded) + " ")) << fonts.toStdString();
         EXPECT_FALSE(fonts.contains("Arial Unicode MS"));
     }
 }
