@@ -44,6 +44,15 @@ public:
     // The PANOSE classification of OS/2 (all zero when the face has none): [1] serif style,
     // [3] proportion.
     std::array<uint8_t, 10> Panose() const;
+    // The class of OS/2's sFamilyClass (its high byte; 0 when the face has none): 1-5 and 7 serif
+    // styles, 8 sans serif, 9 ornamentals, 10 scripts, 12 symbolic.
+    int FamilyClass() const;
+    // The Latin letters "iIlmMW" and the full stop all have one and the same advance, as in a
+    // monospaced face whose post table does not say so (faces with double-width ideographs).
+    bool LatinLettersShareOneAdvance() const;
+    // The capital I's ink at its foot and head is much wider than at its middle (nullopt when the face
+    // has no capital I with ink).
+    std::optional<bool> CapitalIHasSerifs() const;
     // True when the face carries TrueType outlines (a glyf table), the only kind the PDF writer embeds.
     bool HasGlyfOutlines() const { return HasTable(TableTag("glyf")); }
 
