@@ -160,11 +160,23 @@ QByteArray TPdfPageText::unusedResourceName() {
     return name;
 }
 
+TFontStyles TPdfPageText::drawnStyles() const {
+    TFontStyles styles = m_current.Styles;
+    if (!m_current.PlatformFace)
+        return styles;
+    // A family without a bold or italic face draws its regular one: the letters of other faces match it.
+    for (const auto &[style, drawn] : {std::pair{fsBold, m_current.PlatformFace->IsBold()},
+                                       std::pair{fsItalic, m_current.PlatformFace->IsItalic()}})
+        drawn ? styles.Include(style) : styles.Exclude(style);
+    return styles;
+}
+
 QString TPdfPageText::fallbackFace(char32_t ch) const {
     if (ch < 0x20 || !m_current.PlatformFace)
         return {};
-    return platform::FontService::Get().FallbackFamily(
-        m_current.PlatformFace->FamilyName(), m_current.Styles.Has(fsBold), m_current.Styles.Has(fsItalic), ch);
+    const TFontStyles styles = drawnStyles();
+    return platform::FontService::Get().FallbackFamily(m_current.PlatformFace->FamilyName(), styles.Has(fsBold),
+                                                       styles.Has(fsItalic), ch);
 }
 
 int TPdfPageText::fallbackFont(char32_t ch) {
@@ -173,7 +185,7 @@ int TPdfPageText::fallbackFont(char32_t ch) {
         return -1;
     TPdfFontObj font;
     font.FaceName = face;
-    font.Styles = m_current.Styles;
+    font.Styles = drawnStyles();
     font.Charset = m_current.Charset;
     font.Vertical = m_current.Vertical;
     font.Unicode = true;
@@ -206,7 +218,7 @@ int32_t TPdfPageText::fallbackCharWidth(char32_t ch) {
     // Measured in the face that will draw it, without making the page a font of it.
     const QString face = fallbackFace(ch);
     if (!face.isEmpty()) {
-        auto fallback = Faces().Face(face, m_current.Styles);
+        auto fallback = Faces().Face(face, drawnStyles());
         if (const uint16_t glyph = fallback->GlyphOfChar(ch))
             return fallback->WidthOfGlyph(glyph);
     }

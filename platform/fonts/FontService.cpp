@@ -424,7 +424,7 @@ QString FontService::FallbackFamily(const QString &family, bool bold, bool itali
         return it->second;
     QString answer;
     for (const SortedFace &f : sortedFaces(family, bold, italic)) {
-        if (!f.trueType || f.family.isEmpty() || f.family.compare(family, Qt::CaseInsensitive) == 0 ||
+        if (!f.trueType || f.family.isEmpty() ||
             !FcCharSetHasChar(static_cast<FcCharSet *>(f.charset.get()), ch))
             continue;
         // The face the family resolves to for this style must have the character too.

@@ -59,8 +59,8 @@ public:
     FontKind KindOf(const QString &family, bool bold, bool italic);
 
     // The TrueType family that draws `ch` for text set in `family` when the family's own face lacks
-    // it: the first family in fontconfig's fallback order whose face (as Resolve opens it) has the
-    // character. Empty when none has it.
+    // it: the first family in fontconfig's fallback order, the text's own family included (its other
+    // faces), whose face for the style (as Resolve opens it) has the character. Empty when none has it.
     QString FallbackFamily(const QString &family, bool bold, bool italic, char32_t ch);
 
     // Makes the fonts of a folder available beside the installed ones (fonts that come with the
