@@ -190,9 +190,12 @@ int TPdfPageText::fallbackFont(char32_t ch) {
     font.Vertical = m_current.Vertical;
     font.Unicode = true;
     font.ParseFontName();
+    // One font object per face: a Unicode font of the page that embeds the same face serves too.
+    const auto platformFace = Faces().PlatformFace(font.FaceName, font.Styles);
     for (size_t i = 0; i < m_fonts.size(); ++i) {
         TPdfFontObj &entry = m_fonts[i];
-        if (!sameFont(entry, font))
+        const bool sameFace = entry.Unicode && entry.Vertical == font.Vertical && entry.PlatformFace == platformFace;
+        if (!sameFont(entry, font) && !sameFace)
             continue;
         if (!entry.Face)
             entry.Describe(Faces());

@@ -7,41 +7,10 @@
 #include "ExportTestSupport.h"
 #include "tests/platform/fonts/TestFonts.h"
 
-#include <QRegularExpression>
+using exporttest::Bboxes;
+using exporttest::Word;
 
 namespace {
-
-struct Word {
-    double xMin, yMin, xMax, yMax;
-    QString text;
-};
-struct BboxPage {
-    double width, height;
-    std::vector<Word> words;
-};
-
-// The pages and words of `pdftotext -bbox`.
-std::vector<BboxPage> Bboxes(const QString &pdf) {
-    const QString html =
-        QString::fromUtf8(testsupport::RunTool("pdftotext", {"-bbox", "-enc", "UTF-8", pdf, "-"}).out);
-    const QRegularExpression pageRe(R"re(<page width="([\d.]+)" height="([\d.]+)">)re");
-    const QRegularExpression wordRe(
-        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
-    std::vector<BboxPage> pages;
-    for (const QString &chunk : html.split("</page>")) {
-        const auto p = pageRe.match(chunk);
-        if (!p.hasMatch())
-            continue;
-        BboxPage page{p.captured(1).toDouble(), p.captured(2).toDouble(), {}};
-        for (auto it = wordRe.globalMatch(chunk, p.capturedEnd()); it.hasNext();) {
-            const auto w = it.next();
-            page.words.push_back({w.captured(1).toDouble(), w.captured(2).toDouble(), w.captured(3).toDouble(),
-                                  w.captured(4).toDouble(), w.captured(5)});
-        }
-        pages.push_back(page);
-    }
-    return pages;
-}
 
 class FontExport : public outputtest::OutputFixture {
 protected:
