@@ -178,10 +178,18 @@ bool FontFace::LatinLettersShareOneAdvance() const {
     return true;
 }
 
-std::optional<bool> FontFace::CapitalIHasSerifs() const {
+std::optional<bool> FontFace::HasSerifs() const {
     std::lock_guard lock(m_mutex);
+    const auto capitalI = serifsAt(U'I', true);
+    const auto smallL = serifsAt(U'l', false);
+    if (!capitalI || !smallL)
+        return std::nullopt;
+    return *capitalI && *smallL;
+}
+
+std::optional<bool> FontFace::serifsAt(char32_t ch, bool head) const {
     FT_Face f = m_impl->face;
-    const FT_UInt glyph = FT_Get_Char_Index(f, U'I');
+    const FT_UInt glyph = FT_Get_Char_Index(f, ch);
     if (glyph == 0 || FT_Set_Pixel_Sizes(f, 0, 200) != 0 ||
         FT_Load_Glyph(f, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_RENDER) != 0)
         return std::nullopt;
@@ -201,7 +209,8 @@ std::optional<bool> FontFace::CapitalIHasSerifs() const {
     const int middle = ink(rows / 2);
     if (middle == 0)
         return std::nullopt;
-    return std::min(ink(edge), ink(rows - 1 - edge)) * 2 >= middle * 3;
+    const int foot = ink(rows - 1 - edge);
+    return (head ? std::min(ink(edge), foot) : foot) * 2 >= middle * 3;
 }
 
 int FontFace::PitchAdvance() const {

@@ -50,9 +50,10 @@ public:
     // The Latin letters "iIlmMW" and the full stop all have one and the same advance, as in a
     // monospaced face whose post table does not say so (faces with double-width ideographs).
     bool LatinLettersShareOneAdvance() const;
-    // The capital I's ink at its foot and head is much wider than at its middle (nullopt when the face
-    // has no capital I with ink).
-    std::optional<bool> CapitalIHasSerifs() const;
+    // The letters show serifs: the ink of the capital I at its foot and head and of the small l at its
+    // foot is much wider than at their middle (some sans faces give the I serifs, never the l).
+    // nullopt when the face lacks one of these letters.
+    std::optional<bool> HasSerifs() const;
     // True when the face carries TrueType outlines (a glyf table), the only kind the PDF writer embeds.
     bool HasGlyfOutlines() const { return HasTable(TableTag("glyf")); }
 
@@ -78,6 +79,8 @@ private:
     struct Impl;
     explicit FontFace(std::unique_ptr<Impl> impl);
     AbcWidth abcOfGlyph(uint32_t glyph, int emHeight) const;
+    // Whether the letter's ink at its foot (and head) is much wider than at its middle.
+    std::optional<bool> serifsAt(char32_t ch, bool head) const;
 
     std::unique_ptr<Impl> m_impl;
     QString m_path;

@@ -159,7 +159,7 @@ std::optional<FontKind> kindFromConfig(const QString &family) {
 }
 
 // The kind of an installed face of a family: fontconfig's spacing, what the face's tables say, the
-// generic families of the configuration, and at last the shape of the face's capital I.
+// generic families of the configuration, and at last the serifs of its letters.
 FontKind kindOfInstalled(const FontFace *face, const QString &family, int spacing) {
     if (spacing == FC_MONO || spacing == FC_DUAL || spacing == FC_CHARCELL)
         return FontKind::Mono;
@@ -168,7 +168,7 @@ FontKind kindOfInstalled(const FontFace *face, const QString &family, int spacin
             return *kind;
     if (auto kind = kindFromConfig(family))
         return *kind;
-    return face && face->CapitalIHasSerifs().value_or(false) ? FontKind::Serif : FontKind::Sans;
+    return face && face->HasSerifs().value_or(false) ? FontKind::Serif : FontKind::Sans;
 }
 
 } // namespace
@@ -279,14 +279,16 @@ bool FontService::HasTrueTypeFamily(const QString &family) {
 
 FontKind FontService::KindOf(const QString &family, bool bold, bool italic) {
     std::lock_guard lock(m_mutex);
-    return kindOf(family, bold, italic);
+    (void)bold, (void)italic;
+    return kindOf(family);
 }
 
-FontKind FontService::kindOf(const QString &requested, bool bold, bool italic) {
+FontKind FontService::kindOf(const QString &requested) {
     const QString family = withKnownFoundry(requested);
     if (auto generic = genericKind(family))
         return *generic;
-    // The installed face of the family closest to the style, whatever its outlines.
+    // The installed face of the family closest to upright regular, whatever its outlines: a family
+    // keeps one kind over its styles, and its italics often lack the serifs its upright faces show.
     FcPattern *pattern = FcPatternCreate();
     addFamily(pattern, family);
     FcObjectSet *objects =
@@ -300,7 +302,7 @@ FontKind FontService::kindOf(const QString &requested, bool bold, bool italic) {
             Candidate c;
             c.path = fcString(p, FC_FILE);
             c.index = fcInt(p, FC_INDEX, 0);
-            c.score = styleScore(p, family, bold, italic);
+            c.score = styleScore(p, family, false, false);
             if (!c.path.isEmpty() && (!best || c.score < best->score)) {
                 best = c;
                 spacing = fcInt(p, FC_SPACING, FC_PROPORTIONAL);
@@ -327,7 +329,7 @@ bool FontService::findStandIn(const QString &requested, bool bold, bool italic, 
         if (!anyFaceListed(family))
             return false;
     }
-    const FontKind kind = kindOf(family, bold, italic);
+    const FontKind kind = kindOf(family);
     FcPattern *pattern = FcPatternCreate();
     if (!genericKind(family))
         addFamily(pattern, family);

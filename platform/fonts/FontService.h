@@ -55,7 +55,8 @@ public:
 
     // Serif, sans or mono: a generic family by its name; an installed face by fontconfig's spacing,
     // its fixed pitch, Latin advances, PANOSE and OS/2 family class, else by the generic families
-    // fontconfig's configuration puts the family in, else by the serifs of its capital I.
+    // fontconfig's configuration puts the family in, else by the serifs of its letters. Taken from the
+    // family's upright regular face: the style does not change the kind.
     FontKind KindOf(const QString &family, bool bold, bool italic);
 
     // The TrueType family that draws `ch` for text set in `family` when the family's own face lacks
@@ -83,7 +84,7 @@ private:
     bool searchInstalled(const QString &family, bool bold, bool italic, FontLocation &out);
     // The closest glyf face of the family's kind for a family installed without one, or a generic one.
     bool findStandIn(const QString &family, bool bold, bool italic, FontLocation &out);
-    FontKind kindOf(const QString &family, bool bold, bool italic);
+    FontKind kindOf(const QString &family);
     std::shared_ptr<FontFace> openShared(const QString &path, int index);
 
     struct SortedFace {

@@ -10,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Ui.h"
+#include "platform/fonts/FontFace.h"
 #include "platform/fonts/FontService.h"
 
 #include <QRegularExpression>
@@ -306,4 +307,121 @@ TEST_F(FontFaces, ShortLocaProgramsLoadInStrictParsers) {
         ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
         EXPECT_EQ(check("programs", doc.FileName).section(' ', 0, 1), "OK 2");
     }
+}
+
+namespace {
+
+using platform::FontKind;
+
+// The kind a face's outlines show: one advance for the Latin letters, else serifs.
+FontKind kindOfOutlines(const platform::FontFace &face) {
+    if (face.IsFixedPitch() || face.LatinLettersShareOneAdvance())
+        return FontKind::Mono;
+    return face.HasSerifs().value_or(false) ? FontKind::Serif : FontKind::Sans;
+}
+
+const char *kindName(FontKind k) {
+    return k == FontKind::Serif ? "serif" : k == FontKind::Mono ? "mono" : "sans";
+}
+
+} // namespace
+
+TEST_F(FontFaces, EveryFamilyNameGivesAFaceOfItsKindNamedAfterTheFaceEmbedded) {
+    struct Case {
+        const char *family;
+        TFontStyles styles;
+        FontKind kind;          // of the face that draws
+        bool standIn;           // drawn in another family's face
+        const char *embedded;   // the PostScript name expected, when the case fixes it
+        const char *text;
+    };
+    const char *polish = "Zażółć gęślą jaźń";
+    const Case cases[] = {
+        // Names outside windows-1250, kept through the font service and the writer.
+        {"Шрифт Тест", {}, FontKind::Sans, false, "ShriftTest-Regular", "Шрифт Тест: Москва, Łódź"},
+        {"测试宋体", {}, FontKind::Sans, false, "VellumoCeShiSongTi", "Beijing 北京 上海"},
+        // The foundry Qt's font dialog appends, with TrueType outlines and without; an unknown foundry.
+        {"Vellumo Mono Null [VLMO]", {}, FontKind::Mono, false, nullptr, polish},
+        {"Vellumo Cff Mono [VLMO]", {}, FontKind::Mono, true, nullptr, polish},
+        {"Vellumo Cff Classed Serif [nobody]", {}, FontKind::Serif, true, nullptr, polish},
+        // Without TrueType outlines, the kind from each thing the face says.
+        {"Vellumo Cff Serif", {}, FontKind::Serif, true, nullptr, polish},        // PANOSE
+        {"Vellumo Cff Classed Serif", {}, FontKind::Serif, true, nullptr, polish}, // OS/2 family class
+        {"Vellumo Cff Shaped Serif", {}, FontKind::Serif, true, nullptr, polish},  // serifs of its I and l
+        {"Vellumo Cff Shaped Sans", {}, FontKind::Sans, true, nullptr, polish},
+        {"Nimbus Roman No9 L", {}, FontKind::Serif, true, nullptr, polish},        // fontconfig's generic
+        {"Vellumo Cff Mono", {fsBold}, FontKind::Mono, true, nullptr, polish},     // post fixed pitch
+        {"Vellumo Cff Dual Mono", {}, FontKind::Mono, true, nullptr, polish},      // one Latin advance
+        {"Vellumo Type One Mono", {}, FontKind::Mono, true, nullptr, polish},
+        // The metric-compatible aliases.
+        {"Arial", {}, FontKind::Sans, true, nullptr, polish},
+        {"Helvetica", {fsBold}, FontKind::Sans, true, nullptr, polish},
+        {"Times New Roman", {}, FontKind::Serif, true, nullptr, polish},
+        {"Courier New", {fsItalic}, FontKind::Mono, true, nullptr, polish},
+        {"Tahoma", {}, FontKind::Sans, true, nullptr, polish},
+        {"Verdana", {fsBold}, FontKind::Sans, true, nullptr, polish},
+    };
+    platform::FontService &service = platform::FontService::Get();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.family);
+        const bool bold = c.styles.Has(fsBold), italic = c.styles.Has(fsItalic);
+        const platform::FontLocation loc = service.Locate(c.family, bold, italic);
+        EXPECT_EQ(loc.Family.compare(platform::SplitFoundry(c.family).Family, Qt::CaseInsensitive) != 0, c.standIn)
+            << loc.Family.toStdString();
+        auto face = service.Resolve(c.family, bold, italic);
+        EXPECT_STREQ(kindName(kindOfOutlines(*face)), kindName(c.kind)) << face->FilePath().toStdString();
+        const QString embedded = QString::fromLatin1(EmbeddedFaceName(*face));
+        if (c.embedded)
+            EXPECT_EQ(embedded, QString(c.embedded));
+
+        TPdfDocument doc;
+        TPdfPage *page = start(doc, "names.pdf", 600, 60);
+        page->SetFont(c.family, c.styles, 20, 0, false);
+        const QString text = QString::fromUtf8(c.text);
+        page->UnicodeTextOutStr(10, 10, 0, text);
+        doc.EndDoc();
+        ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
+        EXPECT_EQ(pageLines(doc.FileName), QStringList(text));
+        check("programs", doc.FileName);
+        // The face drawn is named as itself, never as the family asked for nor as question marks.
+        const auto fonts = charFonts(doc.FileName);
+        ASSERT_FALSE(fonts.empty());
+        // mutool gives at most 31 characters of a name, the subset tag included.
+        EXPECT_TRUE(!fonts.front().second.isEmpty() && embedded.startsWith(fonts.front().second))
+            << fonts.front().second.toStdString() << " " << embedded.toStdString();
+        const QString listed = QString::fromUtf8(testsupport::RunTool("pdffonts", {doc.FileName}).out);
+        EXPECT_TRUE(listed.contains("+" + embedded + " ")) << listed.toStdString();
+        EXPECT_FALSE(listed.contains('?')) << listed.toStdString();
+        if (c.standIn)
+            EXPECT_FALSE(listed.contains(platform::SplitFoundry(c.family).Family.remove(' '), Qt::CaseInsensitive))
+                << listed.toStdString();
+    }
+}
+
+TEST_F(FontFaces, LettersFromOtherFacesTakeTheWeightTheFaceDraws) {
+    // Vellumo Latin has no bold face: asked for bold it draws regular, and so do the letters it lacks.
+    TPdfDocument doc;
+    TPdfPage *page = start(doc, "weight.pdf", 600, 60);
+    page->SetFont("Vellumo Latin", {fsBold}, 20, 0, false);
+    page->UnicodeTextOutStr(10, 10, 0, kPolish);
+    doc.EndDoc();
+    ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
+    EXPECT_EQ(pageLines(doc.FileName), QStringList(kPolish));
+    int fromOthers = 0;
+    for (const auto &[ch, font] : charFonts(doc.FileName)) {
+        EXPECT_FALSE(font.contains("Bold", Qt::CaseInsensitive)) << ch.toStdString() << " " << font.toStdString();
+        fromOthers += font.startsWith("Vellumo") ? 0 : 1;
+    }
+    EXPECT_GT(fromOthers, 0);
+}
+
+TEST_F(FontFaces, ACompositeGlyphAmongItsOwnComponentsIsWrittenEmpty) {
+    TPdfDocument doc;
+    TPdfPage *page = start(doc, "selfcomposite.pdf", 600, 60);
+    page->SetFont("Vellumo Self Composite", {}, 20, 0, false);
+    page->UnicodeTextOutStr(10, 10, 0, "xAx");
+    doc.EndDoc();
+    ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
+    check("programs", doc.FileName);
+    EXPECT_EQ(pageLines(doc.FileName), QStringList("xAx"));
 }

@@ -17,7 +17,7 @@ Every glyph is a filled box, so that a rendering shows ink wherever a glyph is d
                             Type 1 faces
   VellumoCffClassedSerif.otf, VellumoCffShapedSerif.otf, VellumoCffShapedSans.otf, VellumoCffDualMono.otf
                             CFF outlines without PANOSE: serif by the OS/2 family class only, serif and
-                            sans by the shape of the capital I only, mono by one advance for all Latin
+                            sans by the serifs of I and l only, mono by one advance for all Latin
                             letters only (double-width ideographs, post not fixed pitch, no spacing for fontconfig)
   VellumoScripts.ttf, VellumoScriptsSerif.ttf
                             Latin, Polish, Cyrillic and Greek; Cyrillic and Greek letters wider than "?"
@@ -43,8 +43,8 @@ def glyph_name(ch):
 def draw_box(pen, advance, height=700):
     if advance <= 0:
         return
-    if getattr(pen, "serif_i", False):
-        # A capital I with slab serifs at its foot and head, its stem a fifth of their width.
+    if getattr(pen, "serif_letters", False):
+        # An I (or l) with slab serifs at its foot and head, its stem a fifth of their width.
         c, s = advance // 2, 60
         for x, y in [(100, 0), (advance - 100, 0), (advance - 100, s), (c + 40, s), (c + 40, height - s),
                      (advance - 100, height - s), (advance - 100, height), (100, height), (100, height - s),
@@ -74,9 +74,9 @@ def panose(serif, mono, zero=False):
 
 def build(path, family, chars, *, advances=None, notdef_advance=500, mono=False, serif=False,
           cff=False, bold=False, italic=False, extra_glyphs=(), cmap_extra=None, short_loca=None,
-          serif_i=False, no_panose=False, family_class=0, declared_mono=None, ps_name=None):
+          serif_letters=False, no_panose=False, family_class=0, declared_mono=None, ps_name=None):
     """chars: characters with a box glyph; advances: advance per character (default 500 or 600).
-    serif_i: the capital I has serifs; no_panose: PANOSE all zero; family_class: OS/2 sFamilyClass;
+    serif_letters: the I and the l have serifs; no_panose: PANOSE all zero; family_class: OS/2 sFamilyClass;
     declared_mono: what PANOSE and post say of the pitch (default: mono)."""
     declared_mono = mono if declared_mono is None else declared_mono
     default_advance = 600 if mono else 500
@@ -100,7 +100,7 @@ def build(path, family, chars, *, advances=None, notdef_advance=500, mono=False,
         charstrings = {}
         for g in order:
             pen = T2CharStringPen(metrics[g], None)
-            pen.serif_i = serif_i and g == "uni0049"
+            pen.serif_letters = serif_letters and g in ("uni0049", "uni006C")
             draw_box(pen, metrics[g] if g != "space" else 0)
             charstrings[g] = pen.getCharString()
         fb.setupCFF(family.replace(" ", "") + "-" + style.replace(" ", ""), {"FullName": family},
@@ -109,7 +109,7 @@ def build(path, family, chars, *, advances=None, notdef_advance=500, mono=False,
         glyphs = {}
         for g in order:
             pen = TTGlyphPen(None)
-            pen.serif_i = serif_i and g == "uni0049"
+            pen.serif_letters = serif_letters and g in ("uni0049", "uni006C")
             draw_box(pen, metrics[g] if g != "space" else 0)
             glyphs[g] = pen.glyph()
         fb.setupGlyf(glyphs)
@@ -237,7 +237,7 @@ def main():
     build(p("VellumoCffClassedSerif.otf"), "Vellumo Cff Classed Serif", latin, cff=True, no_panose=True,
           family_class=0x0101)
     build(p("VellumoCffShapedSerif.otf"), "Vellumo Cff Shaped Serif", latin, cff=True, no_panose=True,
-          serif_i=True)
+          serif_letters=True)
     build(p("VellumoCffShapedSans.otf"), "Vellumo Cff Shaped Sans", latin, cff=True, no_panose=True)
     ideographs = list(dict.fromkeys("北京上海東京大阪広州"))
     # An en dash of a third width keeps fontconfig from calling the face dual-spaced.
@@ -251,7 +251,7 @@ def main():
     wide = {c: 900 + (ord(c) % 3) * 50 for c in cyrillic + greek}
     build(p("VellumoScripts.ttf"), "Vellumo Scripts", latin + cyrillic + greek, advances=wide)
     build(p("VellumoScriptsSerif.ttf"), "Vellumo Scripts Serif", latin + cyrillic + greek, advances=wide,
-          serif=True, serif_i=True)
+          serif=True, serif_letters=True)
     build(p("VellumoRenamed.ttf"), "Шрифт Тест", latin + cyrillic, advances=wide, ps_name="ShriftTest-Regular")
     build(p("VellumoIdeographs.ttf"), "测试宋体", ASCII + ideographs, advances={c: 1000 for c in ideographs},
           ps_name="VellumoCeShiSongTi")
