@@ -425,3 +425,18 @@ TEST_F(FontFaces, ACompositeGlyphAmongItsOwnComponentsIsWrittenEmpty) {
     check("programs", doc.FileName);
     EXPECT_EQ(pageLines(doc.FileName), QStringList("xAx"));
 }
+
+TEST_F(FontFaces, LettersTheFaceLacksComeFromAnotherFaceOfItsFamilyFirst) {
+    // The light face of Vellumo Family lacks the Polish letters; its regular face has them.
+    TPdfDocument doc;
+    TPdfPage *page = start(doc, "family.pdf", 600, 60);
+    page->SetFont("Vellumo Family Light", {}, 20, 0, false);
+    page->UnicodeTextOutStr(10, 10, 0, kPolish);
+    doc.EndDoc();
+    ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
+    EXPECT_EQ(pageLines(doc.FileName), QStringList(kPolish));
+    for (const auto &[ch, font] : charFonts(doc.FileName)) {
+        const bool ascii = ch.size() == 1 && ch.at(0).unicode() < 0x80;
+        EXPECT_EQ(font, ascii ? "VellumoFamily-Light" : "VellumoFamily-Regular") << ch.toStdString();
+    }
+}

@@ -24,6 +24,8 @@ Every glyph is a filled box, so that a rendering shows ink wherever a glyph is d
   VellumoRenamed.ttf        the family "Шрифт Тест" (PostScript name ShriftTest-Regular)
   VellumoIdeographs.ttf     the family "测试宋体": the ideographs of the script tests
   VellumoSelfComposite.ttf  "x" is a composite glyph whose only component is itself
+  VellumoFamily-Regular.ttf, VellumoFamily-Light.ttf
+                            one family, the light face without the Polish letters
 """
 import os
 import sys
@@ -74,10 +76,12 @@ def panose(serif, mono, zero=False):
 
 def build(path, family, chars, *, advances=None, notdef_advance=500, mono=False, serif=False,
           cff=False, bold=False, italic=False, extra_glyphs=(), cmap_extra=None, short_loca=None,
-          serif_letters=False, no_panose=False, family_class=0, declared_mono=None, ps_name=None):
+          serif_letters=False, no_panose=False, family_class=0, declared_mono=None, ps_name=None, weight=None,
+          typographic=None):
     """chars: characters with a box glyph; advances: advance per character (default 500 or 600).
     serif_letters: the I and the l have serifs; no_panose: PANOSE all zero; family_class: OS/2 sFamilyClass;
-    declared_mono: what PANOSE and post say of the pitch (default: mono)."""
+    declared_mono: what PANOSE and post say of the pitch (default: mono); weight: usWeightClass;
+    typographic: the typographic family and subfamily names."""
     declared_mono = mono if declared_mono is None else declared_mono
     default_advance = 600 if mono else 500
     order = [".notdef", "space"] + [glyph_name(c) for c in chars] + [g for g, _ in extra_glyphs]
@@ -118,10 +122,12 @@ def build(path, family, chars, *, advances=None, notdef_advance=500, mono=False,
     names = {"familyName": family, "styleName": style}
     if ps_name:
         names["psName"] = ps_name
+    if typographic:
+        names["typographicFamily"], names["typographicSubfamily"] = typographic
     fb.setupNameTable(names)
     fs_selection = (0x20 if bold else 0) | (0x01 if italic else 0) or 0x40
     fb.setupOS2(sTypoAscender=800, sTypoDescender=-200, usWinAscent=800, usWinDescent=200,
-                usWeightClass=700 if bold else 400, fsSelection=fs_selection,
+                usWeightClass=weight or (700 if bold else 400), fsSelection=fs_selection,
                 panose=panose(serif, declared_mono, no_panose), sFamilyClass=family_class, achVendID="VLMO")
     fb.setupPost(isFixedPitch=1 if declared_mono else 0, italicAngle=-12 if italic else 0)
     head = fb.font["head"]
@@ -256,6 +262,10 @@ def main():
     build(p("VellumoIdeographs.ttf"), "测试宋体", ASCII + ideographs, advances={c: 1000 for c in ideographs},
           ps_name="VellumoCeShiSongTi")
     self_composite(p("VellumoSelfComposite.ttf"), "Vellumo Self Composite", ASCII)
+    # One family of two weights: the light face lacks the Polish letters its regular face has.
+    build(p("VellumoFamily-Regular.ttf"), "Vellumo Family", latin, ps_name="VellumoFamily-Regular")
+    build(p("VellumoFamily-Light.ttf"), "Vellumo Family Light", ASCII, ps_name="VellumoFamily-Light",
+          weight=300, typographic=("Vellumo Family", "Light"))
 
 
 if __name__ == "__main__":
