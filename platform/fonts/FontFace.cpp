@@ -195,7 +195,7 @@ std::optional<bool> FontFace::serifsAt(char32_t ch, bool head) const {
         return std::nullopt;
     const FT_Bitmap &bitmap = f->glyph->bitmap;
     const int rows = static_cast<int>(bitmap.rows);
-    if (rows < 20 || bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || !bitmap.buffer)
+    if (rows < 20 || bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || !bitmap.buffer || bitmap.pitch <= 0)
         return std::nullopt;
     // Pixels at least half covered in one row of the bitmap.
     auto ink = [&](int row) {

@@ -1,7 +1,10 @@
 #pragma once
 // The album the export tests write: three photos with Polish titles and descriptions.
+#include "output/composer/PageComposer.h"
 #include "output/export/ExportProgress.h"
 #include "output/export/ExportRequest.h"
+#include "output/export/ExportRunner.h"
+#include "platform/Ui.h"
 
 #include "../OutputTestSupport.h"
 
@@ -55,6 +58,26 @@ inline exporting::ExportRequest ThreePhotoAlbum(const QString &dir) {
     r.Style.separatorColor = 0x0000C0;         // (0xC0, 0, 0)
     r.Style.separatorSize = 6;                 // a line 3 points wide
     return r;
+}
+
+// Writes the album, answering "No" to opening it: the path of the one PDF written, which qpdf finds
+// clean; empty, with the failure recorded, otherwise.
+inline QString WriteAlbum(composer::AlbumPageComposer &composer, RecordingProgress &progress,
+                          platform::ScriptedUi &ui, const exporting::ExportRequest &r) {
+    ui.AnswerQuestion(platform::Answer::No);
+    exporting::ExportRunner runner(composer, progress);
+    const auto outcome = runner.Run(r);
+    const QString pdf = G().PathAlbumyPDF + r.FileName + ".pdf";
+    if (outcome.createdFiles != QStringList{pdf}) {
+        ADD_FAILURE() << "written: " << outcome.createdFiles.join(", ").toStdString();
+        return {};
+    }
+    const auto clean = testsupport::QpdfClean(pdf);
+    if (!clean) {
+        ADD_FAILURE() << clean.message();
+        return {};
+    }
+    return pdf;
 }
 
 struct Word {

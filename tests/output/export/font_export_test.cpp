@@ -1,9 +1,5 @@
 // Albums whose titles and descriptions are set in fixed-pitch faces, or in a face that lacks most Polish
 // letters: every line stays on its page and reads back exactly.
-#include "output/composer/PageComposer.h"
-#include "output/export/ExportRunner.h"
-#include "platform/Ui.h"
-
 #include "ExportTestSupport.h"
 #include "tests/platform/fonts/TestFonts.h"
 
@@ -35,12 +31,8 @@ TEST_F(FontExport, EveryLineStaysInsideThePage) {
         r.Style.title.fontSize = 20;
         r.Style.description.fontName = family;
         r.PhotoDescriptions[0] = longDescription;
-        ui->AnswerQuestion(platform::Answer::No); // do not open the album
-        exporting::ExportRunner runner(composer, progress);
-        const auto outcome = runner.Run(r);
-        const QString pdf = G().PathAlbumyPDF + r.FileName + ".pdf";
-        ASSERT_EQ(outcome.createdFiles, QStringList{pdf});
-        ASSERT_TRUE(testsupport::QpdfClean(pdf));
+        const QString pdf = exporttest::WriteAlbum(composer, progress, *ui, r);
+        ASSERT_FALSE(pdf.isEmpty());
 
         const auto pages = Bboxes(pdf);
         ASSERT_EQ(pages.size(), 4u);
@@ -78,12 +70,8 @@ TEST_F(FontExport, LettersTheTitleFaceLacksAreDrawnMeasuredAndExtracted) {
     r.Style.description.fontName = QStringLiteral("Vellumo Latin");
     r.PhotoTitles[0] = title;
     r.PhotoDescriptions[0] = description;
-    ui->AnswerQuestion(platform::Answer::No);
-    exporting::ExportRunner runner(composer, progress);
-    const auto outcome = runner.Run(r);
-    const QString pdf = G().PathAlbumyPDF + r.FileName + ".pdf";
-    ASSERT_EQ(outcome.createdFiles, QStringList{pdf});
-    ASSERT_TRUE(testsupport::QpdfClean(pdf));
+    const QString pdf = exporttest::WriteAlbum(composer, progress, *ui, r);
+    ASSERT_FALSE(pdf.isEmpty());
 
     const QString text = testsupport::PdfText(pdf).simplified();
     for (const QString &expected : {r.AlbumName, title, description})

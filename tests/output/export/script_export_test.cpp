@@ -1,10 +1,6 @@
 // Albums whose titles and descriptions mix Polish, Cyrillic, Greek and ideographs, in the default face
 // and in two other families: every word stays inside its page and text box, the text reads back exactly,
 // and every embedded font is named after its face.
-#include "output/composer/PageComposer.h"
-#include "output/export/ExportRunner.h"
-#include "platform/Ui.h"
-
 #include "ExportTestSupport.h"
 #include "tests/platform/fonts/TestFonts.h"
 
@@ -49,12 +45,8 @@ TEST_F(ScriptExport, WordsOfEveryScriptStayInsideTheirBoxAndReadBackExactly) {
             r.PhotoTitles[i] = kScriptTitles[i];
             r.PhotoDescriptions[i] = kScriptDescriptions[i];
         }
-        ui->AnswerQuestion(platform::Answer::No); // do not open the album
-        exporting::ExportRunner runner(composer, progress);
-        const auto outcome = runner.Run(r);
-        const QString pdf = G().PathAlbumyPDF + r.FileName + ".pdf";
-        ASSERT_EQ(outcome.createdFiles, QStringList{pdf});
-        ASSERT_TRUE(testsupport::QpdfClean(pdf));
+        const QString pdf = exporttest::WriteAlbum(composer, progress, *ui, r);
+        ASSERT_FALSE(pdf.isEmpty());
 
         const QString text = testsupport::PdfText(pdf).simplified();
         for (const QString &expected : {r.AlbumName, kScriptDescriptions[2], kScriptTitles[0], kScriptTitles[1],
