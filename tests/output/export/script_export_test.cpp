@@ -4,6 +4,8 @@
 #include "ExportTestSupport.h"
 #include "tests/platform/fonts/TestFonts.h"
 
+#include "platform/fonts/FontService.h"
+
 using exporttest::Bboxes;
 using exporttest::Word;
 
@@ -34,6 +36,8 @@ TEST_F(ScriptExport, WordsOfEveryScriptStayInsideTheirBoxAndReadBackExactly) {
     // letters are much wider than the "?" a code page copy would measure them as.
     for (const char *family : {"Tahoma", "Vellumo Scripts", "Vellumo Scripts Serif"}) {
         SCOPED_TRACE(family);
+        if (!platform::FontService::Get().HasTrueTypeFamily(family))
+            continue; // the default face's metric-compatible stand-in is not installed
         auto r = exporttest::ThreePhotoAlbum(dir);
         r.FileName = QString(family).remove(' ');
         r.Style.title.fontName = family;

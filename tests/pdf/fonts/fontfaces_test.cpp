@@ -364,6 +364,9 @@ TEST_F(FontFaces, EveryFamilyNameGivesAFaceOfItsKindNamedAfterTheFaceEmbedded) {
     platform::FontService &service = platform::FontService::Get();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.family);
+        // The aliases name installed families; where those are missing there is nothing to name.
+        if (!platform::FontService::AliasOf(c.family).isEmpty() && !service.HasTrueTypeFamily(c.family))
+            continue;
         const bool bold = c.styles.Has(fsBold), italic = c.styles.Has(fsItalic);
         const platform::FontLocation loc = service.Locate(c.family, bold, italic);
         EXPECT_EQ(loc.Family.compare(platform::SplitFoundry(c.family).Family, Qt::CaseInsensitive) != 0, c.standIn)
@@ -407,10 +410,12 @@ TEST_F(FontFaces, LettersFromOtherFacesTakeTheWeightTheFaceDraws) {
     doc.EndDoc();
     ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
     EXPECT_EQ(pageLines(doc.FileName), QStringList(kPolish));
+    const QString own = QString::fromLatin1(
+        EmbeddedFaceName(*platform::FontService::Get().Resolve("Vellumo Latin", true, false)));
     int fromOthers = 0;
     for (const auto &[ch, font] : charFonts(doc.FileName)) {
         EXPECT_FALSE(font.contains("Bold", Qt::CaseInsensitive)) << ch.toStdString() << " " << font.toStdString();
-        fromOthers += font.startsWith("Vellumo") ? 0 : 1;
+        fromOthers += own.startsWith(font) ? 0 : 1;
     }
     EXPECT_GT(fromOthers, 0);
 }

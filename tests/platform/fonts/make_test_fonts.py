@@ -255,8 +255,9 @@ def main():
     cyrillic = [chr(c) for c in range(0x0400, 0x0460)]
     greek = [chr(c) for c in range(0x0386, 0x03CF) if c not in (0x0387, 0x038B, 0x038D, 0x03A2)]
     wide = {c: 900 + (ord(c) % 3) * 50 for c in cyrillic + greek}
-    build(p("VellumoScripts.ttf"), "Vellumo Scripts", latin + cyrillic + greek, advances=wide)
-    build(p("VellumoScriptsSerif.ttf"), "Vellumo Scripts Serif", latin + cyrillic + greek, advances=wide,
+    scripts = latin + ["\u2013"] + cyrillic + greek
+    build(p("VellumoScripts.ttf"), "Vellumo Scripts", scripts, advances=wide)
+    build(p("VellumoScriptsSerif.ttf"), "Vellumo Scripts Serif", scripts, advances=wide,
           serif=True, serif_letters=True)
     build(p("VellumoRenamed.ttf"), "Шрифт Тест", latin + cyrillic, advances=wide, ps_name="ShriftTest-Regular")
     build(p("VellumoIdeographs.ttf"), "测试宋体", ASCII + ideographs, advances={c: 1000 for c in ideographs},
