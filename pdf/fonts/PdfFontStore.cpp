@@ -45,12 +45,14 @@ QByteArray postScriptNameChars(const QByteArray &name) {
 } // namespace
 
 QByteArray EmbeddedFaceName(const platform::FontFace &face) {
-    QByteArray name = postScriptNameChars(face.PostScriptName());
-    if (name.isEmpty())
-        name = postScriptNameChars(face.FamilyName().toUtf8() + '-' + face.StyleName().toUtf8());
-    if (name.isEmpty() || name == "-")
-        name = "Font";
-    return name;
+    const QByteArray name = postScriptNameChars(face.PostScriptName());
+    if (!name.isEmpty())
+        return name;
+    QByteArray family = postScriptNameChars(face.FamilyName().toUtf8());
+    if (family.isEmpty())
+        family = "Font";
+    const QByteArray style = postScriptNameChars(face.StyleName().toUtf8());
+    return (style.isEmpty() ? family : family + '-' + style).left(63);
 }
 
 QByteArray SubsetTag(const QByteArray &program) {

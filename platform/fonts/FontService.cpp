@@ -277,9 +277,8 @@ bool FontService::HasTrueTypeFamily(const QString &family) {
     return !alias.isEmpty() && findInstalled(alias, false, false, loc);
 }
 
-FontKind FontService::KindOf(const QString &family, bool bold, bool italic) {
+FontKind FontService::KindOf(const QString &family, bool /*bold*/, bool /*italic*/) {
     std::lock_guard lock(m_mutex);
-    (void)bold, (void)italic;
     return kindOf(family);
 }
 
