@@ -20,7 +20,11 @@ float single(long double v) {
     return static_cast<float>(v);
 }
 
+// The same font object serves: the same name and styles, or Unicode text in the same face (a style the
+// family lacks draws the face of another style, and embeds it once).
 bool sameFont(const TPdfFontObj &a, const TPdfFontObj &b) {
+    if (a.Unicode && b.Unicode && a.Vertical == b.Vertical && a.PlatformFace && a.PlatformFace == b.PlatformFace)
+        return true;
     return a.BaseFontName == b.BaseFontName && a.Styles == b.Styles && a.Charset == b.Charset &&
            a.Vertical == b.Vertical && a.Unicode == b.Unicode;
 }
@@ -191,11 +195,10 @@ int TPdfPageText::fallbackFont(char32_t ch) {
     font.Unicode = true;
     font.ParseFontName();
     // One font object per face: a Unicode font of the page that embeds the same face serves too.
-    const auto platformFace = Faces().PlatformFace(font.FaceName, font.Styles);
+    font.PlatformFace = Faces().PlatformFace(font.FaceName, font.Styles);
     for (size_t i = 0; i < m_fonts.size(); ++i) {
         TPdfFontObj &entry = m_fonts[i];
-        const bool sameFace = entry.Unicode && entry.Vertical == font.Vertical && entry.PlatformFace == platformFace;
-        if (!sameFont(entry, font) && !sameFace)
+        if (!sameFont(entry, font))
             continue;
         if (!entry.Face)
             entry.Describe(Faces());

@@ -42,6 +42,7 @@ TEST_F(ScriptExport, WordsOfEveryScriptStayInsideTheirBoxAndReadBackExactly) {
         r.FileName = QString(family).remove(' ');
         r.Style.title.fontName = family;
         r.Style.title.fontSize = 18;
+        r.Style.title.bold = true;
         r.Style.description.fontName = family;
         r.Style.description.fontSize = 14;
         r.AlbumDescription = kScriptDescriptions[2];
@@ -75,6 +76,17 @@ TEST_F(ScriptExport, WordsOfEveryScriptStayInsideTheirBoxAndReadBackExactly) {
             "/usr/bin/python3",
             {QStringLiteral(VELLUMO_SOURCE_DIR) + "/tests/pdf/fonts/check_pdf_fonts.py", "programs", pdf});
         EXPECT_EQ(programs.exitCode, 0) << programs.out.toStdString() << programs.err.toStdString();
+        // A page holds one font object per face drawn, whatever the number of letters from other faces.
+        for (int p = 1; p <= 4; ++p) {
+            const QString page = QString::number(p);
+            const QStringList rows = QString::fromUtf8(
+                testsupport::RunTool("pdffonts", {"-f", page, "-l", page, pdf}).out).split('\n', Qt::SkipEmptyParts);
+            QStringList faces;
+            for (const QString &row : rows.mid(2))
+                faces << row.section(' ', 0, 0).section('+', -1);
+            EXPECT_EQ(faces.removeDuplicates(), 0) << "page " << p << ": " << rows.join('\n').toStdString();
+            EXPECT_LE(faces.size(), 3) << "page " << p << ": " << rows.join('\n').toStdString();
+        }
         const QString fonts = QString::fromUtf8(testsupport::RunTool("pdffonts", {pdf}).out);
         EXPECT_FALSE(fonts.contains('?')) << fonts.toStdString();
         EXPECT_FALSE(fonts.contains("Tahoma")) << fonts.toStdString();

@@ -548,7 +548,8 @@ TEST_F(PdfText, EachFontFileIsParsedOncePerDocument) {
     doc.EndDoc();
     ASSERT_TRUE(doc.FontFaces);
     EXPECT_EQ(doc.FontFaces->ParsedCount(), 1);
-    EXPECT_EQ(PdfFonts(doc.FileName).size(), 10u);
+    // Arial and Helvetica draw the same face: one font object for both on each page.
+    EXPECT_EQ(PdfFonts(doc.FileName).size(), 5u);
 }
 
 TEST_F(PdfText, FaceWithoutGlyfIsRefusedBeforeTheFileIsWritten) {
