@@ -112,4 +112,18 @@ inline std::vector<BboxPage> Bboxes(const QString &pdf) {
     return pages;
 }
 
+// Records a failure for every word that does not lie `margin` points or more inside both side edges
+// of its page (give or take `slack`); the number of words.
+inline int ExpectWordsWithin(const std::vector<BboxPage> &pages, double margin, double slack) {
+    int words = 0;
+    for (size_t p = 0; p < pages.size(); ++p)
+        for (const Word &w : pages[p].words) {
+            ++words;
+            EXPECT_GE(w.xMin, margin - slack) << "page " << p + 1 << ": " << w.text.toStdString();
+            EXPECT_LE(w.xMax, pages[p].width - margin + slack)
+                << "page " << p + 1 << " (" << pages[p].width << " wide): " << w.text.toStdString();
+        }
+    return words;
+}
+
 } // namespace exporttest

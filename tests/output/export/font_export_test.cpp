@@ -36,14 +36,7 @@ TEST_F(FontExport, EveryLineStaysInsideThePage) {
 
         const auto pages = Bboxes(pdf);
         ASSERT_EQ(pages.size(), 4u);
-        int words = 0;
-        for (size_t p = 0; p < pages.size(); ++p)
-            for (const Word &w : pages[p].words) {
-                ++words;
-                EXPECT_GE(w.xMin, 0.0) << "page " << p + 1 << ": " << w.text.toStdString();
-                EXPECT_LE(w.xMax, pages[p].width) << "page " << p + 1 << ": " << w.text.toStdString();
-            }
-        EXPECT_GE(words, 40);
+        EXPECT_GE(exporttest::ExpectWordsWithin(pages, 0.0, 0.0), 40);
         // The long description is wrapped: its words lie on several lines of the first photo's page.
         std::set<int> lines;
         for (const Word &w : pages[1].words)
@@ -78,11 +71,7 @@ TEST_F(FontExport, LettersTheTitleFaceLacksAreDrawnMeasuredAndExtracted) {
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
     const auto pages = Bboxes(pdf);
     ASSERT_EQ(pages.size(), 4u);
-    for (size_t p = 0; p < pages.size(); ++p)
-        for (const Word &w : pages[p].words) {
-            EXPECT_GE(w.xMin, 0.0) << "page " << p + 1 << ": " << w.text.toStdString();
-            EXPECT_LE(w.xMax, pages[p].width) << "page " << p + 1 << ": " << w.text.toStdString();
-        }
+    exporttest::ExpectWordsWithin(pages, 0.0, 0.0);
     // Every letter has ink.
     for (const char *page : {"1", "2", "3", "4"}) {
         const testsupport::ToolResult ink = testsupport::RunTool(

@@ -7,7 +7,6 @@
 #include "platform/fonts/FontService.h"
 
 using exporttest::Bboxes;
-using exporttest::Word;
 
 namespace {
 
@@ -61,15 +60,8 @@ TEST_F(ScriptExport, WordsOfEveryScriptStayInsideTheirBoxAndReadBackExactly) {
         // Every text box ends 10 points before the page's right edge, and starts at least 10 points in.
         const auto pages = Bboxes(pdf);
         ASSERT_EQ(pages.size(), 4u);
-        int words = 0;
-        for (size_t p = 0; p < pages.size(); ++p)
-            for (const Word &w : pages[p].words) {
-                ++words;
-                EXPECT_GE(w.xMin, 10.0 - 0.5) << "page " << p + 1 << ": " << w.text.toStdString();
-                EXPECT_LE(w.xMax, pages[p].width - 10.0 + 1.0)
-                    << "page " << p + 1 << " (" << pages[p].width << " wide): " << w.text.toStdString();
-            }
-        EXPECT_GE(words, 100);
+        // The layout truncates widths to whole points: a point of slack.
+        EXPECT_GE(exporttest::ExpectWordsWithin(pages, 10.0, 1.0), 100);
 
         // Every embedded program loads in a strict reader; the fonts are named after their faces.
         const testsupport::ToolResult programs = testsupport::RunTool(
