@@ -11,10 +11,13 @@ long double PageLineWidth(pdf::TPdfPage &page, const QString &line) {
     pdf::TPdfPageText &text = page.Text();
     const auto *chars = reinterpret_cast<const char16_t *>(line.utf16());
     const int length = static_cast<int>(line.size());
-    // Letters from a face that stands in for the chosen one are measured as they are drawn.
-    if (text.DrawsFromOtherFaces(chars, length))
+    // A line holding a character outside the code page, or letters from a face that stands in for
+    // the chosen one, is measured as it is drawn.
+    bool lossless = true;
+    const QByteArray bytes = platform::ToSystemCodePage(StripPolishDiacritics(line), &lossless);
+    if (!lossless || text.DrawsFromOtherFaces(chars, length))
         return text.UnicodeTextWidth(chars, length);
-    return page.TextWidth(platform::ToSystemCodePage(StripPolishDiacritics(line)));
+    return page.TextWidth(bytes);
 }
 
 void PageTextOut(pdf::TPdfPage &page, float x, float y, const QString &text) {
@@ -23,9 +26,9 @@ void PageTextOut(pdf::TPdfPage &page, float x, float y, const QString &text) {
 
 QString PageFontFace(pdf::TPdfPage &page, const QString &requested) {
     if (auto *text = dynamic_cast<pdf::TPdfPageText *>(page.PageFonts())) {
-        const QByteArray face = text->CurrentFont().FaceName;
+        const QString &face = text->CurrentFont().FaceName;
         if (!face.isEmpty())
-            return platform::FromSystemCodePage(face);
+            return face;
     }
     return requested;
 }

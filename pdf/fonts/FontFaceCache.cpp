@@ -1,15 +1,10 @@
 #include "pdf/fonts/FontFaceCache.h"
 
-#include "platform/CodePage.h"
 #include "platform/fonts/FontService.h"
 
 namespace pdf {
 
-QString FaceNameToUnicode(const QByteArray &faceName) {
-    return platform::FromSystemCodePage(faceName);
-}
-
-std::shared_ptr<platform::FontFace> TFontFaceCache::PlatformFace(const QByteArray &faceName,
+std::shared_ptr<platform::FontFace> TFontFaceCache::PlatformFace(const QString &faceName,
                                                                  TFontStyles styles) {
     std::lock_guard lock(m_mutex);
     const Key key{faceName, styles.Has(fsBold), styles.Has(fsItalic)};
@@ -17,12 +12,12 @@ std::shared_ptr<platform::FontFace> TFontFaceCache::PlatformFace(const QByteArra
     if (it != m_platformFaces.end())
         return it->second;
     auto face =
-        platform::FontService::Get().Resolve(FaceNameToUnicode(faceName), std::get<1>(key), std::get<2>(key));
+        platform::FontService::Get().Resolve(faceName, std::get<1>(key), std::get<2>(key));
     m_platformFaces.emplace(key, face);
     return face;
 }
 
-std::shared_ptr<const TTrueTypeFace> TFontFaceCache::Face(const QByteArray &faceName, TFontStyles styles) {
+std::shared_ptr<const TTrueTypeFace> TFontFaceCache::Face(const QString &faceName, TFontStyles styles) {
     auto platformFace = PlatformFace(faceName, styles);
     std::lock_guard lock(m_mutex);
     // Faces opened from memory have no path; their FontFace object identifies them.
@@ -38,7 +33,7 @@ std::shared_ptr<const TTrueTypeFace> TFontFaceCache::Face(const QByteArray &face
     return parsed;
 }
 
-void TFontFaceCache::SetPlatformFace(const QByteArray &faceName, TFontStyles styles,
+void TFontFaceCache::SetPlatformFace(const QString &faceName, TFontStyles styles,
                                      std::shared_ptr<platform::FontFace> face) {
     std::lock_guard lock(m_mutex);
     m_platformFaces[{faceName, styles.Has(fsBold), styles.Has(fsItalic)}] = std::move(face);

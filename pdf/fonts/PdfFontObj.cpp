@@ -20,15 +20,15 @@ void TPdfFontObj::ParseFontName() {
         {"zapfdingbats", "ZapfDingbats", "ZapfDingbats", "ZapfDingbats", "ZapfDingbats"},
     };
     const bool bold = Styles.Has(fsBold), italic = Styles.Has(fsItalic);
-    const QByteArray lower = FaceName.toLower();
+    const QString lower = FaceName.toLower();
     for (const StandardFace &s : table) {
-        if (lower != s.face)
+        if (lower != QLatin1String(s.face))
             continue;
         BaseFontName = bold && italic ? s.boldItalic : italic ? s.italic : bold ? s.bold : s.plain;
         Standard = true;
         return;
     }
-    BaseFontName = FaceName + (bold && italic ? "-ItalicBold" : italic ? "-Italic" : bold ? "-Bold" : "");
+    BaseFontName = FaceName.toUtf8() + (bold && italic ? "-ItalicBold" : italic ? "-Italic" : bold ? "-Bold" : "");
     Standard = false;
 }
 

@@ -29,8 +29,9 @@ struct TUsedChar {
 
 class TPdfFontObj {
 public:
-    QByteArray BaseFontName; // BaseFont and FontName
-    QByteArray FaceName;     // the face that is measured and embedded (system code page)
+    // Names the font among the page's fonts, and in the PDF when no face is embedded.
+    QByteArray BaseFontName;
+    QString FaceName; // the requested face that is measured and embedded
     float Size = 10;
     TFontStyles Styles;
     uint8_t Charset = 0;

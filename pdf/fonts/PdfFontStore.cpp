@@ -5,8 +5,8 @@
 #include "pdf/fonts/PdfFontObj.h"
 #include "pdf/fonts/TrueTypeTables.h"
 #include "pdf/objects/PdfStreamStore.h"
-#include "platform/CodePage.h"
 #include "platform/Md5.h"
+#include "platform/fonts/FontFace.h"
 
 namespace pdf {
 namespace {
@@ -33,7 +33,27 @@ TPdfStreamObject *compressedStream(TPdfDocument &doc, const QByteArray &data) {
     return stream;
 }
 
+// The characters of a PostScript name that a PDF name and a CMap name take as they are.
+QByteArray postScriptNameChars(const QByteArray &name) {
+    QByteArray out;
+    for (const char c : name)
+        if (c > 0x20 && c < 0x7F && !QByteArray("[](){}<>/%#").contains(c))
+            out.append(c);
+    return out.left(63);
+}
+
 } // namespace
+
+QByteArray EmbeddedFaceName(const platform::FontFace &face) {
+    const QByteArray name = postScriptNameChars(face.PostScriptName());
+    if (!name.isEmpty())
+        return name;
+    QByteArray family = postScriptNameChars(face.FamilyName().toUtf8());
+    if (family.isEmpty())
+        family = "Font";
+    const QByteArray style = postScriptNameChars(face.StyleName().toUtf8());
+    return (style.isEmpty() ? family : family + '-' + style).left(63);
+}
 
 QByteArray SubsetTag(const QByteArray &program) {
     const QByteArray digest = platform::Md5::Digest(program);
@@ -70,7 +90,7 @@ void StoreFont(TPdfDocument &doc, TPdfDictionaryObject *fontResources, TPdfFontO
     const bool unicode = font.Unicode;
     if (unicode && (!font.Described || !font.Face))
         font.Describe(faces);
-    const QString baseName = platform::FromSystemCodePage(font.BaseFontName);
+    const QString baseName = QString::fromUtf8(font.BaseFontName);
     // A standard 8-bit font of the ANSI charset is left to the viewer's own standard font.
     const bool emulated = font.Standard && doc.StandardFontEmulation() && !unicode && font.Charset == 0;
     const bool embed = !emulated && (doc.FontIsEmbedded(baseName) || font.Charset != 0);
@@ -92,17 +112,22 @@ void StoreFont(TPdfDocument &doc, TPdfDictionaryObject *fontResources, TPdfFontO
         tables.GetFontEnsemble(font.FaceName, font.Styles, program, codes.data(),
                                static_cast<int>(codes.size()));
     }
-    const QByteArray tag = program.isEmpty() ? QByteArray() : SubsetTag(program) + "+";
+    // An embedded face is named as itself; a font left to the viewer keeps the name it was asked by.
+    if (!program.isEmpty() && !font.PlatformFace)
+        font.PlatformFace = faces.PlatformFace(font.FaceName, font.Styles);
+    const QByteArray name =
+        program.isEmpty() ? font.BaseFontName : SubsetTag(program) + "+" + EmbeddedFaceName(*font.PlatformFace);
 
     TPdfDictionaryObject *dict = doc.CreateIndirectDictionary();
     dict->AddNameValue("Type", "Font");
-    dict->AddNameValue("BaseFont", tag + font.BaseFontName);
+    dict->AddNameValue("BaseFont", name);
     // A Unicode font is written as glyph ids, which only a Type0 font can address, embedded or not.
     dict->AddNameValue("Subtype", unicode ? "Type0" : "TrueType");
-    QByteArray descendant = font.BaseFontName;
-    if (font.Styles.Has(fsBold))
+    // The embedded face's name carries its own style.
+    QByteArray descendant = name;
+    if (program.isEmpty() && font.Styles.Has(fsBold))
         descendant += " Bold";
-    if (font.Styles.Has(fsItalic))
+    if (program.isEmpty() && font.Styles.Has(fsItalic))
         descendant += " Italic";
     int firstChar = -1, lastChar = -1;
     if (unicode) {
@@ -133,7 +158,7 @@ void StoreFont(TPdfDocument &doc, TPdfDictionaryObject *fontResources, TPdfFontO
     box->AddIntegerValue(font.Otm.FontBox.Bottom);
     box->AddIntegerValue(font.Otm.FontBox.Right);
     box->AddIntegerValue(font.Otm.FontBox.Top);
-    descriptor->AddNameValue("FontName", tag + font.BaseFontName);
+    descriptor->AddNameValue("FontName", name);
     // The outline metric holds tenths of a degree; PDF wants degrees.
     descriptor->AddNumericValue("ItalicAngle", static_cast<float>(font.Otm.ItalicAngle / 10.0));
     descriptor->AddIntegerValue("StemV", 87);
@@ -148,7 +173,7 @@ void StoreFont(TPdfDocument &doc, TPdfDictionaryObject *fontResources, TPdfFontO
     if (unicode) {
         TPdfDictionaryObject *cid = doc.CreateIndirectDictionary();
         cid->AddNameValue("Type", "Font");
-        cid->AddNameValue("BaseFont", tag + descendant);
+        cid->AddNameValue("BaseFont", descendant);
         cid->AddNameValue("Subtype", "CIDFontType2");
         cid->AddValue("FontDescriptor", descriptor);
         auto *widths = cid->AddValue("W", std::make_unique<TPdfArrayObject>(cid));
@@ -168,7 +193,7 @@ void StoreFont(TPdfDocument &doc, TPdfDictionaryObject *fontResources, TPdfFontO
         info->AddIntegerValue("Supplement", 0);
         auto *descendants = dict->AddValue("DescendantFonts", std::make_unique<TPdfArrayObject>(dict));
         descendants->AddObject(cid);
-        dict->AddValue("ToUnicode", compressedStream(doc, ToUnicodeCMap(font.BaseFontName, toUnicode)));
+        dict->AddValue("ToUnicode", compressedStream(doc, ToUnicodeCMap(name, toUnicode)));
     } else {
         auto *widths = dict->AddValue("Widths", std::make_unique<TPdfArrayObject>(dict));
         if (firstChar < 0)

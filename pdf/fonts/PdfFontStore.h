@@ -8,6 +8,10 @@
 #include <utility>
 #include <vector>
 
+namespace platform {
+class FontFace;
+}
+
 namespace pdf {
 
 class TPdfDocument;
@@ -19,6 +23,10 @@ class TFontFaceCache;
 // order) and enters the font dictionary under its resource name in `fontResources`.
 void StoreFont(TPdfDocument &document, TPdfDictionaryObject *fontResources, TPdfFontObj &font,
                TFontFaceCache &faces);
+
+// The name a PDF gives an embedded face: its PostScript name, cut to the characters a PDF name holds
+// as they are (the family and style when the face has no usable PostScript name).
+QByteArray EmbeddedFaceName(const platform::FontFace &face);
 
 // The text of a ToUnicode CMap mapping glyph ids to characters (UTF-16, a surrogate pair for a character
 // past the BMP), in bfchar blocks of at most 100 entries. `pairs` holds (glyph id, character) in the

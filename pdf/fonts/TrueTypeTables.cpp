@@ -20,11 +20,13 @@ struct FontTable {
     QByteArray Data;
 };
 
-// Used and component-only marks per source glyph.
+// Used and component-only marks per source glyph, and the used glyphs written without an outline.
 struct GlyphMarks {
     std::vector<bool> used;
     std::vector<bool> componentOnly;
-    explicit GlyphMarks(uint16_t numGlyphs) : used(numGlyphs, false), componentOnly(numGlyphs, true) {}
+    std::vector<bool> leftOut;
+    explicit GlyphMarks(uint16_t numGlyphs)
+        : used(numGlyphs, false), componentOnly(numGlyphs, true), leftOut(numGlyphs, false) {}
     void MarkDirect(uint16_t glyph) {
         if (glyph < used.size()) {
             used[glyph] = true;
@@ -56,6 +58,34 @@ void MergeCompositeLinks(const TTrueTypeFace &face, GlyphMarks &marks) {
             if (!walked[c.Glyph] && face.IsComposite(c.Glyph)) {
                 walked[c.Glyph] = true;
                 queue.emplace_back(c.Glyph, depth + 1);
+            }
+        }
+    }
+}
+
+// A used composite glyph that is among its own components, directly or through others, could never be
+// drawn and makes readers refuse the font: it is written as an empty glyph.
+void LeaveOutCyclicComposites(const TTrueTypeFace &face, GlyphMarks &marks) {
+    const uint16_t n = face.NumGlyphs();
+    for (uint16_t g = 0; g < n; ++g) {
+        if (!marks.used[g] || !face.IsComposite(g))
+            continue;
+        std::vector<bool> seen(n, false);
+        std::vector<std::pair<uint16_t, int>> stack{{g, 0}};
+        while (!stack.empty() && !marks.leftOut[g]) {
+            auto [glyph, depth] = stack.back();
+            stack.pop_back();
+            if (depth >= kMaxComponentDepth)
+                continue;
+            for (const TGlyphComponent &c : face.Components(glyph)) {
+                if (c.Glyph == g) {
+                    marks.leftOut[g] = true;
+                    break;
+                }
+                if (c.Glyph < n && !seen[c.Glyph] && face.IsComposite(c.Glyph)) {
+                    seen[c.Glyph] = true;
+                    stack.emplace_back(c.Glyph, depth + 1);
+                }
             }
         }
     }
@@ -189,22 +219,22 @@ TTrueTypeTables::TTrueTypeTables(TFontFaceCache *faces) : m_faces(faces) {
 
 TTrueTypeTables::~TTrueTypeTables() = default;
 
-std::shared_ptr<const TTrueTypeFace> TTrueTypeTables::face(const QByteArray &faceName, TFontStyles styles) {
+std::shared_ptr<const TTrueTypeFace> TTrueTypeTables::face(const QString &faceName, TFontStyles styles) {
     return m_faces->Face(faceName, styles);
 }
 
-void TTrueTypeTables::CharacterDescription(TCDescriptArray &description, const QByteArray &faceName,
+void TTrueTypeTables::CharacterDescription(TCDescriptArray &description, const QString &faceName,
                                            TFontStyles styles) {
     description = face(faceName, styles)->Description();
 }
 
-void TTrueTypeTables::GetFontLongEnsemble(const QByteArray &faceName, TFontStyles styles, QByteArray &out,
+void TTrueTypeTables::GetFontLongEnsemble(const QString &faceName, TFontStyles styles, QByteArray &out,
                                           const uint16_t *codes, int count) {
     auto f = face(faceName, styles);
     out.append(LongEnsemble(*f, std::vector<uint16_t>(codes, codes + std::max(count, 0))));
 }
 
-void TTrueTypeTables::GetFontEnsemble(const QByteArray &faceName, TFontStyles styles, QByteArray &out,
+void TTrueTypeTables::GetFontEnsemble(const QString &faceName, TFontStyles styles, QByteArray &out,
                                       const uint16_t *codes, int count) {
     if (count <= 0)
         return;
@@ -226,13 +256,14 @@ QByteArray TTrueTypeTables::LongEnsembleOfGlyphs(const TTrueTypeFace &face, cons
     for (uint16_t glyph : glyphs)
         marks.MarkDirect(glyph);
     MergeCompositeLinks(face, marks);
+    LeaveOutCyclicComposites(face, marks);
 
     // Glyph ids keep their values: unused glyphs stay in loca with no data.
     QByteArray glyf;
     std::vector<uint32_t> loca(size_t(n) + 1, 0);
     for (uint16_t g = 0; g < n; ++g) {
         loca[g] = static_cast<uint32_t>(glyf.size());
-        if (marks.used[g])
+        if (marks.used[g] && !marks.leftOut[g])
             glyf.append(face.GlyphData(g));
     }
     loca[n] = static_cast<uint32_t>(glyf.size());
@@ -283,6 +314,7 @@ QByteArray TTrueTypeTables::Ensemble(const TTrueTypeFace &face, const std::vecto
         sourceOfByte[code] = glyph;
     }
     MergeCompositeLinks(face, marks);
+    LeaveOutCyclicComposites(face, marks);
 
     // New order: .notdef, the space, one glyph per used code in code order, then the glyphs needed only
     // as components, in source order.
@@ -316,8 +348,8 @@ QByteArray TTrueTypeTables::Ensemble(const TTrueTypeFace &face, const std::vecto
     AppendU16(hmtx, 0);
     for (size_t i = 2; i < sourceOfNew.size(); ++i) {
         const uint16_t src = static_cast<uint16_t>(sourceOfNew[i]);
-        QByteArray data = face.GlyphData(src);
-        for (const TGlyphComponent &c : face.Components(src)) {
+        QByteArray data = marks.leftOut[src] ? QByteArray() : face.GlyphData(src);
+        for (const TGlyphComponent &c : marks.leftOut[src] ? std::vector<TGlyphComponent>() : face.Components(src)) {
             const int target = c.Glyph < n ? newOfSource[c.Glyph] : -1;
             SetU16(data, static_cast<size_t>(c.IndexOffset), static_cast<uint16_t>(target < 0 ? 0 : target));
         }

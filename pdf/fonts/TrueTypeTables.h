@@ -35,12 +35,12 @@ public:
     uint8_t Charset = 0;
 
     // Glyph id and width of every character code 0..65534 in the face.
-    void CharacterDescription(TCDescriptArray &description, const QByteArray &faceName, TFontStyles styles);
+    void CharacterDescription(TCDescriptArray &description, const QString &faceName, TFontStyles styles);
     // Appends the glyph-id font program for the characters `codes` to `out`.
-    void GetFontLongEnsemble(const QByteArray &faceName, TFontStyles styles, QByteArray &out,
+    void GetFontLongEnsemble(const QString &faceName, TFontStyles styles, QByteArray &out,
                              const uint16_t *codes, int count);
     // Appends the simple-font program for the byte codes `codes`; appends nothing when count is 0.
-    void GetFontEnsemble(const QByteArray &faceName, TFontStyles styles, QByteArray &out,
+    void GetFontEnsemble(const QString &faceName, TFontStyles styles, QByteArray &out,
                          const uint16_t *codes, int count);
 
     // The two programs for a face already loaded.
@@ -56,7 +56,7 @@ public:
     static uint32_t DoubleSwap(uint32_t value);
 
 private:
-    std::shared_ptr<const TTrueTypeFace> face(const QByteArray &faceName, TFontStyles styles);
+    std::shared_ptr<const TTrueTypeFace> face(const QString &faceName, TFontStyles styles);
 
     TFontFaceCache *m_faces;
     std::unique_ptr<TFontFaceCache> m_ownFaces;

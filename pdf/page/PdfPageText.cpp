@@ -20,7 +20,11 @@ float single(long double v) {
     return static_cast<float>(v);
 }
 
+// The same font object serves: the same name and styles, or Unicode text in the same face (a style the
+// family lacks draws the face of another style, and embeds it once).
 bool sameFont(const TPdfFontObj &a, const TPdfFontObj &b) {
+    if (a.Unicode && b.Unicode && a.Vertical == b.Vertical && a.PlatformFace && a.PlatformFace == b.PlatformFace)
+        return true;
     return a.BaseFontName == b.BaseFontName && a.Styles == b.Styles && a.Charset == b.Charset &&
            a.Vertical == b.Vertical && a.Unicode == b.Unicode;
 }
@@ -70,7 +74,7 @@ void TPdfPageText::SetFont(const TPdfFontRequest &request) {
                    .Family;
         charset = 1;
     }
-    const QByteArray face = platform::ToSystemCodePage(name);
+    const QString &face = name;
     const uint8_t cs = static_cast<uint8_t>(charset);
     if (m_current.FaceName != face || m_current.Styles != request.Styles || m_current.Charset != cs ||
         m_current.Vertical != request.Vertical) {
@@ -160,25 +164,38 @@ QByteArray TPdfPageText::unusedResourceName() {
     return name;
 }
 
-QByteArray TPdfPageText::fallbackFace(char32_t ch) const {
+TFontStyles TPdfPageText::drawnStyles() const {
+    TFontStyles styles = m_current.Styles;
+    if (!m_current.PlatformFace)
+        return styles;
+    // A family without a bold or italic face draws its regular one: the letters of other faces match it.
+    for (const auto &[style, drawn] : {std::pair{fsBold, m_current.PlatformFace->IsBold()},
+                                       std::pair{fsItalic, m_current.PlatformFace->IsItalic()}})
+        drawn ? styles.Include(style) : styles.Exclude(style);
+    return styles;
+}
+
+QString TPdfPageText::fallbackFace(char32_t ch) const {
     if (ch < 0x20 || !m_current.PlatformFace)
         return {};
-    const QString family = platform::FontService::Get().FallbackFamily(
-        m_current.PlatformFace->FamilyName(), m_current.Styles.Has(fsBold), m_current.Styles.Has(fsItalic), ch);
-    return platform::ToSystemCodePage(family);
+    const TFontStyles styles = drawnStyles();
+    return platform::FontService::Get().FallbackFamily(m_current.PlatformFace->FamilyName(), styles.Has(fsBold),
+                                                       styles.Has(fsItalic), ch);
 }
 
 int TPdfPageText::fallbackFont(char32_t ch) {
-    const QByteArray face = fallbackFace(ch);
+    const QString face = fallbackFace(ch);
     if (face.isEmpty())
         return -1;
     TPdfFontObj font;
     font.FaceName = face;
-    font.Styles = m_current.Styles;
+    font.Styles = drawnStyles();
     font.Charset = m_current.Charset;
     font.Vertical = m_current.Vertical;
     font.Unicode = true;
     font.ParseFontName();
+    // One font object per face: a Unicode font of the page that embeds the same face serves too.
+    font.PlatformFace = Faces().PlatformFace(font.FaceName, font.Styles);
     for (size_t i = 0; i < m_fonts.size(); ++i) {
         TPdfFontObj &entry = m_fonts[i];
         if (!sameFont(entry, font))
@@ -205,9 +222,9 @@ int32_t TPdfPageText::fallbackCharWidth(char32_t ch) {
     if (m_current.GlyphOf(ch) != 0)
         return -1;
     // Measured in the face that will draw it, without making the page a font of it.
-    const QByteArray face = fallbackFace(ch);
+    const QString face = fallbackFace(ch);
     if (!face.isEmpty()) {
-        auto fallback = Faces().Face(face, m_current.Styles);
+        auto fallback = Faces().Face(face, drawnStyles());
         if (const uint16_t glyph = fallback->GlyphOfChar(ch))
             return fallback->WidthOfGlyph(glyph);
     }

@@ -83,7 +83,9 @@ private:
     QByteArray unusedResourceName();
     // The face that draws a character the current face lacks (empty when none has it), and its entry
     // in the font list (made on first use; -1 when none has it).
-    QByteArray fallbackFace(char32_t ch) const;
+    QString fallbackFace(char32_t ch) const;
+    // The current font's styles with the weight and slant its face actually draws.
+    TFontStyles drawnStyles() const;
     int fallbackFont(char32_t ch);
     // Width of a character in thousandths of an em, in the face that draws it.
     int32_t unicodeCharWidth(char32_t ch);

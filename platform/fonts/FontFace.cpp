@@ -59,6 +59,8 @@ FontFace::FontFace(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {
     FT_Face f = m_impl->face;
     m_family = QString::fromUtf8(f->family_name ? f->family_name : "");
     m_style = QString::fromUtf8(f->style_name ? f->style_name : "");
+    if (const char *ps = FT_Get_Postscript_Name(f))
+        m_postScriptName = ps;
     m_bold = (f->style_flags & FT_STYLE_FLAG_BOLD) != 0;
     m_italic = (f->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
     m_fixedPitch = FT_IS_FIXED_WIDTH(f);
@@ -149,6 +151,66 @@ std::array<uint8_t, 10> FontFace::Panose() const {
     if (os2 && os2->version != 0xFFFF)
         std::copy(std::begin(os2->panose), std::end(os2->panose), panose.begin());
     return panose;
+}
+
+int FontFace::FamilyClass() const {
+    std::lock_guard lock(m_mutex);
+    auto *os2 = static_cast<TT_OS2 *>(FT_Get_Sfnt_Table(m_impl->face, FT_SFNT_OS2));
+    return os2 && os2->version != 0xFFFF ? (os2->sFamilyClass >> 8) & 0xFF : 0;
+}
+
+bool FontFace::LatinLettersShareOneAdvance() const {
+    std::lock_guard lock(m_mutex);
+    FT_Face f = m_impl->face;
+    FT_Fixed first = 0;
+    for (const char32_t ch : U"iIlmMW.") {
+        if (ch == 0)
+            break;
+        const FT_UInt glyph = FT_Get_Char_Index(f, ch);
+        FT_Fixed advance = 0;
+        if (glyph == 0 || FT_Get_Advance(f, glyph, FT_LOAD_NO_SCALE, &advance) != 0 || advance <= 0)
+            return false;
+        if (first == 0)
+            first = advance;
+        else if (advance != first)
+            return false;
+    }
+    return true;
+}
+
+std::optional<bool> FontFace::HasSerifs() const {
+    std::lock_guard lock(m_mutex);
+    const auto capitalI = serifsAt(U'I', true);
+    const auto smallL = serifsAt(U'l', false);
+    if (!capitalI || !smallL)
+        return std::nullopt;
+    return *capitalI && *smallL;
+}
+
+std::optional<bool> FontFace::serifsAt(char32_t ch, bool head) const {
+    FT_Face f = m_impl->face;
+    const FT_UInt glyph = FT_Get_Char_Index(f, ch);
+    if (glyph == 0 || FT_Set_Pixel_Sizes(f, 0, 200) != 0 ||
+        FT_Load_Glyph(f, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_RENDER) != 0)
+        return std::nullopt;
+    const FT_Bitmap &bitmap = f->glyph->bitmap;
+    const int rows = static_cast<int>(bitmap.rows);
+    if (rows < 20 || bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || !bitmap.buffer || bitmap.pitch <= 0)
+        return std::nullopt;
+    // Pixels at least half covered in one row of the bitmap.
+    auto ink = [&](int row) {
+        const unsigned char *line = bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
+        int count = 0;
+        for (unsigned x = 0; x < bitmap.width; ++x)
+            count += line[x] >= 128 ? 1 : 0;
+        return count;
+    };
+    const int edge = std::max(1, rows * 3 / 100);
+    const int middle = ink(rows / 2);
+    if (middle == 0)
+        return std::nullopt;
+    const int foot = ink(rows - 1 - edge);
+    return (head ? std::min(ink(edge), foot) : foot) * 2 >= middle * 3;
 }
 
 int FontFace::PitchAdvance() const {

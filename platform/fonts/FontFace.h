@@ -35,6 +35,8 @@ public:
     int FaceIndex() const { return m_index; }
     const QString &FamilyName() const { return m_family; }
     const QString &StyleName() const { return m_style; }
+    // The face's PostScript name as its name table gives it (empty when it gives none).
+    const QByteArray &PostScriptName() const { return m_postScriptName; }
     bool IsBold() const { return m_bold; }
     bool IsItalic() const { return m_italic; }
     int UnitsPerEm() const { return m_unitsPerEm; }
@@ -42,6 +44,16 @@ public:
     // The PANOSE classification of OS/2 (all zero when the face has none): [1] serif style,
     // [3] proportion.
     std::array<uint8_t, 10> Panose() const;
+    // The class of OS/2's sFamilyClass (its high byte; 0 when the face has none): 1-5 and 7 serif
+    // styles, 8 sans serif, 9 ornamentals, 10 scripts, 12 symbolic.
+    int FamilyClass() const;
+    // The Latin letters "iIlmMW" and the full stop all have one and the same advance, as in a
+    // monospaced face whose post table does not say so (faces with double-width ideographs).
+    bool LatinLettersShareOneAdvance() const;
+    // The letters show serifs: the ink of the capital I at its foot and head and of the small l at its
+    // foot is much wider than at their middle (some sans faces give the I serifs, never the l).
+    // nullopt when the face lacks one of these letters.
+    std::optional<bool> HasSerifs() const;
     // True when the face carries TrueType outlines (a glyf table), the only kind the PDF writer embeds.
     bool HasGlyfOutlines() const { return HasTable(TableTag("glyf")); }
 
@@ -67,12 +79,15 @@ private:
     struct Impl;
     explicit FontFace(std::unique_ptr<Impl> impl);
     AbcWidth abcOfGlyph(uint32_t glyph, int emHeight) const;
+    // Whether the letter's ink at its foot (and head) is much wider than at its middle.
+    std::optional<bool> serifsAt(char32_t ch, bool head) const;
 
     std::unique_ptr<Impl> m_impl;
     QString m_path;
     int m_index = 0;
     QString m_family;
     QString m_style;
+    QByteArray m_postScriptName;
     bool m_bold = false;
     bool m_italic = false;
     bool m_fixedPitch = false;

@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <fontconfig/fontconfig.h>
 
@@ -34,10 +35,42 @@ int fcInt(FcPattern *p, const char *object, int fallback) {
     return FcPatternGetInteger(p, object, 0, &v) == FcResultMatch ? v : fallback;
 }
 
-// Adds a name to the pattern's families (the pattern keeps a copy).
+// Adds a name to the pattern's families (the pattern keeps a copy), and the foundry a name such as
+// "Nimbus Mono PS [urw]" gives.
 void addFamily(FcPattern *pattern, const QString &family) {
-    const QByteArray name = family.toUtf8();
+    const FamilyName parts = SplitFoundry(family);
+    const QByteArray name = parts.Family.toUtf8();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(name.constData()));
+    if (!parts.Foundry.isEmpty()) {
+        const QByteArray foundry = parts.Foundry.toUtf8();
+        FcPatternAddString(pattern, FC_FOUNDRY, reinterpret_cast<const FcChar8 *>(foundry.constData()));
+    }
+}
+
+bool sameFamily(const QString &installed, const QString &requested) {
+    return installed.compare(SplitFoundry(requested).Family, Qt::CaseInsensitive) == 0;
+}
+
+// Whether fontconfig lists any face for the pattern's family (and foundry).
+bool anyFaceListed(const QString &family) {
+    FcPattern *pattern = FcPatternCreate();
+    addFamily(pattern, family);
+    FcObjectSet *objects = FcObjectSetBuild(FC_FILE, nullptr);
+    FcFontSet *set = FcFontList(nullptr, pattern, objects);
+    const bool listed = set && set->nfont > 0;
+    if (set)
+        FcFontSetDestroy(set);
+    FcObjectSetDestroy(objects);
+    FcPatternDestroy(pattern);
+    return listed;
+}
+
+// A family named with a foundry that made none of its installed faces stands for the family alone.
+QString withKnownFoundry(const QString &family) {
+    const FamilyName parts = SplitFoundry(family);
+    if (parts.Foundry.isEmpty() || anyFaceListed(family) || !anyFaceListed(parts.Family))
+        return family;
+    return parts.Family;
 }
 
 bool isItalicSlant(int slant) {
@@ -56,7 +89,7 @@ int styleScore(FcPattern *p, const QString &family, bool bold, bool italic) {
         score += 10000;
     if (width != FC_WIDTH_NORMAL)
         score += 5000;
-    if (fcString(p, FC_FAMILY).compare(family, Qt::CaseInsensitive) != 0)
+    if (!sameFamily(fcString(p, FC_FAMILY), family))
         score += 2500;
     return score;
 }
@@ -84,41 +117,69 @@ const char *genericName(FontKind kind) {
     return "sans-serif";
 }
 
-// What the face itself says: fixed pitch, else the PANOSE class of Latin text faces.
+// What the face's tables say: fixed pitch, one advance for all Latin letters, the PANOSE class of
+// Latin text faces, the OS/2 family class.
 std::optional<FontKind> kindOfFace(const FontFace &face) {
-    if (face.IsFixedPitch())
-        return FontKind::Mono;
     const auto panose = face.Panose();
-    if (panose[0] != 2) // Latin text
-        return std::nullopt;
-    if (panose[3] == 9) // monospaced
+    const bool latinText = panose[0] == 2;
+    if (face.IsFixedPitch() || (latinText && panose[3] == 9) || face.LatinLettersShareOneAdvance())
         return FontKind::Mono;
-    if (panose[1] >= 11 && panose[1] <= 15) // sans, obtuse, perpendicular, flared, rounded
+    if (latinText && panose[1] >= 11 && panose[1] <= 15) // sans, obtuse, perpendicular, flared, rounded
         return FontKind::Sans;
-    if (panose[1] >= 2 && panose[1] <= 10)
+    if (latinText && panose[1] >= 2 && panose[1] <= 10)
+        return FontKind::Serif;
+    const int familyClass = face.FamilyClass();
+    if ((familyClass >= 1 && familyClass <= 5) || familyClass == 7)
+        return FontKind::Serif;
+    if (familyClass == 8)
+        return FontKind::Sans;
+    return std::nullopt;
+}
+
+// The generic families fontconfig's configuration puts a family in. Sans-serif is what the
+// configuration gives every family it knows nothing of, so a serif or monospace entry anywhere in
+// the list outweighs it; nullopt when the list names neither.
+std::optional<FontKind> kindFromConfig(const QString &family) {
+    FcPattern *pattern = FcPatternCreate();
+    addFamily(pattern, family);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    bool serif = false, mono = false;
+    FcChar8 *s = nullptr;
+    for (int n = 0; FcPatternGetString(pattern, FC_FAMILY, n, &s) == FcResultMatch; ++n) {
+        const auto kind = genericKind(QString::fromUtf8(reinterpret_cast<const char *>(s)));
+        mono = mono || kind == FontKind::Mono;
+        serif = serif || kind == FontKind::Serif;
+    }
+    FcPatternDestroy(pattern);
+    if (mono)
+        return FontKind::Mono;
+    if (serif)
         return FontKind::Serif;
     return std::nullopt;
 }
 
-// The generic family fontconfig's configuration adds to a family (sans-serif when it knows none).
-FontKind kindFromConfig(const QString &family) {
-    FcPattern *pattern = FcPatternCreate();
-    addFamily(pattern, family);
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    std::optional<FontKind> kind;
-    for (int n = 0; !kind; ++n) {
-        FcChar8 *s = nullptr;
-        if (FcPatternGetString(pattern, FC_FAMILY, n, &s) != FcResultMatch)
-            break;
-        const QString value = QString::fromUtf8(reinterpret_cast<const char *>(s));
-        if (value.compare(family, Qt::CaseInsensitive) != 0)
-            kind = genericKind(value);
-    }
-    FcPatternDestroy(pattern);
-    return kind.value_or(FontKind::Sans);
+// The kind of an installed face of a family: fontconfig's spacing, what the face's tables say, the
+// generic families of the configuration, and at last the serifs of its letters.
+FontKind kindOfInstalled(const FontFace *face, const QString &family, int spacing) {
+    if (spacing == FC_MONO || spacing == FC_DUAL || spacing == FC_CHARCELL)
+        return FontKind::Mono;
+    if (face)
+        if (auto kind = kindOfFace(*face))
+            return *kind;
+    if (auto kind = kindFromConfig(family))
+        return *kind;
+    return face && face->HasSerifs().value_or(false) ? FontKind::Serif : FontKind::Sans;
 }
 
 } // namespace
+
+FamilyName SplitFoundry(const QString &name) {
+    static const QRegularExpression suffix(QStringLiteral(R"(^\s*(.*\S)\s*\[([^\[\]]+)\]\s*$)"));
+    const QRegularExpressionMatch m = suffix.match(name);
+    if (!m.hasMatch())
+        return {name, {}};
+    return {m.captured(1), m.captured(2).trimmed()};
+}
 
 FontService &FontService::Get() {
     static FontService service;
@@ -134,7 +195,7 @@ QString FontService::AliasOf(const QString &family) {
         {"tahoma", "DejaVu Sans"},
         {"verdana", "DejaVu Sans"},
     };
-    const QString key = family.trimmed().toLower();
+    const QString key = SplitFoundry(family).Family.trimmed().toLower();
     for (const auto &[name, alias] : table)
         if (key == QLatin1String(name))
             return QString::fromLatin1(alias);
@@ -154,7 +215,8 @@ bool FontService::findInstalled(const QString &family, bool bold, bool italic, F
     return it->second.first;
 }
 
-bool FontService::searchInstalled(const QString &family, bool bold, bool italic, FontLocation &out) {
+bool FontService::searchInstalled(const QString &requested, bool bold, bool italic, FontLocation &out) {
+    const QString family = withKnownFoundry(requested);
     if (family.trimmed().isEmpty())
         return false;
     FcPattern *pattern = FcPatternCreate();
@@ -215,15 +277,17 @@ bool FontService::HasTrueTypeFamily(const QString &family) {
     return !alias.isEmpty() && findInstalled(alias, false, false, loc);
 }
 
-FontKind FontService::KindOf(const QString &family, bool bold, bool italic) {
+FontKind FontService::KindOf(const QString &family, bool /*bold*/, bool /*italic*/) {
     std::lock_guard lock(m_mutex);
-    return kindOf(family, bold, italic);
+    return kindOf(family);
 }
 
-FontKind FontService::kindOf(const QString &family, bool bold, bool italic) {
+FontKind FontService::kindOf(const QString &requested) {
+    const QString family = withKnownFoundry(requested);
     if (auto generic = genericKind(family))
         return *generic;
-    // The installed face of the family closest to the style, whatever its outlines.
+    // The installed face of the family closest to upright regular, whatever its outlines: a family
+    // keeps one kind over its styles, and its italics often lack the serifs its upright faces show.
     FcPattern *pattern = FcPatternCreate();
     addFamily(pattern, family);
     FcObjectSet *objects =
@@ -237,7 +301,7 @@ FontKind FontService::kindOf(const QString &family, bool bold, bool italic) {
             Candidate c;
             c.path = fcString(p, FC_FILE);
             c.index = fcInt(p, FC_INDEX, 0);
-            c.score = styleScore(p, family, bold, italic);
+            c.score = styleScore(p, family, false, false);
             if (!c.path.isEmpty() && (!best || c.score < best->score)) {
                 best = c;
                 spacing = fcInt(p, FC_SPACING, FC_PROPORTIONAL);
@@ -247,34 +311,24 @@ FontKind FontService::kindOf(const QString &family, bool bold, bool italic) {
     }
     FcObjectSetDestroy(objects);
     FcPatternDestroy(pattern);
+    std::shared_ptr<FontFace> face;
     if (best) {
-        if (spacing == FC_MONO)
-            return FontKind::Mono;
         try {
-            if (auto kind = kindOfFace(*FontFace::OpenFile(best->path, best->index)))
-                return *kind;
+            face = FontFace::OpenFile(best->path, best->index);
         } catch (const Exception &) {
         }
     }
-    return kindFromConfig(family);
+    return kindOfInstalled(face.get(), family, spacing);
 }
 
-bool FontService::findStandIn(const QString &family, bool bold, bool italic, FontLocation &out) {
+bool FontService::findStandIn(const QString &requested, bool bold, bool italic, FontLocation &out) {
+    const QString family = withKnownFoundry(requested);
     if (!genericKind(family)) {
         // Only a family that is installed (without TrueType outlines) has a kind to keep.
-        FcPattern *pattern = FcPatternCreate();
-        addFamily(pattern, family);
-        FcObjectSet *objects = FcObjectSetBuild(FC_FILE, nullptr);
-        FcFontSet *set = FcFontList(nullptr, pattern, objects);
-        const bool installed = set && set->nfont > 0;
-        if (set)
-            FcFontSetDestroy(set);
-        FcObjectSetDestroy(objects);
-        FcPatternDestroy(pattern);
-        if (!installed)
+        if (!anyFaceListed(family))
             return false;
     }
-    const FontKind kind = kindOf(family, bold, italic);
+    const FontKind kind = kindOf(family);
     FcPattern *pattern = FcPatternCreate();
     if (!genericKind(family))
         addFamily(pattern, family);
@@ -299,7 +353,7 @@ bool FontService::findStandIn(const QString &family, bool bold, bool italic, Fon
         const QString candidateFamily = fcString(p, FC_FAMILY);
         const QString path = fcString(p, FC_FILE);
         if (fcString(p, FC_FONTFORMAT) != QLatin1String("TrueType") || path.isEmpty() ||
-            candidateFamily.compare(family, Qt::CaseInsensitive) == 0)
+            sameFamily(candidateFamily, family))
             continue;
         std::shared_ptr<FontFace> face;
         try {
@@ -309,9 +363,8 @@ bool FontService::findStandIn(const QString &family, bool bold, bool italic, Fon
         }
         if (!face->HasGlyfOutlines())
             continue;
-        const FontKind candidateKind = fcInt(p, FC_SPACING, FC_PROPORTIONAL) == FC_MONO
-                                           ? FontKind::Mono
-                                           : kindOfFace(*face).value_or(kindFromConfig(candidateFamily));
+        const FontKind candidateKind =
+            kindOfInstalled(face.get(), candidateFamily, fcInt(p, FC_SPACING, FC_PROPORTIONAL));
         const bool candidateBold = fcInt(p, FC_WEIGHT, FC_WEIGHT_REGULAR) >= FC_WEIGHT_DEMIBOLD;
         const int score = (candidateKind != kind ? 1000 : 0) +
                           (isItalicSlant(fcInt(p, FC_SLANT, FC_SLANT_ROMAN)) != italic ? 100 : 0) +
@@ -372,7 +425,7 @@ QString FontService::FallbackFamily(const QString &family, bool bold, bool itali
         return it->second;
     QString answer;
     for (const SortedFace &f : sortedFaces(family, bold, italic)) {
-        if (!f.trueType || f.family.isEmpty() || f.family.compare(family, Qt::CaseInsensitive) == 0 ||
+        if (!f.trueType || f.family.isEmpty() ||
             !FcCharSetHasChar(static_cast<FcCharSet *>(f.charset.get()), ch))
             continue;
         // The face the family resolves to for this style must have the character too.

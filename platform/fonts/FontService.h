@@ -17,6 +17,14 @@ namespace platform {
 // The kind of face a family stands for, which a stand-in keeps.
 enum class FontKind { Sans, Serif, Mono };
 
+// A family name split from the foundry that Qt's font dialog appends when several foundries make
+// the family: "Nimbus Mono PS [urw]" is the family "Nimbus Mono PS" of the foundry "urw".
+struct FamilyName {
+    QString Family;
+    QString Foundry; // empty when the name gives none
+};
+FamilyName SplitFoundry(const QString &name);
+
 // Where a family and style were found.
 struct FontLocation {
     QString FilePath;
@@ -38,20 +46,22 @@ public:
     // Font enumeration: whether a TrueType face answers the family, installed or through the alias table.
     bool HasTrueTypeFamily(const QString &family);
 
-    // The file of the face for a family and style: the installed family when it has TrueType outlines,
+    // The file of the face for a family and style (a family may carry its foundry: "C059 [UKWN]"): the installed family when it has TrueType outlines,
     // else its alias; a family installed without TrueType outlines (CFF, Type 1) and the generic
     // families ("Serif", "Sans Serif", "Monospace") take the closest TrueType face of their kind, weight
     // and slant in fontconfig's order; anything else DefaultFamily(). Throws platform::Exception when
     // not even that exists.
     FontLocation Locate(const QString &family, bool bold, bool italic);
 
-    // Serif, sans or mono: a generic family by its name; an installed face by its fixed pitch or its
-    // PANOSE class, else by the generic family fontconfig's configuration gives the family.
+    // Serif, sans or mono: a generic family by its name; an installed face by fontconfig's spacing,
+    // its fixed pitch, Latin advances, PANOSE and OS/2 family class, else by the generic families
+    // fontconfig's configuration puts the family in, else by the serifs of its letters. Taken from the
+    // family's upright regular face: the style does not change the kind.
     FontKind KindOf(const QString &family, bool bold, bool italic);
 
     // The TrueType family that draws `ch` for text set in `family` when the family's own face lacks
-    // it: the first family in fontconfig's fallback order whose face (as Resolve opens it) has the
-    // character. Empty when none has it.
+    // it: the first family in fontconfig's fallback order, the text's own family included (its other
+    // faces), whose face for the style (as Resolve opens it) has the character. Empty when none has it.
     QString FallbackFamily(const QString &family, bool bold, bool italic, char32_t ch);
 
     // Makes the fonts of a folder available beside the installed ones (fonts that come with the
@@ -74,7 +84,7 @@ private:
     bool searchInstalled(const QString &family, bool bold, bool italic, FontLocation &out);
     // The closest glyf face of the family's kind for a family installed without one, or a generic one.
     bool findStandIn(const QString &family, bool bold, bool italic, FontLocation &out);
-    FontKind kindOf(const QString &family, bool bold, bool italic);
+    FontKind kindOf(const QString &family);
     std::shared_ptr<FontFace> openShared(const QString &path, int index);
 
     struct SortedFace {

@@ -1,47 +1,12 @@
 // Albums whose titles and descriptions are set in fixed-pitch faces, or in a face that lacks most Polish
 // letters: every line stays on its page and reads back exactly.
-#include "output/composer/PageComposer.h"
-#include "output/export/ExportRunner.h"
-#include "platform/Ui.h"
-
 #include "ExportTestSupport.h"
 #include "tests/platform/fonts/TestFonts.h"
 
-#include <QRegularExpression>
+using exporttest::Bboxes;
+using exporttest::Word;
 
 namespace {
-
-struct Word {
-    double xMin, yMin, xMax, yMax;
-    QString text;
-};
-struct BboxPage {
-    double width, height;
-    std::vector<Word> words;
-};
-
-// The pages and words of `pdftotext -bbox`.
-std::vector<BboxPage> Bboxes(const QString &pdf) {
-    const QString html =
-        QString::fromUtf8(testsupport::RunTool("pdftotext", {"-bbox", "-enc", "UTF-8", pdf, "-"}).out);
-    const QRegularExpression pageRe(R"re(<page width="([\d.]+)" height="([\d.]+)">)re");
-    const QRegularExpression wordRe(
-        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re");
-    std::vector<BboxPage> pages;
-    for (const QString &chunk : html.split("</page>")) {
-        const auto p = pageRe.match(chunk);
-        if (!p.hasMatch())
-            continue;
-        BboxPage page{p.captured(1).toDouble(), p.captured(2).toDouble(), {}};
-        for (auto it = wordRe.globalMatch(chunk, p.capturedEnd()); it.hasNext();) {
-            const auto w = it.next();
-            page.words.push_back({w.captured(1).toDouble(), w.captured(2).toDouble(), w.captured(3).toDouble(),
-                                  w.captured(4).toDouble(), w.captured(5)});
-        }
-        pages.push_back(page);
-    }
-    return pages;
-}
 
 class FontExport : public outputtest::OutputFixture {
 protected:
@@ -66,23 +31,12 @@ TEST_F(FontExport, EveryLineStaysInsideThePage) {
         r.Style.title.fontSize = 20;
         r.Style.description.fontName = family;
         r.PhotoDescriptions[0] = longDescription;
-        ui->AnswerQuestion(platform::Answer::No); // do not open the album
-        exporting::ExportRunner runner(composer, progress);
-        const auto outcome = runner.Run(r);
-        const QString pdf = G().PathAlbumyPDF + r.FileName + ".pdf";
-        ASSERT_EQ(outcome.createdFiles, QStringList{pdf});
-        ASSERT_TRUE(testsupport::QpdfClean(pdf));
+        const QString pdf = exporttest::WriteAlbum(composer, progress, *ui, r);
+        ASSERT_FALSE(pdf.isEmpty());
 
         const auto pages = Bboxes(pdf);
         ASSERT_EQ(pages.size(), 4u);
-        int words = 0;
-        for (size_t p = 0; p < pages.size(); ++p)
-            for (const Word &w : pages[p].words) {
-                ++words;
-                EXPECT_GE(w.xMin, 0.0) << "page " << p + 1 << ": " << w.text.toStdString();
-                EXPECT_LE(w.xMax, pages[p].width) << "page " << p + 1 << ": " << w.text.toStdString();
-            }
-        EXPECT_GE(words, 40);
+        EXPECT_GE(exporttest::ExpectWordsWithin(pages, 0.0, 0.0), 40);
         // The long description is wrapped: its words lie on several lines of the first photo's page.
         std::set<int> lines;
         for (const Word &w : pages[1].words)
@@ -109,23 +63,15 @@ TEST_F(FontExport, LettersTheTitleFaceLacksAreDrawnMeasuredAndExtracted) {
     r.Style.description.fontName = QStringLiteral("Vellumo Latin");
     r.PhotoTitles[0] = title;
     r.PhotoDescriptions[0] = description;
-    ui->AnswerQuestion(platform::Answer::No);
-    exporting::ExportRunner runner(composer, progress);
-    const auto outcome = runner.Run(r);
-    const QString pdf = G().PathAlbumyPDF + r.FileName + ".pdf";
-    ASSERT_EQ(outcome.createdFiles, QStringList{pdf});
-    ASSERT_TRUE(testsupport::QpdfClean(pdf));
+    const QString pdf = exporttest::WriteAlbum(composer, progress, *ui, r);
+    ASSERT_FALSE(pdf.isEmpty());
 
     const QString text = testsupport::PdfText(pdf).simplified();
     for (const QString &expected : {r.AlbumName, title, description})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
     const auto pages = Bboxes(pdf);
     ASSERT_EQ(pages.size(), 4u);
-    for (size_t p = 0; p < pages.size(); ++p)
-        for (const Word &w : pages[p].words) {
-            EXPECT_GE(w.xMin, 0.0) << "page " << p + 1 << ": " << w.text.toStdString();
-            EXPECT_LE(w.xMax, pages[p].width) << "page " << p + 1 << ": " << w.text.toStdString();
-        }
+    exporttest::ExpectWordsWithin(pages, 0.0, 0.0);
     // Every letter has ink.
     for (const char *page : {"1", "2", "3", "4"}) {
         const testsupport::ToolResult ink = testsupport::RunTool(

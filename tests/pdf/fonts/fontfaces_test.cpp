@@ -5,10 +5,12 @@
 #include "tests/platform/fonts/TestFonts.h"
 
 #include "pdf/document/PdfDoc.h"
+#include "pdf/fonts/PdfFontStore.h"
 #include "pdf/page/PdfPageText.h"
 #include "platform/Clock.h"
 #include "platform/CodePage.h"
 #include "platform/Ui.h"
+#include "platform/fonts/FontFace.h"
 #include "platform/fonts/FontService.h"
 
 #include <QRegularExpression>
@@ -104,7 +106,7 @@ TEST_F(FontFaces, FixedPitchWidthsAgreeWhateverUPlus0000MapsTo) {
         TPdfPage *page = start(doc, QString(family).remove(' ') + ".pdf", 400, 100);
         // The bytes in the font's own code page, whose letters the face has.
         page->SetFont(family, {}, 10, 238, false);
-        ASSERT_EQ(page->Text().CurrentFont().FaceName, QByteArray(family));
+        ASSERT_EQ(page->Text().CurrentFont().FaceName, QString(family));
         const long double expected = text.size() * 6.0L; // 600 units at 10 points
         EXPECT_NEAR(static_cast<double>(page->TextWidth(bytes)), static_cast<double>(expected), 1e-3);
         const auto *u = reinterpret_cast<const char16_t *>(text.utf16());
@@ -279,15 +281,15 @@ TEST_F(FontFaces, FamiliesWithoutTrueTypeOutlinesAreNamedAfterTheirStandIn) {
         page->SetFont(c.family, c.styles, 20, 0, false);
         const QString standIn =
             platform::FontService::Get().Locate(c.family, c.styles.Has(fsBold), c.styles.Has(fsItalic)).Family;
-        EXPECT_EQ(page->Text().CurrentFont().FaceName, platform::ToSystemCodePage(standIn));
+        EXPECT_EQ(page->Text().CurrentFont().FaceName, standIn);
         const bool bold = c.styles.Has(fsBold), italic = c.styles.Has(fsItalic);
-        const QString suffix = bold && italic ? "-ItalicBold" : italic ? "-Italic" : bold ? "-Bold" : "";
         page->UnicodeTextOutStr(10, 10, 0, kPolish);
         doc.EndDoc();
         ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
         EXPECT_EQ(pageLines(doc.FileName), QStringList(kPolish));
         const QString fonts = QString::fromUtf8(testsupport::RunTool("pdffonts", {doc.FileName}).out);
-        EXPECT_TRUE(fonts.contains("+" + standIn + suffix + " ")) << fonts.toStdString();
+        const QByteArray embedded = EmbeddedFaceName(*platform::FontService::Get().Resolve(standIn, bold, italic));
+        EXPECT_TRUE(fonts.contains("+" + QString::fromLatin1(embedded) + " ")) << fonts.toStdString();
         EXPECT_FALSE(fonts.contains("Arial Unicode MS"));
     }
 }
@@ -304,5 +306,142 @@ TEST_F(FontFaces, ShortLocaProgramsLoadInStrictParsers) {
         doc.EndDoc();
         ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
         EXPECT_EQ(check("programs", doc.FileName).section(' ', 0, 1), "OK 2");
+    }
+}
+
+namespace {
+
+using platform::FontKind;
+
+// The kind a face's outlines show: one advance for the Latin letters, else serifs.
+FontKind kindOfOutlines(const platform::FontFace &face) {
+    if (face.IsFixedPitch() || face.LatinLettersShareOneAdvance())
+        return FontKind::Mono;
+    return face.HasSerifs().value_or(false) ? FontKind::Serif : FontKind::Sans;
+}
+
+const char *kindName(FontKind k) {
+    return k == FontKind::Serif ? "serif" : k == FontKind::Mono ? "mono" : "sans";
+}
+
+} // namespace
+
+TEST_F(FontFaces, EveryFamilyNameGivesAFaceOfItsKindNamedAfterTheFaceEmbedded) {
+    struct Case {
+        const char *family;
+        TFontStyles styles;
+        FontKind kind;          // of the face that draws
+        bool standIn;           // drawn in another family's face
+        const char *embedded;   // the PostScript name expected, when the case fixes it
+        const char *text;
+    };
+    const char *polish = "Zażółć gęślą jaźń";
+    const Case cases[] = {
+        // Names outside windows-1250, kept through the font service and the writer.
+        {"Шрифт Тест", {}, FontKind::Sans, false, "ShriftTest-Regular", "Шрифт Тест: Москва, Łódź"},
+        {"测试宋体", {}, FontKind::Sans, false, "VellumoCeShiSongTi", "Beijing 北京 上海"},
+        // The foundry Qt's font dialog appends, with TrueType outlines and without; an unknown foundry.
+        {"Vellumo Mono Null [VLMO]", {}, FontKind::Mono, false, nullptr, polish},
+        {"Vellumo Cff Mono [VLMO]", {}, FontKind::Mono, true, nullptr, polish},
+        {"Vellumo Cff Classed Serif [nobody]", {}, FontKind::Serif, true, nullptr, polish},
+        // Without TrueType outlines, the kind from each thing the face says.
+        {"Vellumo Cff Serif", {}, FontKind::Serif, true, nullptr, polish},        // PANOSE
+        {"Vellumo Cff Classed Serif", {}, FontKind::Serif, true, nullptr, polish}, // OS/2 family class
+        {"Vellumo Cff Shaped Serif", {}, FontKind::Serif, true, nullptr, polish},  // serifs of its I and l
+        {"Vellumo Cff Shaped Sans", {}, FontKind::Sans, true, nullptr, polish},
+        {"Nimbus Roman No9 L", {}, FontKind::Serif, true, nullptr, polish},        // fontconfig's generic
+        {"Vellumo Cff Mono", {fsBold}, FontKind::Mono, true, nullptr, polish},     // post fixed pitch
+        {"Vellumo Cff Dual Mono", {}, FontKind::Mono, true, nullptr, polish},      // one Latin advance
+        {"Vellumo Type One Mono", {}, FontKind::Mono, true, nullptr, polish},
+        // The metric-compatible aliases.
+        {"Arial", {}, FontKind::Sans, true, nullptr, polish},
+        {"Helvetica", {fsBold}, FontKind::Sans, true, nullptr, polish},
+        {"Times New Roman", {}, FontKind::Serif, true, nullptr, polish},
+        {"Courier New", {fsItalic}, FontKind::Mono, true, nullptr, polish},
+        {"Tahoma", {}, FontKind::Sans, true, nullptr, polish},
+        {"Verdana", {fsBold}, FontKind::Sans, true, nullptr, polish},
+    };
+    platform::FontService &service = platform::FontService::Get();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.family);
+        // The aliases name installed families; where those are missing there is nothing to name.
+        if (!platform::FontService::AliasOf(c.family).isEmpty() && !service.HasTrueTypeFamily(c.family))
+            continue;
+        const bool bold = c.styles.Has(fsBold), italic = c.styles.Has(fsItalic);
+        const platform::FontLocation loc = service.Locate(c.family, bold, italic);
+        EXPECT_EQ(loc.Family.compare(platform::SplitFoundry(c.family).Family, Qt::CaseInsensitive) != 0, c.standIn)
+            << loc.Family.toStdString();
+        auto face = service.Resolve(c.family, bold, italic);
+        EXPECT_STREQ(kindName(kindOfOutlines(*face)), kindName(c.kind)) << face->FilePath().toStdString();
+        const QString embedded = QString::fromLatin1(EmbeddedFaceName(*face));
+        if (c.embedded)
+            EXPECT_EQ(embedded, QString(c.embedded));
+
+        TPdfDocument doc;
+        TPdfPage *page = start(doc, "names.pdf", 600, 60);
+        page->SetFont(c.family, c.styles, 20, 0, false);
+        const QString text = QString::fromUtf8(c.text);
+        page->UnicodeTextOutStr(10, 10, 0, text);
+        doc.EndDoc();
+        ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
+        EXPECT_EQ(pageLines(doc.FileName), QStringList(text));
+        check("programs", doc.FileName);
+        // The face drawn is named as itself, never as the family asked for nor as question marks.
+        const auto fonts = charFonts(doc.FileName);
+        ASSERT_FALSE(fonts.empty());
+        // mutool gives at most 31 characters of a name, the subset tag included.
+        EXPECT_TRUE(!fonts.front().second.isEmpty() && embedded.startsWith(fonts.front().second))
+            << fonts.front().second.toStdString() << " " << embedded.toStdString();
+        const QString listed = QString::fromUtf8(testsupport::RunTool("pdffonts", {doc.FileName}).out);
+        EXPECT_TRUE(listed.contains("+" + embedded + " ")) << listed.toStdString();
+        EXPECT_FALSE(listed.contains('?')) << listed.toStdString();
+        if (c.standIn)
+            EXPECT_FALSE(listed.contains(platform::SplitFoundry(c.family).Family.remove(' '), Qt::CaseInsensitive))
+                << listed.toStdString();
+    }
+}
+
+TEST_F(FontFaces, LettersFromOtherFacesTakeTheWeightTheFaceDraws) {
+    // Vellumo Latin has no bold face: asked for bold it draws regular, and so do the letters it lacks.
+    TPdfDocument doc;
+    TPdfPage *page = start(doc, "weight.pdf", 600, 60);
+    page->SetFont("Vellumo Latin", {fsBold}, 20, 0, false);
+    page->UnicodeTextOutStr(10, 10, 0, kPolish);
+    doc.EndDoc();
+    ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
+    EXPECT_EQ(pageLines(doc.FileName), QStringList(kPolish));
+    const QString own = QString::fromLatin1(
+        EmbeddedFaceName(*platform::FontService::Get().Resolve("Vellumo Latin", true, false)));
+    int fromOthers = 0;
+    for (const auto &[ch, font] : charFonts(doc.FileName)) {
+        EXPECT_FALSE(font.contains("Bold", Qt::CaseInsensitive)) << ch.toStdString() << " " << font.toStdString();
+        fromOthers += own.startsWith(font) ? 0 : 1;
+    }
+    EXPECT_GT(fromOthers, 0);
+}
+
+TEST_F(FontFaces, ACompositeGlyphAmongItsOwnComponentsIsWrittenEmpty) {
+    TPdfDocument doc;
+    TPdfPage *page = start(doc, "selfcomposite.pdf", 600, 60);
+    page->SetFont("Vellumo Self Composite", {}, 20, 0, false);
+    page->UnicodeTextOutStr(10, 10, 0, "xAx");
+    doc.EndDoc();
+    ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
+    check("programs", doc.FileName);
+    EXPECT_EQ(pageLines(doc.FileName), QStringList("xAx"));
+}
+
+TEST_F(FontFaces, LettersTheFaceLacksComeFromAnotherFaceOfItsFamilyFirst) {
+    // The light face of Vellumo Family lacks the Polish letters; its regular face has them.
+    TPdfDocument doc;
+    TPdfPage *page = start(doc, "family.pdf", 600, 60);
+    page->SetFont("Vellumo Family Light", {}, 20, 0, false);
+    page->UnicodeTextOutStr(10, 10, 0, kPolish);
+    doc.EndDoc();
+    ASSERT_TRUE(testsupport::QpdfClean(doc.FileName));
+    EXPECT_EQ(pageLines(doc.FileName), QStringList(kPolish));
+    for (const auto &[ch, font] : charFonts(doc.FileName)) {
+        const bool ascii = ch.size() == 1 && ch.at(0).unicode() < 0x80;
+        EXPECT_EQ(font, ascii ? "VellumoFamily-Light" : "VellumoFamily-Regular") << ch.toStdString();
     }
 }

@@ -254,11 +254,14 @@ TEST(TrueTypeComposites, CyclesAndDeepNestingEnd) {
             u.push_back(U32(loca, 4 * (g + 1)) > U32(loca, 4 * g));
         return u;
     };
+    // A glyph among its own components, directly or through another, is written empty; the simple
+    // glyphs it names are kept.
     auto u = used({'a' + 2});
-    EXPECT_TRUE(u[2]);
+    EXPECT_FALSE(u[2]);
     EXPECT_FALSE(u[1]);
     u = used({'a' + 3});
-    EXPECT_TRUE(u[3] && u[4] && u[1]);
+    EXPECT_FALSE(u[3] || u[4]);
+    EXPECT_TRUE(u[1]);
     u = used({'a' + chainStart});
     EXPECT_TRUE(u[chainStart + pdf::kMaxComponentDepth]);
     EXPECT_FALSE(u[chainStart + pdf::kMaxComponentDepth + 1])

@@ -5,6 +5,7 @@
 
 #include "pdf/document/PdfDoc.h"
 #include "pdf/fonts/FontFaceCache.h"
+#include "pdf/fonts/PdfFontStore.h"
 #include "pdf/fonts/TrueTypeFace.h"
 #include "pdf/page/PdfPageText.h"
 #include "platform/Clock.h"
@@ -91,10 +92,18 @@ TEST_F(PdfText, PolishTextExtractsExactlyFromEmbeddedSubsets) {
         EXPECT_EQ(f.uni, "yes");
         EXPECT_TRUE(tagged.match(f.name).hasMatch()) << f.name.toStdString();
     }
-    EXPECT_TRUE(fonts[0].name.endsWith("+Helvetica"));
-    EXPECT_TRUE(fonts[1].name.endsWith("+Times-Bold"));
-    EXPECT_TRUE(fonts[2].name.endsWith("+Courier-Oblique"));
-    EXPECT_TRUE(fonts[3].name.endsWith("+Tahoma"));
+    // Each font is named after the face whose outlines it embeds, never after the face asked for.
+    auto embedded = [](const char *family, bool bold, bool italic) {
+        return "+" + QString::fromLatin1(
+                         EmbeddedFaceName(*platform::FontService::Get().Resolve(family, bold, italic)));
+    };
+    EXPECT_TRUE(fonts[0].name.endsWith(embedded("Arial", false, false))) << fonts[0].name.toStdString();
+    EXPECT_TRUE(fonts[1].name.endsWith(embedded("Times New Roman", true, false))) << fonts[1].name.toStdString();
+    EXPECT_TRUE(fonts[2].name.endsWith(embedded("Courier New", false, true))) << fonts[2].name.toStdString();
+    EXPECT_TRUE(fonts[3].name.endsWith(embedded("Tahoma", false, false))) << fonts[3].name.toStdString();
+    for (const FontRow &f : fonts)
+        for (const char *asked : {"Helvetica", "Times", "Courier", "Tahoma", "Arial"})
+            EXPECT_FALSE(f.name.contains(asked)) << f.name.toStdString();
 }
 
 TEST_F(PdfText, ExtractedSubsetHasTheSourceOutlines) {
@@ -194,7 +203,7 @@ TEST_F(PdfText, UnicodeTextLinesAndTextMatrix) {
     EXPECT_EQ(lines[2], "0 1 -1 0 20.86 380 Tm");
 
     from = page->ContentLines().size();
-    page->UnicodeTextOutStr(0, 0, 0, QString(QChar(0x4E2D)) + "A"); // not in the font
+    page->UnicodeTextOutStr(0, 0, 0, QString(QChar(0x0378)) + "A"); // unassigned: in no font
     EXPECT_EQ(linesAfter(page, from)[3], "<0000" + hexGlyphs("A") + "> Tj");
     EXPECT_EQ(page->Text().CurrentFont().ProcChar(0xFFFF), "0000") << "U+FFFF stays inside the table";
     doc.EndDoc();
@@ -452,10 +461,15 @@ TEST_F(PdfText, StoredUnicodeFontObjects) {
     const QByteArray pdf = ReadFile(doc.FileName);
     EXPECT_TRUE(pdf.contains("/Subtype /Type0"));
     EXPECT_TRUE(pdf.contains("/Subtype /CIDFontType2"));
-    EXPECT_TRUE(QRegularExpression("/BaseFont /[A-Z]{6}\\+Helvetica-BoldOblique ").match(pdf).hasMatch());
-    EXPECT_TRUE(QRegularExpression("/BaseFont /[A-Z]{6}\\+Helvetica-BoldOblique#20Bold#20Italic ")
-                    .match(pdf)
-                    .hasMatch());
+    // The font and its descendant are named after the embedded face, which carries its own style.
+    const QString face =
+        QString::fromLatin1(EmbeddedFaceName(*platform::FontService::Get().Resolve("Arial", true, true)));
+    EXPECT_EQ(QRegularExpression("/BaseFont /[A-Z]{6}\\+" + QRegularExpression::escape(face) + " ")
+                  .globalMatch(pdf)
+                  .hasNext(),
+              true);
+    EXPECT_EQ(pdf.count("/BaseFont /"), 2);
+    EXPECT_EQ(pdf.count(("+" + face + " ").toLatin1()), 3) << "font, descendant and descriptor";
     EXPECT_TRUE(pdf.contains("/ItalicAngle -12 ")) << "degrees";
     EXPECT_TRUE(pdf.contains("/CIDSystemInfo << /Registry (Adobe)/Ordering (Identity)/Supplement 0 >>"));
 
@@ -508,12 +522,12 @@ TEST_F(PdfText, MissingFacesAreNamedAfterTheFaceThatStandsIn) {
     StartDocument(doc, dir + "fallback.pdf", 600, 100);
     TPdfPage *page = doc.CurrentPage();
     page->SetFont("Tahoma", {fsItalic}, 12, 0, false);
-    EXPECT_EQ(page->Text().CurrentFont().FaceName, QByteArray("DejaVu Sans"));
+    EXPECT_EQ(page->Text().CurrentFont().FaceName, QString("DejaVu Sans"));
     EXPECT_EQ(page->Text().CurrentFont().Charset, 1);
     EXPECT_EQ(page->Text().CurrentFont().BaseFontName, QByteArray("DejaVu Sans-Italic"));
     page->SetFont("Arial", {fsBold}, 10, 0, false);
     EXPECT_EQ(page->Text().CurrentFont().BaseFontName, QByteArray("Helvetica-Bold"));
-    EXPECT_EQ(page->Text().CurrentFont().FaceName, QByteArray("Arial"));
+    EXPECT_EQ(page->Text().CurrentFont().FaceName, QString("Arial"));
     page->SetFont("Tahoma", {fsItalic}, 12, 0, false);
     page->UnicodeTextOutStr(10, 10, 0, kPolish);
     doc.EndDoc();
@@ -534,7 +548,8 @@ TEST_F(PdfText, EachFontFileIsParsedOncePerDocument) {
     doc.EndDoc();
     ASSERT_TRUE(doc.FontFaces);
     EXPECT_EQ(doc.FontFaces->ParsedCount(), 1);
-    EXPECT_EQ(PdfFonts(doc.FileName).size(), 10u);
+    // Arial and Helvetica draw the same face: one font object for both on each page.
+    EXPECT_EQ(PdfFonts(doc.FileName).size(), 5u);
 }
 
 TEST_F(PdfText, FaceWithoutGlyfIsRefusedBeforeTheFileIsWritten) {
