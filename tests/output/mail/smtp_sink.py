@@ -46,7 +46,7 @@ class Sink:
 
 def main():
     warnings.simplefilter("ignore")
-    logging.getLogger("mail.log").setLevel(logging.ERROR)
+    logging.getLogger("mail.log").setLevel(logging.CRITICAL)  # a refused handshake is expected
     p = argparse.ArgumentParser()
     p.add_argument("outdir")
     p.add_argument("--refuse", action="store_true")
