@@ -52,7 +52,12 @@ const std::vector<Message> &RegisteredMessages() {
                     "Czy usunąć wszystkie pliki z listy?", "Nie wybrano pliku PDF"});
         m.push_back({"APP_URL", platform::ProductWebAddress()});
         add("KOM",
-            {"Nie można utworzyć obiektu [WiaDeviceManager]",
+            {"Nie można uruchomić obsługi skanerów (SANE).",
+             "Sprawdź, czy pakiet libsane1 jest zainstalowany.",
+             "Nie można skanować: brak programu „#PROGRAM#”, przez który Vellumo obsługuje skanery.",
+             "Szukano go w folderze programu: #FOLDER#",
+             "Zainstaluj Vellumo ponownie, aby go przywrócić.",
+             "Zdjęcia JPEG",
              "Wystąpił błąd podczas skanowania dokumentu!",
              "Gdy wybrana została opcja skalowania to wartość w polu Szerokość i Wysokość musi być większa "
              "niż 200px!",
