@@ -85,7 +85,8 @@ protected:
 };
 
 TEST_F(CaptionsTest, CatalogueHasItsSizeAndNamesRealControls) {
-    // The scanner's two failures that cannot start a scan take five lines where one text stood.
+    // The scanner's two failures that cannot start a scan take five lines where one text stood,
+    // and the scan's save dialog names its file type.
     EXPECT_EQ(captions::RegisteredMessages().size(), 46u - 1 + 6);
     std::map<QString, int> perWindow;
     for (const captions::Entry &e : captions::WindowCaptions())
