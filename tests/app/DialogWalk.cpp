@@ -249,6 +249,19 @@ std::vector<ProgramDialogs::Case> ProgramDialogs::Cases() {
              settings->SetAlbumInfo(QString::fromUtf8("Wakacje nad jeziorem"), "Opis", QString());
              return settings;
          }},
+        // The settings again after the small album window: a window kept where its smaller self
+        // stood must still come back whole on the screen.
+        {"Ustawienia po właściwościach albumu", settingsMode, settingsPage(3)},
+        {"Właściwości albumu (znowu)",
+         [this] {
+             settings->SetAlbumInfo(QString::fromUtf8("Wakacje nad jeziorem"), "Opis", QString());
+             return settings;
+         }},
+        {"Ustawienia poczty z okna wiadomości",
+         [this] {
+             settings->SetSettingsPage(settings::PageEmail);
+             return settings;
+         }},
         {"Wyślij wiadomość", [this] { return mail; }},
         {"O programie", [this] { return about; }},
         {"Skanowanie", [this] { return scan; }},
