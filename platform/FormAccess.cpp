@@ -218,6 +218,10 @@ void NameControls(QWidget *root) {
         else if (!w->accessibleName().isEmpty())
             nameAfter(w, w->accessibleName(), false);
     }
+    // An editable combo box's text field is announced by the combo box's name.
+    for (QWidget *w : widgets)
+        if (auto *combo = qobject_cast<QComboBox *>(w); combo && combo->lineEdit())
+            combo->lineEdit()->setAccessibleName(combo->accessibleName());
 }
 
 void NameWithContext(QAbstractButton *button, const QString &context) {

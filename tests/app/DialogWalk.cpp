@@ -243,7 +243,7 @@ std::vector<ProgramDialogs::Case> ProgramDialogs::Cases() {
         {"Ustawienia: E-mail", settingsMode, settingsPage(1)},
         {"Ustawienia: Szablon", settingsMode, settingsPage(2)},
         {"Ustawienia: Wygląd", settingsMode, settingsPage(3)},
-        {"Ustawienia: Ogóle", settingsMode, settingsPage(0)}, // at the size the other pages left
+        {"Ustawienia: Ogólne", settingsMode, settingsPage(0)}, // at the size the other pages left
         {"Właściwości albumu",
          [this] {
              settings->SetAlbumInfo(QString::fromUtf8("Wakacje nad jeziorem"), "Opis", QString());
