@@ -138,6 +138,8 @@ void TFormUstawieniaProgramu::build() {
     AdvEditAutorZdjec = lineEdit("AdvEditAutorZdjec", general);
     wideField(AdvEditAutorZdjec);
     addRow(gForm, QString::fromUtf8("Autor zdjęć"), AdvEditAutorZdjec);
+    AdvEditAutorZdjec->setToolTip(QString::fromUtf8(
+        "Dopóki ten tekst nie zostanie zmieniony, zdjęcia i albumy nie zawierają informacji o autorze."));
     AdvOfficeCheckBoxSprUpdate =
         checkBox("AdvOfficeCheckBoxSprUpdate",
                  QStringLiteral("Automatycznie sprawdzaj czy jest nowa wersja programu"), general);
