@@ -194,7 +194,7 @@ TEST_F(PdfText, UnicodeTextLinesAndTextMatrix) {
     EXPECT_EQ(lines[2], "0 1 -1 0 20.86 380 Tm");
 
     from = page->ContentLines().size();
-    page->UnicodeTextOutStr(0, 0, 0, QString(QChar(0x4E2D)) + "A"); // not in the font
+    page->UnicodeTextOutStr(0, 0, 0, QString(QChar(0x0378)) + "A"); // unassigned: in no font
     EXPECT_EQ(linesAfter(page, from)[3], "<0000" + hexGlyphs("A") + "> Tj");
     EXPECT_EQ(page->Text().CurrentFont().ProcChar(0xFFFF), "0000") << "U+FFFF stays inside the table";
     doc.EndDoc();
