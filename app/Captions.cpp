@@ -52,7 +52,12 @@ const std::vector<Message> &RegisteredMessages() {
                     "Czy usunąć wszystkie pliki z listy?", "Nie wybrano pliku PDF"});
         m.push_back({"APP_URL", platform::ProductWebAddress()});
         add("KOM",
-            {"Nie można utworzyć obiektu [WiaDeviceManager]",
+            {"Nie można uruchomić obsługi skanerów (SANE).",
+             "Sprawdź, czy pakiet libsane1 jest zainstalowany.",
+             "Nie można skanować: brak programu „#PROGRAM#”, przez który Vellumo obsługuje skanery.",
+             "Szukano go w folderze programu: #FOLDER#",
+             "Zainstaluj Vellumo ponownie, aby go przywrócić.",
+             "Zdjęcia JPEG",
              "Wystąpił błąd podczas skanowania dokumentu!",
              "Gdy wybrana została opcja skalowania to wartość w polu Szerokość i Wysokość musi być większa "
              "niż 200px!",
@@ -134,7 +139,7 @@ const std::vector<Entry> &WindowCaptions() {
         {"FormOProgramie", "Button1", C, 0, nullptr, "Zamknij"},
         // Settings dialog.
         {"FormUstawieniaProgramu", "", C, 0, nullptr, "Ustawienia programu"},
-        {"FormUstawieniaProgramu", "TabSheetKopia", C, 0, nullptr, "Ogóle"},
+        {"FormUstawieniaProgramu", "TabSheetKopia", C, 0, nullptr, "Ogólne"},
         {"FormUstawieniaProgramu", "AdvOfficeCheckBoxSprUpdate", C, 0, nullptr,
          "Automatycznie sprawdzaj czy jest nowa wersja programu"},
         {"FormUstawieniaProgramu", "AdvOfficeCheckBoxMaxStart", C, 0, nullptr,
@@ -204,7 +209,7 @@ const std::vector<Entry> &WindowCaptions() {
         {"FormEksport", "AdvOfficeCheckBox1", C, 0, nullptr, "Zezwól na drukowanie"},
         {"FormEksport", "AdvOfficeCheckBox2", C, 0, nullptr, "Zezwól na modyfikowanie zawartości"},
         {"FormEksport", "AdvOfficeCheckBox3", C, 0, nullptr, "Zezwól na kopiowanie zdjęć i tekstów"},
-        {"FormEksport", "AdvOfficeCheckBoxuse128bit", C, 0, nullptr, "Użyj kodowania 128 bitowego"},
+        {"FormEksport", "AdvOfficeCheckBoxuse128bit", C, 0, nullptr, "Użyj kodowania 128-bitowego"},
         {"FormEksport", "AdvEditUserPass", L, 0, nullptr, "Hasło użytkownika"},
         {"FormEksport", "AdvOfficeCheckBoxProtection", C, 0, nullptr, "Zabezpiecz plik PDF"},
         {"FormEksport", "AdvOfficeCheckBoxSinglePage", C, 0, nullptr,
@@ -366,7 +371,7 @@ void ApplyLanguage(const Windows &windows) {
     const QString html = Translate(mf, QStringLiteral("Vellumo"));
     const QString create = Translate(kom, QStringLiteral("Vellumo"));
     const QString albumHtml = Translate(kom, QStringLiteral("Album HTML"));
-    const QString page = Translate(kom, u8("Lista zdjęć w albume"));
+    const QString page = Translate(kom, u8("Lista zdjęć w albumie"));
     const QString appTitle = Translate(mf, QStringLiteral("Vellumo"));
     if (TFormMainForm *m = windows.main) {
         m->setWindowTitle(title);

@@ -246,7 +246,7 @@ QWidget *TFormMainForm::buildRightSide() {
 
     AdvOfficePager1 = named(new QTabWidget(right), "AdvOfficePager1");
     AdvOfficePagerImagesToPDF = buildPhotoPage();
-    AdvOfficePager1->addTab(AdvOfficePagerImagesToPDF, pl("Lista zdjęć w albume"));
+    AdvOfficePager1->addTab(AdvOfficePagerImagesToPDF, pl("Lista zdjęć w albumie"));
 
     auto *layout = new QVBoxLayout(right);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -433,7 +433,7 @@ void TFormMainForm::initFolders() {
 void TFormMainForm::defaultRefreshCaptions() {
     setWindowTitle(TranslateFormText(QStringLiteral("FormMainForm"), QStringLiteral("Vellumo")));
     const int page = AdvOfficePager1->indexOf(AdvOfficePagerImagesToPDF);
-    AdvOfficePager1->setTabText(page, Translate(QStringLiteral("KOM"), pl("Lista zdjęć w albume")) +
+    AdvOfficePager1->setTabText(page, Translate(QStringLiteral("KOM"), pl("Lista zdjęć w albumie")) +
                                           QStringLiteral(" [") +
                                           QString::number(ListViewImages->topLevelItemCount()) + ']');
 }

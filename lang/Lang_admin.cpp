@@ -5,10 +5,24 @@
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
+#include <utility>
 
 namespace {
 bool lessNoCase(const QString &a, const QString &b) {
     return a.compare(b, Qt::CaseInsensitive) < 0;
+}
+// Texts whose Polish wording was corrected after language files had keyed on it: such a file's
+// key keeps the earlier wording.
+QString storedKeyText(const QString &text) {
+    static const std::pair<const char *, const char *> kCorrected[] = {
+        {"Ogólne", "Ogóle"},
+        {"Lista zdjęć w albumie", "Lista zdjęć w albume"},
+        {"Użyj kodowania 128-bitowego", "Użyj kodowania 128 bitowego"},
+    };
+    for (const auto &[now, stored] : kCorrected)
+        if (text == QString::fromUtf8(now))
+            return QString::fromUtf8(stored);
+    return text;
 }
 } // namespace
 
@@ -20,7 +34,7 @@ QString LANG_admin::LanguageFilePath(const QString &folder, const QString &code)
 QString LANG_admin::LookupText(const QString &group, const QString &text) {
     if (m_code == QLatin1String("PL"))
         return text;
-    const QString key = group + '_' + text;
+    const QString key = group + '_' + storedKeyText(text);
     // A key holding "=" can never match: a line's key ends at its first "=".
     if (!key.contains('=')) {
         // Lines with this key all begin with key + "=" and, the table being sorted without regard

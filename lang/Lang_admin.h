@@ -11,7 +11,8 @@ class LANG_admin {
 public:
     LANG_admin() = default;
 
-    // The text for (group, Polish source text) in the current language.
+    // The text for (group, Polish source text) in the current language. A text whose wording was
+    // corrected is still looked up under its earlier wording, the key language files hold.
     QString LookupText(const QString &group, const QString &text);
     QString Translate(const QString &group, const QString &text) { return LookupText(group, text); }
     // The same lookup, used where a window's caption is set (group = the window's name).

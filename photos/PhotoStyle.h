@@ -21,6 +21,16 @@ struct PhotoTextStyle {
     bool operator==(const PhotoTextStyle &) const = default;
 };
 
+// The author text the settings start with: a request to the user, never published.
+inline QString AuthorPlaceholder() {
+    return QString::fromUtf8("Autor zdjęć: [zmień w ustawieniach programu]");
+}
+
+// The author text an album carries: none while the setting still holds the placeholder.
+inline QString PublishedAuthor(const QString &author) {
+    return author.trimmed() == AuthorPlaceholder() ? QString() : author;
+}
+
 struct PhotoStyle {
     // Title alignment: 0 left, 1 centre, 2 right.
     int titlePosition = 1;
@@ -31,6 +41,6 @@ struct PhotoStyle {
     // The separator panel's height; the line drawn is half of it.
     int separatorSize = 2;
     TColor separatorColor = 64;
-    QString author = QString::fromUtf8("Autor zdjęć: [zmień w ustawieniach programu]");
+    QString author = AuthorPlaceholder();
     bool operator==(const PhotoStyle &) const = default;
 };

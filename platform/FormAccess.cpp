@@ -97,6 +97,19 @@ void nameAfter(QWidget *w, const QString &caption, bool namedByToolkit) {
     w->setProperty(kSpokenName, name);
 }
 
+// The room the window manager's frame takes around a window: measured once the window is mapped,
+// before that at least a title bar and thin borders.
+QMargins FrameMargins(const QWidget *window) {
+    QMargins frame(4, 32, 4, 4);
+    if (window->isVisible() && window->frameGeometry() != window->geometry()) {
+        const QRect f = window->frameGeometry(), g = window->geometry();
+        frame = QMargins(std::max(frame.left(), g.left() - f.left()), std::max(frame.top(), g.top() - f.top()),
+                         std::max(frame.right(), f.right() - g.right()),
+                         std::max(frame.bottom(), f.bottom() - g.bottom()));
+    }
+    return frame;
+}
+
 // Return on a focused tool button presses it (a push button does so itself); elsewhere the
 // dialog presses its default button. Showing fits the window to its screen.
 class DialogKeys : public QObject {
@@ -115,7 +128,17 @@ public:
                 }
             }
         } else if (event->type() == QEvent::Show) {
+            // A dialog shown again keeps the place of its last showing, where it may no longer
+            // fit; one never placed is centred by the dialog itself after this, within the screen.
+            const bool placed = window->testAttribute(Qt::WA_Moved);
             FitToScreen(window);
+            KeepOnScreen(window);
+            window->setAttribute(Qt::WA_Moved, placed);
+        } else if (event->type() == QEvent::Resize && window->isVisible()) {
+            // Grown while shown (its layout asks for more room): still all on the screen.
+            const bool placed = window->testAttribute(Qt::WA_Moved);
+            KeepOnScreen(window);
+            window->setAttribute(Qt::WA_Moved, placed);
         }
         return false;
     }
@@ -195,6 +218,10 @@ void NameControls(QWidget *root) {
         else if (!w->accessibleName().isEmpty())
             nameAfter(w, w->accessibleName(), false);
     }
+    // An editable combo box's text field is announced by the combo box's name.
+    for (QWidget *w : widgets)
+        if (auto *combo = qobject_cast<QComboBox *>(w); combo && combo->lineEdit())
+            combo->lineEdit()->setAccessibleName(combo->accessibleName());
 }
 
 void NameWithContext(QAbstractButton *button, const QString &context) {
@@ -221,20 +248,24 @@ void FitToScreen(QWidget *window) {
     QScreen *screen = window->screen();
     if (!screen)
         return;
-    const QRect available = screen->availableGeometry();
-    // Before the window is mapped its frame is unknown: at least a title bar and thin borders.
-    QMargins frame(4, 32, 4, 4);
-    if (window->isVisible() && window->frameGeometry() != window->geometry()) {
-        const QRect f = window->frameGeometry(), g = window->geometry();
-        frame = QMargins(std::max(frame.left(), g.left() - f.left()), std::max(frame.top(), g.top() - f.top()),
-                         std::max(frame.right(), f.right() - g.right()),
-                         std::max(frame.bottom(), f.bottom() - g.bottom()));
-    }
-    const QSize room(available.width() - frame.left() - frame.right(),
-                     available.height() - frame.top() - frame.bottom());
+    const QSize room = screen->availableGeometry().marginsRemoved(FrameMargins(window)).size();
     const QSize fitted = window->size().boundedTo(room).expandedTo(window->minimumSize());
     if (fitted != window->size())
         window->resize(fitted);
+}
+
+void KeepOnScreen(QWidget *window) {
+    QScreen *screen = window->screen();
+    if (!screen)
+        return;
+    const QRect room = screen->availableGeometry().marginsRemoved(FrameMargins(window));
+    const QRect g = window->geometry();
+    // The right and bottom edges first, so that a window larger than the room keeps its top left.
+    QPoint to = g.topLeft();
+    to.setX(std::max(room.left(), std::min(to.x(), room.right() + 1 - g.width())));
+    to.setY(std::max(room.top(), std::min(to.y(), room.bottom() + 1 - g.height())));
+    if (to != g.topLeft())
+        window->move(window->pos() + (to - g.topLeft())); // pos() is the frame's corner
 }
 
 void SetTabCaption(QTabWidget *tabs, QWidget *page, const QString &text) {

@@ -2,7 +2,7 @@
 // What every dialog needs for keyboard and screen-reader users, applied in one place: Return
 // presses the focused button (and the default button elsewhere), accessible names without the
 // captions' padding, fields and combo boxes named by their labels, and a window that fits the
-// screen it opens on.
+// screen it opens on, inside it at every showing.
 #include <QList>
 #include <QString>
 #include <vector>
@@ -41,6 +41,9 @@ void InstallAccessibleNames();
 // Shrinks a window that would not fit the available area of its screen (leaving room for the
 // window frame), never below its minimum size.
 void FitToScreen(QWidget *window);
+// Moves a window that reaches past the available area of its screen back inside it (with room
+// for the frame); a window larger than the area keeps its top left corner in view.
+void KeepOnScreen(QWidget *window);
 
 // Shows only the tab pages marked shown, in their original order. Hidden pages are taken out of
 // the tab bar, so that screen readers do not list them. pages: every page, in order; captions

@@ -128,13 +128,13 @@ QStringList ScriptedUi::ShellOpened() const {
 }
 
 void ScriptedUi::Message(const QString &text, const QString &caption) {
-    m_history.push_back({"message", text, caption});
+    m_history.push_back({"message", text, caption, {}});
 }
 
-void ScriptedUi::Error(const QString &text) { m_history.push_back({"error", text, {}}); }
+void ScriptedUi::Error(const QString &text) { m_history.push_back({"error", text, {}, {}}); }
 
 Answer ScriptedUi::Question(const QString &text, const QString &caption, QuestionButtons) {
-    m_history.push_back({"question", text, caption});
+    m_history.push_back({"question", text, caption, {}});
     if (m_answers.empty())
         return Answer::Cancel;
     Answer a = m_answers.front();
@@ -142,8 +142,9 @@ Answer ScriptedUi::Question(const QString &text, const QString &caption, Questio
     return a;
 }
 
-QStringList ScriptedUi::nextPaths(const QString &kind, const QString &caption, const QString &where) {
-    m_history.push_back({kind, where, caption});
+QStringList ScriptedUi::nextPaths(const QString &kind, const QString &caption, const QString &where,
+                                  const QString &filter) {
+    m_history.push_back({kind, where, caption, filter});
     if (m_paths.empty())
         return {};
     QStringList p = m_paths.front();
@@ -151,24 +152,24 @@ QStringList ScriptedUi::nextPaths(const QString &kind, const QString &caption, c
     return p;
 }
 
-QString ScriptedUi::OpenFile(const QString &caption, const QString &folder, const QString &) {
-    return nextPaths("open", caption, folder).value(0);
+QString ScriptedUi::OpenFile(const QString &caption, const QString &folder, const QString &filter) {
+    return nextPaths("open", caption, folder, filter).value(0);
 }
 
-QStringList ScriptedUi::OpenFiles(const QString &caption, const QString &folder, const QString &) {
-    return nextPaths("openMany", caption, folder);
+QStringList ScriptedUi::OpenFiles(const QString &caption, const QString &folder, const QString &filter) {
+    return nextPaths("openMany", caption, folder, filter);
 }
 
-QString ScriptedUi::SaveFile(const QString &caption, const QString &initialPath, const QString &) {
-    return nextPaths("save", caption, initialPath).value(0);
+QString ScriptedUi::SaveFile(const QString &caption, const QString &initialPath, const QString &filter) {
+    return nextPaths("save", caption, initialPath, filter).value(0);
 }
 
 QString ScriptedUi::ChooseFolder(const QString &caption, const QString &folder) {
-    return nextPaths("folder", caption, folder).value(0);
+    return nextPaths("folder", caption, folder, {}).value(0);
 }
 
 std::optional<QFont> ScriptedUi::ChooseFont(const QFont &initial) {
-    m_history.push_back({"font", initial.family(), {}});
+    m_history.push_back({"font", initial.family(), {}, {}});
     if (m_fonts.empty())
         return std::nullopt;
     auto f = m_fonts.front();
@@ -177,7 +178,7 @@ std::optional<QFont> ScriptedUi::ChooseFont(const QFont &initial) {
 }
 
 std::optional<QColor> ScriptedUi::ChooseColor(const QColor &initial) {
-    m_history.push_back({"colour", initial.name(), {}});
+    m_history.push_back({"colour", initial.name(), {}, {}});
     if (m_colors.empty())
         return std::nullopt;
     auto c = m_colors.front();
@@ -186,12 +187,12 @@ std::optional<QColor> ScriptedUi::ChooseColor(const QColor &initial) {
 }
 
 bool ScriptedUi::ShellOpen(const QString &pathOrUrl) {
-    m_history.push_back({"shell", pathOrUrl, {}});
+    m_history.push_back({"shell", pathOrUrl, {}, {}});
     return true;
 }
 
 int ScriptedUi::ShowModal(QDialog *dialog) {
-    m_history.push_back({"modal", dialog->objectName(), dialog->windowTitle()});
+    m_history.push_back({"modal", dialog->objectName(), dialog->windowTitle(), {}});
     if (m_modals.empty())
         return QDialog::Rejected;
     ModalScript script = std::move(m_modals.front());

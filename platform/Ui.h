@@ -75,6 +75,7 @@ public:
                       // "colour", "shell", "modal"
         QString text;
         QString caption;
+        QString filter; // a file dialog's filter
     };
     using ModalScript = std::function<int(QDialog *)>;
 
@@ -110,7 +111,8 @@ public:
     int ShowModal(QDialog *dialog) override;
 
 private:
-    QStringList nextPaths(const QString &kind, const QString &caption, const QString &where);
+    QStringList nextPaths(const QString &kind, const QString &caption, const QString &where,
+                          const QString &filter);
     std::deque<Answer> m_answers;
     std::deque<QStringList> m_paths;
     std::deque<std::optional<QFont>> m_fonts;

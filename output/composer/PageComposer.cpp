@@ -40,7 +40,8 @@ pdf::TFontStyles StylesOf(bool bold, bool italic) {
 
 } // namespace
 
-QString ApplyAuthorMode(int mode, const QString &author, QString &description) {
+QString ApplyAuthorMode(int mode, const QString &setAuthor, QString &description) {
+    const QString author = PublishedAuthor(setAuthor);
     const QString separator = QStringLiteral("\r\n\r\n");
     switch (mode) {
     case AuthorInDescription:

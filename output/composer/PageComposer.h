@@ -29,7 +29,8 @@ enum AuthorMode : int {
 };
 
 // Where the author text goes: appended to the description after an empty line, or stamped on
-// the photo. description is changed in place; the stamp is returned.
+// the photo. description is changed in place; the stamp is returned. The untouched placeholder of
+// the settings goes nowhere (PublishedAuthor).
 QString ApplyAuthorMode(int mode, const QString &author, QString &description);
 
 // Line height of a font as the page layout uses it: the canvas text height at 96 pixels per

@@ -214,7 +214,7 @@ QWidget *TFormEksport::buildPdfPanel() {
                                                AdvGroupBoxProtectionOption),
                        AdvEditUserPass);
     AdvOfficeCheckBoxuse128bit = named(
-        new QCheckBox(Caption(QStringLiteral("Użyj kodowania 128 bitowego")), AdvGroupBoxProtectionOption),
+        new QCheckBox(Caption(QStringLiteral("Użyj kodowania 128-bitowego")), AdvGroupBoxProtectionOption),
         "AdvOfficeCheckBoxuse128bit");
     protection->addRow(AdvOfficeCheckBoxuse128bit);
     // The permission boxes change nothing in the written file, so they are not offered.

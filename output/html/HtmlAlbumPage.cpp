@@ -15,7 +15,7 @@ namespace {
 // binds to the table's links and shows the title as text only.
 const char *const kTemplateLines[] = {
     R"(<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.01 Transitional//EN" "http://www.w3.org/TR/html4/loose.dtd">)",
-    "<html>",
+    R"(<html lang="pl">)",
     " <head>",
     "  <title> #ALBUM_NAZWA#</title>",
     R"(  <meta name="Generator" content="">)",
@@ -73,9 +73,7 @@ const char *const kTemplateLines[] = {
     "",
     "<H2>#ALBUM_AUTOR#</H2>",
     "",
-    " <body>",
-    "",
-    " </body>",
+    "</BODY>",
     "</html>",
     "",
 };

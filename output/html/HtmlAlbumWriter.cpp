@@ -184,7 +184,7 @@ void HtmlAlbumWriter::Write(const exporting::ExportRequest &request, composer::A
     texts.albumName = request.HtmlAlbumName;
     texts.folderName = folderName;
     texts.description = request.AlbumDescription;
-    texts.author = request.Html.addAuthorInfo ? request.Style.author : QString();
+    texts.author = request.Html.addAuthorInfo ? PublishedAuthor(request.Style.author) : QString();
     texts.columns = request.HtmlColumns;
 
     QStringList madeFiles;

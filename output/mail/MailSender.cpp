@@ -41,8 +41,8 @@ QString whatFailed(const SmtpError &e, const MailAccount &a, const QByteArray &s
     return {};
 }
 
-QString why(SmtpCause cause) {
-    switch (cause) {
+QString why(const SmtpError &e) {
+    switch (e.Cause) {
     case SmtpCause::UnexpectedReply:
         return QStringLiteral("Serwer odpowiedział w nieoczekiwany sposób.");
     case SmtpCause::ConnectionClosed:
@@ -59,8 +59,13 @@ QString why(SmtpCause cause) {
         return QStringLiteral("Serwer nie oferuje szyfrowania połączenia (STARTTLS).");
     case SmtpCause::NoLoginMethod:
         return QStringLiteral("Serwer nie oferuje żadnego znanego programowi sposobu logowania.");
-    case SmtpCause::ServerReply:
     case SmtpCause::Other:
+        // The TLS library's own words name no cause a user could act on.
+        if (e.Step == SmtpStep::Tls)
+            return QStringLiteral("Serwer nie rozpoczął szyfrowanego połączenia w sposób, jakiego oczekuje "
+                                  "program.");
+        break;
+    case SmtpCause::ServerReply:
         break;
     }
     return {};
@@ -77,9 +82,16 @@ QString hint(const SmtpError &e, const MailAccount &a) {
     if (e.ReplyCode == 552)
         return QStringLiteral("Wiadomość może być za duża dla tego serwera.");
     switch (e.Step) {
+    case SmtpStep::Tls:
+        if (e.Cause == SmtpCause::Certificate)
+            return QStringLiteral("Sprawdź nazwę serwera %1; jeśli jest poprawna, serwer przedstawia "
+                                  "certyfikat, któremu system nie ufa.")
+                .arg(settings);
+        return QStringLiteral("Sprawdź numer portu i pole „Użyj SSL” %1: z tym polem port 465 szyfruje "
+                              "połączenie od początku, a każdy inny port przez STARTTLS.")
+            .arg(settings);
     case SmtpStep::Connect:
     case SmtpStep::Greeting:
-    case SmtpStep::Tls:
         return QStringLiteral("Sprawdź nazwę serwera, numer portu i pole „Użyj SSL” %1.").arg(settings);
     case SmtpStep::Login:
         return QStringLiteral("Sprawdź nazwę użytkownika i hasło %1.").arg(settings);
@@ -90,10 +102,10 @@ QString hint(const SmtpError &e, const MailAccount &a) {
 
 // What the user is told: what failed, why, the server's own words, what to check.
 QString describe(const SmtpError &e, const MailAccount &a, const QByteArray &sender) {
-    QStringList lines{whatFailed(e, a, sender), why(e.Cause)};
+    QStringList lines{whatFailed(e, a, sender), why(e)};
     if (!e.Reply.isEmpty())
         lines << QStringLiteral("Odpowiedź serwera: %1").arg(e.Reply);
-    else if (e.Cause == SmtpCause::Other && !e.Detail.isEmpty())
+    else if (e.Cause == SmtpCause::Other && e.Step != SmtpStep::Tls && !e.Detail.isEmpty())
         lines << QStringLiteral("Szczegóły: %1").arg(e.Detail);
     lines << hint(e, a) << kNotSent;
     lines.removeAll(QString());
@@ -106,7 +118,7 @@ platform::mail::SmtpSettings smtpSettings(const MailAccount &account) {
     smtp.Port = account.Port;
     smtp.User = account.User;
     smtp.Password = account.Password;
-    smtp.UseTls = account.UseTls;
+    smtp.Tls = platform::mail::TlsModeFor(account.UseTls, account.Port);
     smtp.CaFile = account.CaFile;
     return smtp;
 }

@@ -42,7 +42,7 @@ bool CopyThroughTemporary(const QString &source, const QString &target) {
 QString KeepScannedFile(const QString &resultFile) {
     platform::Ui &ui = platform::Ui::Get();
     QString path = ui.SaveFile(QStringLiteral("Zapisz zeskanowany dokument do pliku"), G().DocumentsFolder,
-                               QStringLiteral("JPEG Image File (*.jpg)"));
+                               Translate("KOM", QStringLiteral("Zdjęcia JPEG")) + QStringLiteral(" (*.jpg *.jpeg)"));
     if (path.isEmpty())
         return {};
     if (QFileInfo(path).suffix().isEmpty()) {

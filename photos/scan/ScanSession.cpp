@@ -5,8 +5,10 @@
 #include "platform/CommonHelpers.h"
 #include "platform/Paths.h"
 #include "platform/ProgramGlobals.h"
+#include "platform/scanner/ScanHelperProtocol.h"
 #include "platform/Ui.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -15,6 +17,24 @@ namespace {
 
 void Tell(const QString &text) {
     platform::Ui::Get().Message(text, QString());
+}
+
+// A message of several lines, each looked up on its own (a language file holds one line a text).
+QString Lines(std::initializer_list<const char *> lines) {
+    QStringList shown;
+    for (const char *line : lines)
+        shown << Translate("KOM", QString::fromUtf8(line));
+    return shown.join(u'\n');
+}
+
+// Which program is missing and where it was looked for; the path below the first line.
+QString NoHelperText() {
+    QString text =
+        Lines({"Nie można skanować: brak programu „#PROGRAM#”, przez który Vellumo obsługuje skanery.",
+               "Szukano go w folderze programu: #FOLDER#", "Zainstaluj Vellumo ponownie, aby go przywrócić."});
+    text.replace(QStringLiteral("#PROGRAM#"), QString::fromLatin1(platform::scanhelper::ProgramName()));
+    text.replace(QStringLiteral("#FOLDER#"), QDir::toNativeSeparators(platform::ProgramFolderPath()));
+    return text;
 }
 
 QString ScanErrorText() {
@@ -50,7 +70,12 @@ bool ScanSession::StartScan(const AcquireImage &acquire) {
         return false;
     case AcquireResult::NoService:
         QFile::remove(ScanTargetFile);
-        Tell(Translate("KOM", QStringLiteral("Nie można utworzyć obiektu [WiaDeviceManager]")));
+        Tell(Lines({"Nie można uruchomić obsługi skanerów (SANE).",
+                    "Sprawdź, czy pakiet libsane1 jest zainstalowany."}));
+        return false;
+    case AcquireResult::NoHelper:
+        QFile::remove(ScanTargetFile);
+        Tell(NoHelperText());
         return false;
     case AcquireResult::Failed:
         QFile::remove(ScanTargetFile);

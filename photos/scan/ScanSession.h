@@ -15,7 +15,8 @@ enum class AcquireResult {
     Done,           // the file holds the scan (any picture format)
     Cancelled,      // the user stopped: no message
     Failed,         // device error, nothing written
-    NoService,      // the scanner service cannot be started
+    NoService,      // the scanner service (SANE) cannot be started
+    NoHelper,       // the scanner helper program cannot be started
     NoDevice,       // the device search found no scanner
     SearchTimedOut, // the device search took too long and found nothing
 };

@@ -47,6 +47,8 @@ AcquireResult AcquireFromScanner(ScanDeviceDialog &choice, const QString &target
             return AcquireResult::Cancelled;
         if (search.Status == platform::ScanStatus::Unavailable)
             return AcquireResult::NoService;
+        if (search.Status == platform::ScanStatus::HelperMissing)
+            return AcquireResult::NoHelper;
         if (search.TimedOut)
             return AcquireResult::SearchTimedOut;
         if (search.Status == platform::ScanStatus::Done)
@@ -77,6 +79,8 @@ AcquireResult AcquireFromScanner(ScanDeviceDialog &choice, const QString &target
         return AcquireResult::Cancelled;
     case platform::ScanStatus::Unavailable:
         return AcquireResult::NoService;
+    case platform::ScanStatus::HelperMissing:
+        return AcquireResult::NoHelper;
     case platform::ScanStatus::Failed:
         break;
     }

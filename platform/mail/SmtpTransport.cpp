@@ -9,12 +9,16 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <set>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace platform::mail {
 
 namespace {
 
-constexpr int kSmtpDefaultPort = 25;
+constexpr int kImplicitTlsPort = 465;
 
 void globalInit() {
     static std::once_flag once;
@@ -97,6 +101,9 @@ struct Session {
     int replyCode = 0;
     bool replyDone = true; // the last line read ended a reply
     bool quitting = false;
+    bool guardStartTls = false;   // a refused STARTTLS must end the session (no plain fallback)
+    bool startTlsRefused = false; // it was refused, and the connection cut before any login
+    std::set<curl_socket_t> sockets; // the connection's open sockets
 
     void commandSent(QByteArrayView line) {
         const auto is = [&](const char *start) { return line.startsWith(start); };
@@ -146,8 +153,28 @@ struct Session {
             reply += ' ' + (coded ? line.mid(4) : line);
         }
         replyDone = !more;
+        if (guardStartTls && last == Command::StartTls && replyDone && replyCode != 220 && !startTlsRefused) {
+            // libcurl would go on in plain text and log in; cut the connection before it can
+            // send anything more.
+            startTlsRefused = true;
+            for (const curl_socket_t s : sockets)
+                ::shutdown(s, SHUT_RDWR);
+        }
     }
 };
+
+curl_socket_t openSocket(void *userdata, curlsocktype, struct curl_sockaddr *address) {
+    auto *session = static_cast<Session *>(userdata);
+    const curl_socket_t s = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (s != CURL_SOCKET_BAD)
+        session->sockets.insert(s);
+    return s;
+}
+
+int closeSocket(void *userdata, curl_socket_t s) {
+    static_cast<Session *>(userdata)->sockets.erase(s);
+    return ::close(s);
+}
 
 int onDebug(CURL *, curl_infotype type, char *data, size_t size, void *userdata) {
     auto *session = static_cast<Session *>(userdata);
@@ -224,6 +251,9 @@ SmtpError failure(CURLcode result, const Session &session, bool connected, const
     } else if (result == CURLE_COULDNT_CONNECT) {
         step = SmtpStep::Connect;
         cause = SmtpCause::Refused;
+    } else if (session.startTlsRefused) {
+        step = SmtpStep::Tls;
+        cause = SmtpCause::ServerReply;
     } else if (isTlsFailure(result)) {
         step = SmtpStep::Tls;
         cause = errorReply                                  ? SmtpCause::ServerReply
@@ -271,10 +301,10 @@ void check(CURLcode code, const char *what) {
 
 } // namespace
 
-TlsMode TlsModeFor(const SmtpSettings &settings) {
-    if (!settings.UseTls)
-        return TlsMode::None;
-    return settings.Port == kSmtpDefaultPort ? TlsMode::StartTls : TlsMode::Implicit;
+TlsMode TlsModeFor(bool useTls, int port) {
+    if (!useTls)
+        return TlsMode::WhenOffered;
+    return port == kImplicitTlsPort ? TlsMode::Implicit : TlsMode::StartTls;
 }
 
 QByteArray SmtpUrl(const SmtpSettings &settings) {
@@ -283,7 +313,7 @@ QByteArray SmtpUrl(const SmtpSettings &settings) {
         throw Exception(QStringLiteral("SMTP: invalid server name \"%1\"").arg(host));
     if (settings.Port < 0 || settings.Port > 65535)
         throw Exception(QStringLiteral("SMTP: invalid port %1").arg(settings.Port));
-    QByteArray url = TlsModeFor(settings) == TlsMode::Implicit ? "smtps://" : "smtp://";
+    QByteArray url = settings.Tls == TlsMode::Implicit ? "smtps://" : "smtp://";
     const bool ipv6 = host.contains(u':') && !host.startsWith(u'[');
     url += ipv6 ? "[" + host.toLatin1() + "]" : host.toLatin1();
     if (settings.Port > 0)
@@ -315,6 +345,7 @@ void SmtpTransport::Send(const SmtpSettings &settings, const SmtpEnvelope &envel
     // Declared before the handles: libcurl may still report while it closes the connection.
     char errorText[CURL_ERROR_SIZE] = {};
     Session session;
+    session.guardStartTls = settings.Tls == TlsMode::WhenOffered;
     Upload upload{&message, {}};
 
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
@@ -357,9 +388,15 @@ void SmtpTransport::Send(const SmtpSettings &settings, const SmtpEnvelope &envel
     check(curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L), "TLS");
     if (!caFile.isEmpty())
         check(curl_easy_setopt(h, CURLOPT_CAINFO, caFile.constData()), "TLS");
-    switch (TlsModeFor(settings)) {
-    case TlsMode::None:
-        check(curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE)), "TLS");
+    check(curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &openSocket), "socket");
+    check(curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &session), "socket");
+    check(curl_easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, &closeSocket), "socket");
+    check(curl_easy_setopt(h, CURLOPT_CLOSESOCKETDATA, &session), "socket");
+    switch (settings.Tls) {
+    case TlsMode::WhenOffered:
+        // Opportunistic: libcurl uses STARTTLS whenever the server lists it and then fails on a
+        // failed handshake or certificate check; a refused STARTTLS is cut off by the session.
+        check(curl_easy_setopt(h, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY)), "TLS");
         break;
     case TlsMode::StartTls:
         // Required, so a server that drops STARTTLS cannot turn the session into plain text.

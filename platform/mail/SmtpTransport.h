@@ -1,7 +1,7 @@
 #pragma once
-// Sends one message over SMTP with libcurl, taking it from its source as the transfer goes. TLS,
-// when asked for, always verifies the server's certificate and host name. The password goes only
-// to libcurl, never into a message.
+// Sends one message over SMTP with libcurl, taking it from its source as the transfer goes. TLS
+// always verifies the server's certificate and host name. The password goes only to libcurl,
+// never into a message, and never over a plain connection to a server that offers STARTTLS.
 #include "platform/Exception.h"
 
 #include <QByteArray>
@@ -13,21 +13,28 @@
 
 namespace platform::mail {
 
+// How a connection uses TLS.
+enum class TlsMode {
+    WhenOffered, // STARTTLS when the server lists it (then required to succeed), else plain text
+    StartTls,    // STARTTLS after a plain greeting, required: no plain-text fallback
+    Implicit,    // TLS from the first byte
+};
+
+// The mode for the "Użyj SSL" setting and the port: with it, port 465 speaks TLS from the first
+// byte and every other port (0, the default, included) STARTTLS; without it, STARTTLS whenever
+// the server offers it.
+TlsMode TlsModeFor(bool useTls, int port);
+
 struct SmtpSettings {
     QString Host;
     int Port = 0; // 0: the scheme's default port
     QString User; // empty: no login
     QString Password;
-    bool UseTls = false;
+    TlsMode Tls = TlsMode::WhenOffered;
     QString CaFile; // extra trusted certificates (PEM); empty: the system store only
     int ConnectTimeoutSeconds = 30;
     int StallTimeoutSeconds = 60; // a transfer slower than 1 byte/s for this long fails
 };
-
-// How a connection uses TLS: on port 25 STARTTLS after a plain greeting, elsewhere TLS from the
-// first byte; none when TLS is off.
-enum class TlsMode { None, StartTls, Implicit };
-TlsMode TlsModeFor(const SmtpSettings &settings);
 
 // The URL libcurl gets ("smtp://host:port" or "smtps://host:port"). Throws platform::Exception
 // for a host name that could change the URL's meaning.

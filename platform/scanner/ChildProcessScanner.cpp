@@ -67,7 +67,7 @@ public:
         process.start(m_program, m_arguments);
         if (!process.waitForStarted(kStartMs)) {
             EndChild(process, false, 0);
-            return {Ending::NotStarted, {}, QStringLiteral("cannot start ") + m_program};
+            return {Ending::NotStarted, {}, m_program};
         }
         QElapsedTimer sinceStart, sinceLine;
         sinceStart.start();
@@ -153,7 +153,7 @@ ScanStatus StatusOf(const HelperEnd &end) {
     case Ending::Stopped:
         return ScanStatus::Cancelled;
     case Ending::NotStarted:
-        return ScanStatus::Unavailable;
+        return ScanStatus::HelperMissing;
     case Ending::TimedOut:
     case Ending::Broken:
         break;

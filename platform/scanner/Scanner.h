@@ -33,6 +33,7 @@ enum class ScanStatus {
     Cancelled,   // stopped by the user (here or on the device); nothing written
     Failed,      // the device, the file or the helper failed, or time ran out; nothing written
     Unavailable, // the scanner service could not be started
+    HelperMissing, // the helper program could not be started (Detail: its path)
 };
 
 struct ScanOutcome {

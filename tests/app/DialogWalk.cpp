@@ -243,10 +243,23 @@ std::vector<ProgramDialogs::Case> ProgramDialogs::Cases() {
         {"Ustawienia: E-mail", settingsMode, settingsPage(1)},
         {"Ustawienia: Szablon", settingsMode, settingsPage(2)},
         {"Ustawienia: Wygląd", settingsMode, settingsPage(3)},
-        {"Ustawienia: Ogóle", settingsMode, settingsPage(0)}, // at the size the other pages left
+        {"Ustawienia: Ogólne", settingsMode, settingsPage(0)}, // at the size the other pages left
         {"Właściwości albumu",
          [this] {
              settings->SetAlbumInfo(QString::fromUtf8("Wakacje nad jeziorem"), "Opis", QString());
+             return settings;
+         }},
+        // The settings again after the small album window: a window kept where its smaller self
+        // stood must still come back whole on the screen.
+        {"Ustawienia po właściwościach albumu", settingsMode, settingsPage(3)},
+        {"Właściwości albumu (znowu)",
+         [this] {
+             settings->SetAlbumInfo(QString::fromUtf8("Wakacje nad jeziorem"), "Opis", QString());
+             return settings;
+         }},
+        {"Ustawienia poczty z okna wiadomości",
+         [this] {
+             settings->SetSettingsPage(settings::PageEmail);
              return settings;
          }},
         {"Wyślij wiadomość", [this] { return mail; }},

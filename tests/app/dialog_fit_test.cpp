@@ -1,5 +1,6 @@
-// Every dialog in each of its modes fits a 1280 × 800 screen with all its controls in view: run
-// by ctest on such a screen at 100 %, at a scale factor of 1.5 and at 144 dpi text.
+// Every dialog in each of its modes fits a 1280 × 800 screen with all its controls in view, also
+// when shown again after a smaller mode of itself: run by ctest on such a screen at 100 %, at a
+// scale factor of 1.5 and at 144 dpi text.
 #include "tests/app/DialogWalk.h"
 
 #include <QAbstractButton>
@@ -40,7 +41,8 @@ TEST_F(DialogFitTest, EveryDialogFitsTheScreenWithEveryControlInView) {
             EXPECT_LE(d->sizeHint().height() + frame.height(), available.height()) << d->sizeHint().height();
             EXPECT_LE(d->minimumSizeHint().height() + frame.height(), available.height());
             EXPECT_TRUE(available.contains(d->frameGeometry()))
-                << "frame " << d->frameGeometry().width() << "x" << d->frameGeometry().height() << " on "
+                << "frame " << d->frameGeometry().width() << "x" << d->frameGeometry().height() << " at "
+                << d->frameGeometry().x() << "," << d->frameGeometry().y() << " on "
                 << available.width() << "x" << available.height();
             for (QWidget *w : d->findChildren<QWidget *>()) {
                 if (!w->isVisible() || w->window() != d)

@@ -178,7 +178,12 @@ TEST_F(KeyboardWalkTest, ScreenReaderHearsPagesNamesAndValuesAsShown) {
                       settings->SetAlbumInfo("a", "b", "c");
                       return settings;
                   }},
-                 [&](QDialog *) { EXPECT_EQ(tabsAnnounced(settings->PageControl), QStringList{"Informacje o albumie"}); });
+                 [&](QDialog *d) {
+                     EXPECT_EQ(tabsAnnounced(settings->PageControl), QStringList{"Informacje o albumie"});
+                     // The window is announced by what the menu command called it.
+                     EXPECT_EQ(QAccessible::queryAccessibleInterface(d)->text(QAccessible::Name),
+                               QString::fromUtf8("Właściwości albumu"));
+                 });
     ShowAndCheck({"Ustawienia",
                   [this] {
                       settings->SetSettingsPage(settings::PageGeneral);
@@ -186,13 +191,14 @@ TEST_F(KeyboardWalkTest, ScreenReaderHearsPagesNamesAndValuesAsShown) {
                   }},
                  [&](QDialog *) {
                      EXPECT_EQ(tabsAnnounced(settings->PageControl),
-                               (QStringList{QString::fromUtf8("Ogóle"), "Ustawienia E-mail",
+                               (QStringList{QString::fromUtf8("Ogólne"), "Ustawienia E-mail",
                                             QString::fromUtf8("Szablon wiadomości e-mail"), QString::fromUtf8("Wygląd")}));
                      // Padding trimmed for the name; the caption on screen stays.
                      EXPECT_EQ(AccessibleName(settings->findChild<QWidget *>("AdvGroupBox1")),
                                QString::fromUtf8("Tytuł zdjęcia"));
                      EXPECT_EQ(AccessibleName(settings->Button6), QString::fromUtf8("Kolor tła opisu zdjęcia"));
                      EXPECT_EQ(AccessibleName(settings->Button10), QString::fromUtf8("Pogrub linię rozdzielającą"));
+                     EXPECT_EQ(AccessibleName(settings->Button11), QString::fromUtf8("Pocień linię rozdzielającą"));
                  });
     ShowAndCheck({"Eksport", [this] { return exportDialog; }}, [&](QDialog *) {
         EXPECT_EQ(exportDialog->AdvGroupBoxProtectionOption->title(), "     Opcje   ");
@@ -204,6 +210,11 @@ TEST_F(KeyboardWalkTest, ScreenReaderHearsPagesNamesAndValuesAsShown) {
         EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf8("Szerokość"));
         EXPECT_EQ(a->text(QAccessible::Value), "900");
         EXPECT_EQ(a->role(), QAccessible::ComboBox);
+        // Its text field inside, which a screen reader lists too, has the same name.
+        for (QComboBox *combo : exportDialog->findChildren<QComboBox *>())
+            if (combo->isEditable())
+                EXPECT_EQ(combo->lineEdit()->accessibleName(), AccessibleName(combo)) << Describe(combo).toStdString();
+        EXPECT_EQ(exportDialog->AdvComboBoxMaxWidth->lineEdit()->accessibleName(), QString::fromUtf8("Szerokość"));
     });
     ShowAndCheck({"O programie", [this] { return about; }}, [&](QDialog *) {
         QAccessibleInterface *a = QAccessible::queryAccessibleInterface(about->ImageLogo);

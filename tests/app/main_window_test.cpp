@@ -130,7 +130,7 @@ TEST_F(MainWindowTest, FirstStartWithEmptyHome) {
     EXPECT_TRUE(window->isMaximized());
     EXPECT_FALSE(window->FirstActivation());
     EXPECT_EQ(window->windowTitle(), "Vellumo");
-    EXPECT_EQ(window->AdvOfficePager1->tabText(0), QString::fromUtf8("Lista zdjęć w albume [0]"));
+    EXPECT_EQ(window->AdvOfficePager1->tabText(0), QString::fromUtf8("Lista zdjęć w albumie [0]"));
 }
 
 TEST_F(MainWindowTest, CloseWritesEveryKeyInOrder) {

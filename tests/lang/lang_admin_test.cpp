@@ -110,3 +110,17 @@ TEST_F(LangAdminTest, UnwritableOrMissingFilesAreIgnored) {
 }
 
 } // namespace
+
+TEST_F(LangAdminTest, CorrectedWordingKeepsTheStoredKey) {
+    // A language file written before the wording was corrected still translates the text; a new
+    // entry is keyed the same way and shows the corrected wording.
+    writeLangFile("EN", "\xEF\xBB\xBF" "FormUstawieniaProgramu_Og\xC3\xB3le=General\r\n");
+    lang.SetLanguage(folder, "EN");
+    EXPECT_EQ(lang.TranslateFormText("FormUstawieniaProgramu", QString::fromUtf8("Ogólne")), "General");
+    EXPECT_EQ(lang.Translate("KOM", QString::fromUtf8("Lista zdjęć w albumie")),
+              QString::fromUtf8("Lista zdjęć w albumie"));
+    EXPECT_TRUE(lang.Table().contains(QString::fromUtf8("KOM_Lista zdjęć w albume=NEW_Lista zdjęć w albumie")));
+    lang.SetLanguage(folder, "PL");
+    EXPECT_EQ(lang.Translate("KOM", QString::fromUtf8("Lista zdjęć w albumie")),
+              QString::fromUtf8("Lista zdjęć w albumie"));
+}

@@ -214,7 +214,7 @@ void AlbumController::RefreshCaptions() {
                                  : m_model.AlbumName().toHtmlEscaped();
     c.NameLineHtml = Tr("MF", "Nazwa albumu: ") + "<a href=\"zmien\">" + linkText + "</a>";
 
-    c.PhotoPageCaption = Tr("KOM", QString::fromUtf8("Lista zdjęć w albume")) + " [" +
+    c.PhotoPageCaption = Tr("KOM", QString::fromUtf8("Lista zdjęć w albumie")) + " [" +
                          QString::number(m_model.PhotoCount()) + "]";
 
     // Shown again even when unchanged: the language pass may have overwritten the widgets.

@@ -138,6 +138,8 @@ void TFormUstawieniaProgramu::build() {
     AdvEditAutorZdjec = lineEdit("AdvEditAutorZdjec", general);
     wideField(AdvEditAutorZdjec);
     addRow(gForm, QString::fromUtf8("Autor zdjęć"), AdvEditAutorZdjec);
+    AdvEditAutorZdjec->setToolTip(QString::fromUtf8(
+        "Dopóki ten tekst nie zostanie zmieniony, zdjęcia i albumy nie zawierają informacji o autorze."));
     AdvOfficeCheckBoxSprUpdate =
         checkBox("AdvOfficeCheckBoxSprUpdate",
                  QStringLiteral("Automatycznie sprawdzaj czy jest nowa wersja programu"), general);
@@ -148,7 +150,7 @@ void TFormUstawieniaProgramu::build() {
     AdvFileNameEditPlikPDF = lineEdit("AdvFileNameEditPlikPDF", general);
     addRow(gForm, QString::fromUtf8("Wskaż plik do podglądu plików PDF"), AdvFileNameEditPlikPDF);
     gForm->setRowVisible(AdvFileNameEditPlikPDF, false);
-    PageControl->addTab(general, QString::fromUtf8("Ogóle"));
+    PageControl->addTab(general, QString::fromUtf8("Ogólne"));
 
     // E-mail page.
     auto *mail = new QWidget;
@@ -255,7 +257,7 @@ void TFormUstawieniaProgramu::build() {
         Button11 = button("Button11", QStringLiteral("-"), box);
         platform::NameWithContext(Button9, QString::fromUtf8("linii rozdzielającej"));
         Button10->setAccessibleName(QString::fromUtf8("Pogrub linię rozdzielającą"));
-        Button11->setAccessibleName(QString::fromUtf8("Pocienij linię rozdzielającą"));
+        Button11->setAccessibleName(QString::fromUtf8("Pocień linię rozdzielającą"));
         h->addWidget(Button9);
         h->addWidget(Button10);
         h->addWidget(Button11);

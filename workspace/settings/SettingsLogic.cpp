@@ -71,7 +71,7 @@ ShowState SettingsLogic::OnShow() {
         s.ActiveTab = TabImage;
         break;
     case PageAlbumInfo:
-        s.Caption = Tr("MF", "Vellumo");
+        s.Caption = Tr("FormUstawieniaProgramu", "Właściwości albumu"); // what the menu command says
         s.ActiveTab = TabAlbumInfo;
         break;
     default:

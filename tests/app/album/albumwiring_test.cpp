@@ -67,7 +67,7 @@ TEST_F(AlbumWiringTest, StartReopensTheProjectAndShowsIt) {
     EXPECT_EQ(window->HTMLabel1->text(), "Nazwa albumu: <a href=\"zmien\">Lato</a>");
     EXPECT_EQ(
         window->AdvOfficePager1->tabText(window->AdvOfficePager1->indexOf(window->AdvOfficePagerImagesToPDF)),
-        QString::fromUtf8("Lista zdjęć w albume [2]"));
+        QString::fromUtf8("Lista zdjęć w albumie [2]"));
     EXPECT_EQ(window->ListViewImages->topLevelItemCount(), 2);
     EXPECT_EQ(window->ListViewImages->topLevelItem(1)->text(1 + album::SubPath), "/b.jpg");
     EXPECT_EQ(window->AdvEditNazwaAlbumu->text(), "Lato");
@@ -98,7 +98,7 @@ TEST_F(AlbumWiringTest, MissingProjectStartsANewAlbumWithItsProperties) {
     ui->AnswerModal([&](QDialog *d) {
         shown = true;
         EXPECT_EQ(d, settings);
-        EXPECT_EQ(d->windowTitle(), "Vellumo");
+        EXPECT_EQ(d->windowTitle(), QString::fromUtf8("Właściwości albumu"));
         EXPECT_EQ(settings->PageControl->currentWidget()->objectName(), "TabSheetAlbumInfo");
         EXPECT_EQ(settings->PageControl->count(), 1) << "only the album page is offered";
         return int(QDialog::Rejected);

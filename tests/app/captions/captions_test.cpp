@@ -85,7 +85,9 @@ protected:
 };
 
 TEST_F(CaptionsTest, CatalogueHasItsSizeAndNamesRealControls) {
-    EXPECT_EQ(captions::RegisteredMessages().size(), 46u);
+    // The scanner's two failures that cannot start a scan take five lines where one text stood,
+    // and the scan's save dialog names its file type.
+    EXPECT_EQ(captions::RegisteredMessages().size(), 46u - 1 + 6);
     std::map<QString, int> perWindow;
     for (const captions::Entry &e : captions::WindowCaptions())
         ++perWindow[QString::fromLatin1(e.window)];
@@ -119,7 +121,7 @@ TEST_F(CaptionsTest, CatalogueHasItsSizeAndNamesRealControls) {
 TEST_F(CaptionsTest, PolishCaptionsAreTheListedTexts) {
     captions::ApplyLanguage(windows);
     EXPECT_EQ(window->AdvGlowButtonPDFWstaw->text(), "Vellumo");
-    EXPECT_EQ(pageCaption(), QString::fromUtf8("Lista zdjęć w albume [0]"));
+    EXPECT_EQ(pageCaption(), QString::fromUtf8("Lista zdjęć w albumie [0]"));
     EXPECT_EQ(window->windowTitle(), "Vellumo");
     EXPECT_EQ(window->ListViewImages->headerItem()->text(3), "Nazwa pliku");
     EXPECT_EQ(window->ListViewImages->headerItem()->text(5), "Rozmiar [MB]");
@@ -137,12 +139,12 @@ TEST_F(CaptionsTest, PolishCaptionsAreTheListedTexts) {
     auto *tabs = settings->findChild<QTabWidget *>();
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(tabs->tabText(tabs->indexOf(settings->findChild<QWidget *>("TabSheetKopia"))),
-              QString::fromUtf8("Ogóle"));
+              QString::fromUtf8("Ogólne"));
 
     EXPECT_EQ(text(windows.about, "Button1"), "Zamknij");
     EXPECT_EQ(windows.about->windowTitle(), "O programie");
     EXPECT_EQ(text(exportDialog, "AdvOfficeCheckBoxuse128bit"),
-              QString::fromUtf8("Użyj kodowania 128 bitowego"));
+              QString::fromUtf8("Użyj kodowania 128-bitowego"));
     EXPECT_EQ(label(exportDialog, "AdvEditHaslo"), QString::fromUtf8("Hasło właściciela"));
     EXPECT_EQ(scan->windowTitle(), "Skanowanie dokumentu");
     EXPECT_EQ(text(scan, "SpeedButtonZatwierdz"), QString::fromUtf8("Dołącz do albumu"));
@@ -173,12 +175,12 @@ TEST_F(CaptionsTest, UntranslatedLanguageMarksRepeatedKeysAsNew) {
     EXPECT_EQ(label(window.get(), "AdvEditIMGFileName"), "NEW_Nazwa pliku");
     EXPECT_EQ(window->windowTitle(), "NEW_Vellumo"); // "MF" "Vellumo" was registered first
     EXPECT_EQ(accessibleName(scan, "SpeedButton4"), QString::fromUtf8("Przerzuć w poziomie"));
-    EXPECT_EQ(pageCaption(), QString::fromUtf8("Lista zdjęć w albume [0]"));
+    EXPECT_EQ(pageCaption(), QString::fromUtf8("Lista zdjęć w albumie [0]"));
 
     captions::ApplyLanguage(windows);
     EXPECT_EQ(text(settings, "Button3"), "NEW_Czcionka");
     EXPECT_EQ(window->ListViewImages->headerItem()->text(3), "NEW_Nazwa pliku");
-    EXPECT_EQ(pageCaption(), QString::fromUtf8("NEW_Lista zdjęć w albume [0]"));
+    EXPECT_EQ(pageCaption(), QString::fromUtf8("NEW_Lista zdjęć w albumie [0]"));
     // Accessible names follow the captions into the second run.
     EXPECT_EQ(text(scan, "SpeedButton4"), QString::fromUtf8("NEW_Przerzuć w poziomie"));
     EXPECT_EQ(accessibleName(scan, "SpeedButton4"), QString::fromUtf8("NEW_Przerzuć w poziomie"));

@@ -82,6 +82,11 @@ TEST(AuthorText, GoesIntoTheDescriptionOrOnThePhoto) {
         {AuthorDescriptionOrPhoto, "", a, "", a},
         {AuthorDescriptionOrPhoto, "Opis", a, "Opis\r\n\r\nAutor: Jan", ""},
         {9, "Opis", a, "Opis", ""},
+        // The settings' placeholder is never published; an edited text is, whatever it starts with.
+        {AuthorOnPhoto, "Opis", AuthorPlaceholder(), "Opis", ""},
+        {AuthorInDescription, "Opis", AuthorPlaceholder(), "Opis", ""},
+        {AuthorDescriptionOrPhoto, "", " " + AuthorPlaceholder() + " ", "", ""},
+        {AuthorOnPhoto, "", QString::fromUtf8("Autor zdjęć: Jan"), "", QString::fromUtf8("Autor zdjęć: Jan")},
     };
     for (const Case &c : cases) {
         QString description = c.description;

@@ -57,6 +57,7 @@ inline exporting::ExportRequest ThreePhotoAlbum(const QString &dir) {
     r.Style.description.background = 0xF0D0B0; // photo and description areas: (0xB0, 0xD0, 0xF0)
     r.Style.separatorColor = 0x0000C0;         // (0xC0, 0, 0)
     r.Style.separatorSize = 6;                 // a line 3 points wide
+    r.Style.author = QString::fromUtf8("Autor zdjęć: Anna Nowak"); // a user's own, so it is published
     return r;
 }
 

@@ -21,7 +21,10 @@ TEST_F(FontExport, EveryLineStaysInsideThePage) {
     testfonts::Folder();
     const QString longDescription =
         QStringLiteral("Światła miasta odbijają się w kałużach, a nocne tramwaje suną przez Piotrkowską "
-                       "aż do Manufaktury, gdzie pod ceglanymi murami dawnej fabryki gra uliczny kwartet.");
+                       "aż do Manufaktury, gdzie pod ceglanymi murami dawnej fabryki gra uliczny kwartet. "
+                       "Nad ranem miasto cichnie, a pierwsze promienie słońca złocą fasady kamienic. "
+                       "Po południu na deptaku znów gęstnieje tłum spacerowiczów, rowerzystów i "
+                       "turystów z przewodnikami w dłoniach.");
     // A face whose U+0000 maps to a glyph without advance, and the generic family.
     for (const char *family : {"Vellumo Mono Null", "Monospace"}) {
         SCOPED_TRACE(family);

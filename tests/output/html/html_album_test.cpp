@@ -211,6 +211,31 @@ TEST_F(HtmlAlbumTest, PlaceholdersInAlbumTextsStayText) {
     EXPECT_TRUE(page.contains(QStringLiteral("src=\"n_files/fancybox/lightbox.js\"")));
 }
 
+TEST_F(HtmlAlbumTest, PageIsPolishWithOneBody) {
+    const QString page = html::BuildAlbumPage(html::AlbumPageTexts{});
+    EXPECT_TRUE(page.contains(QStringLiteral("<html lang=\"pl\">")));
+    EXPECT_EQ(page.count(QStringLiteral("<body"), Qt::CaseInsensitive), 1);
+    EXPECT_EQ(page.count(QStringLiteral("</body>"), Qt::CaseInsensitive), 1);
+    // The body closes after the author line, and the page after the body.
+    EXPECT_LT(page.indexOf(QStringLiteral("<H2>")), page.indexOf(QStringLiteral("</BODY>")));
+    EXPECT_LT(page.indexOf(QStringLiteral("</BODY>")), page.indexOf(QStringLiteral("</html>")));
+}
+
+TEST_F(HtmlAlbumTest, AuthorPlaceholderIsNotPublished) {
+    platform::ScopedScriptedUi ui;
+    ExportRequest r = album();
+    r.Html.addAuthorInfo = true;
+    r.Style.author = PhotoStyle().author; // the settings' default, never edited
+    run(r);
+    const QString page = pageText(r);
+    EXPECT_FALSE(page.contains(QStringLiteral("zmień w ustawieniach"))) << page.toStdString();
+    EXPECT_TRUE(page.contains(QStringLiteral("<H2></H2>")));
+
+    r.Style.author = QString::fromUtf8("Autor zdjęć: Jan");
+    run(r);
+    EXPECT_TRUE(pageText(r).contains(QString::fromUtf8("<H2>Autor zdjęć: Jan</H2>")));
+}
+
 TEST_F(HtmlAlbumTest, UnreadablePhotoIsLeftOutAndNamed) {
     platform::ScopedScriptedUi ui;
     ExportRequest r = album();

@@ -121,6 +121,21 @@ inline bool CanListenOn(int port) {
     return BindLoopback(port) == port;
 }
 
+struct Certificate {
+    QString cert, key;
+};
+
+// A self-signed certificate for the given subjectAltName.
+inline Certificate MakeCertificate(const QString &altName) {
+    const QString dir = testsupport::TestDir();
+    Certificate c{dir + "cert.pem", dir + "key.pem"};
+    const auto r = testsupport::RunTool(
+        "openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", c.key, "-out", c.cert,
+                    "-days", "2", "-subj", "/CN=vellumo test", "-addext", "subjectAltName=" + altName});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    return c;
+}
+
 // The message as Python's email package reads it (policy.default): subject, from, to, cc,
 // content_type, body (text of the first text/plain part) and parts (content_type, filename,
 // data as base64 of the decoded bytes).

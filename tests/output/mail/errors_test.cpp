@@ -16,8 +16,11 @@ struct Outcome {
     QString text;
 };
 
-Outcome SendTo(int port, const QString &user, const QString &to = QStringLiteral("ola@example.test")) {
+Outcome SendTo(int port, const QString &user, const QString &to = QStringLiteral("ola@example.test"),
+               bool useTls = false, const QString &caFile = {}) {
     mail::MailAccount account;
+    account.UseTls = useTls;
+    account.CaFile = caFile;
     account.Server = QStringLiteral("127.0.0.1");
     account.Port = port;
     account.User = user;
@@ -180,5 +183,48 @@ TEST(MailErrors, UnusableAccountSettingsAreNamedBeforeConnecting) {
         } catch (const platform::Exception &e) {
             EXPECT_EQ(e.Message(), c.told + "\n" + QStringLiteral("Wiadomość nie została wysłana."));
         }
+    }
+}
+
+TEST(MailErrors, TlsFailuresAreToldInPolishWithoutTheLibrarysWords) {
+    const Certificate own = MakeCertificate(QStringLiteral("IP:127.0.0.1"));
+    const QString failed =
+        QStringLiteral("Nie można nawiązać szyfrowanego połączenia (SSL/TLS) z serwerem poczty „127.0.0.1” (port %1).");
+    const QString checkMode = QStringLiteral(
+        "Sprawdź numer portu i pole „Użyj SSL” w ustawieniach poczty e-mail: z tym polem port 465 szyfruje "
+        "połączenie od początku, a każdy inny port przez STARTTLS.");
+    const QString offered = QStringLiteral("EHLO=250-fake|250-STARTTLS|250 AUTH PLAIN");
+    struct Case {
+        const char *what;
+        bool useTls;
+        QStringList options; // the fake server's
+        QString caFile;
+        QStringList lines;
+    } cases[] = {
+        {"STARTTLS answered, then no TLS", true, {offered}, own.cert,
+         {failed, QStringLiteral("Serwer nie rozpoczął szyfrowanego połączenia w sposób, jakiego oczekuje program."),
+          checkMode}},
+        {"\"Użyj SSL\" and no STARTTLS offered", true, {}, own.cert,
+         {failed, QStringLiteral("Serwer nie oferuje szyfrowania połączenia (STARTTLS)."), checkMode}},
+        {"STARTTLS offered, then refused", false, {offered, QStringLiteral("STARTTLS=454 4.7.0 TLS not available")},
+         own.cert, {failed, QStringLiteral("Odpowiedź serwera: 454 4.7.0 TLS not available"), checkMode}},
+        {"certificate nobody vouches for", false, {"--cert", own.cert, "--key", own.key, offered}, {},
+         {failed, QStringLiteral("Nie można potwierdzić certyfikatu serwera."),
+          QStringLiteral("Sprawdź nazwę serwera w ustawieniach poczty e-mail; jeśli jest poprawna, serwer "
+                         "przedstawia certyfikat, któremu system nie ufa.")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeSmtp fake(c.options);
+        ASSERT_GT(fake.Port(), 0);
+        const Outcome told = SendTo(fake.Port(), QStringLiteral("jan"), QStringLiteral("ola@example.test"),
+                                    c.useTls, c.caFile);
+        ASSERT_TRUE(told.thrown);
+        QStringList expected;
+        for (const QString &line : c.lines)
+            expected << (line.contains(QLatin1String("%1")) ? line.arg(fake.Port()) : line);
+        expected << QStringLiteral("Wiadomość nie została wysłana.");
+        EXPECT_EQ(told.text.toStdString(), expected.join(u'\n').toStdString());
+        EXPECT_FALSE(told.text.contains(kPassword));
     }
 }

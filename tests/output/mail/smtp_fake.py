@@ -1,16 +1,19 @@
 """A loopback SMTP server that answers as it is told, for the mail error tests.
 
-Usage: smtp_fake.py [VERB=REPLY ...]
+Usage: smtp_fake.py [--cert PEM --key PEM] [--log FILE] [VERB=REPLY ...]
 
 Serves one connection on 127.0.0.1 (a free port) after printing "READY <port>", then ends.
 VERB is GREETING, EHLO, AUTH (answered once the credentials are in), MAIL, RCPT,
-RCPT:<address>, DATA or END (the answer to the end of the message). REPLY is the reply, its lines
-separated by "|"; "{line}" in it repeats the line received; CLOSE as its last line hangs up. Verbs
-not given get a success reply; EHLO offers AUTH PLAIN.
+RCPT:<address>, DATA, END (the answer to the end of the message) or STARTTLS. REPLY is the reply,
+its lines separated by "|"; "{line}" in it repeats the line received; CLOSE as its last line hangs
+up. Verbs not given get a success reply; EHLO offers AUTH PLAIN. After a 220 to STARTTLS the
+session goes on in TLS with --cert/--key (without them it carries on in plain text, which no
+client can read as TLS). --log writes every line received, prefixed "plain: " or "tls: ".
 Gives up after 30 seconds whatever happens.
 """
 import signal
 import socket
+import ssl
 import sys
 
 DEFAULTS = {
@@ -21,15 +24,24 @@ DEFAULTS = {
     "RCPT": "250 2.1.5 OK",
     "DATA": "354 End data with <CR><LF>.<CR><LF>",
     "END": "250 2.0.0 OK queued",
+    "STARTTLS": "220 2.0.0 Ready to start TLS",
 }
 
 
 def main():
     signal.alarm(30)
     rules = dict(DEFAULTS)
-    for arg in sys.argv[1:]:
+    options = {}
+    args = sys.argv[1:]
+    while args:
+        arg = args.pop(0)
+        if arg.startswith("--"):
+            options[arg[2:]] = args.pop(0)
+            continue
         verb, _, reply = arg.partition("=")
         rules[verb] = reply
+    log = open(options["log"], "w", buffering=1) if "log" in options else None
+    tls = False
     server = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     server.bind(("127.0.0.1", 0))
     server.listen(1)
@@ -38,6 +50,15 @@ def main():
     server.close()
     conn.settimeout(20)
     stream = conn.makefile("rb")
+
+    def received():
+        try:
+            raw = stream.readline()
+        except OSError:
+            raw = b""  # the client cut the connection
+        if raw and log:
+            log.write(("tls: " if tls else "plain: ") + raw.decode("latin-1").rstrip("\r\n") + "\n")
+        return raw
 
     def answer(verb, line=""):
         lines = rules[verb].replace("{line}", line).split("|")
@@ -53,7 +74,7 @@ def main():
 
     answer("GREETING")
     while True:
-        raw = stream.readline()
+        raw = received()
         if not raw:
             break
         line = raw.decode("latin-1").rstrip("\r\n")
@@ -63,7 +84,7 @@ def main():
         elif word == "AUTH":
             if len(line.split()) == 2:  # no initial response: ask for the credentials
                 conn.sendall(b"334 \r\n")
-                line = stream.readline().decode("latin-1").rstrip("\r\n")
+                line = received().decode("latin-1").rstrip("\r\n")
             answer("AUTH", line)
         elif word == "MAIL":
             answer("MAIL", line)
@@ -72,9 +93,19 @@ def main():
             answer("RCPT:" + address if "RCPT:" + address in rules else "RCPT", line)
         elif word == "DATA":
             if answer("DATA", line).startswith("354"):
-                while stream.readline() not in (b".\r\n", b""):
+                while received() not in (b".\r\n", b""):
                     pass
                 answer("END")
+        elif word == "STARTTLS":
+            if answer("STARTTLS", line).startswith("220") and "cert" in options:
+                ctx = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
+                ctx.load_cert_chain(options["cert"], options["key"])
+                try:
+                    conn = ctx.wrap_socket(conn, server_side=True)
+                except (ssl.SSLError, OSError):
+                    break  # the client refused the certificate
+                stream = conn.makefile("rb")
+                tls = True
         elif word == "QUIT":
             conn.sendall(b"221 2.0.0 Bye\r\n")
             break

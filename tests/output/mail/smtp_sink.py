@@ -1,13 +1,15 @@
 """A loopback SMTP server for the mail tests.
 
 Usage: smtp_sink.py OUTDIR [--refuse] [--user NAME --password PW] [--cert PEM --key PEM
-                         [--starttls]] [--port N]
+                         [--starttls | --offer-starttls]] [--port N]
 
 Listens on 127.0.0.1 on a free port (or N) and prints "READY <port>" once it accepts connections.
 Every accepted message is written to OUTDIR as <n>.eml, with its envelope in <n>.env
 (MAIL FROM on the first line, one RCPT TO per following line). --refuse answers every DATA
 with 554. --user/--password offer AUTH over plain connections and accept only that login.
---cert/--key speak TLS from the first byte, or with --starttls offer (and require) STARTTLS.
+--cert/--key speak TLS from the first byte, or with --starttls offer (and require) STARTTLS; with
+--offer-starttls offer it without requiring it, and then take a login only over TLS (a client
+that logs in before TLS is refused, so a delivery proves the login came after it).
 Prints "FAILED" when it cannot listen.
 """
 import argparse
@@ -44,7 +46,7 @@ class Sink:
 
 def main():
     warnings.simplefilter("ignore")
-    logging.getLogger("mail.log").setLevel(logging.ERROR)
+    logging.getLogger("mail.log").setLevel(logging.CRITICAL)  # a refused handshake is expected
     p = argparse.ArgumentParser()
     p.add_argument("outdir")
     p.add_argument("--refuse", action="store_true")
@@ -53,6 +55,7 @@ def main():
     p.add_argument("--cert")
     p.add_argument("--key")
     p.add_argument("--starttls", action="store_true")
+    p.add_argument("--offer-starttls", action="store_true")
     p.add_argument("--port", type=int, default=0)
     a = p.parse_args()
 
@@ -62,12 +65,12 @@ def main():
             ok = isinstance(auth_data, LoginPassword) and auth_data.login.decode() == a.user \
                 and auth_data.password.decode() == a.password
             return AuthResult(success=ok, handled=False)
-        kwargs.update(authenticator=check, auth_require_tls=False, auth_required=True)
+        kwargs.update(authenticator=check, auth_require_tls=a.offer_starttls, auth_required=True)
     if a.cert:
         ctx = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
         ctx.load_cert_chain(a.cert, a.key)
-        if a.starttls:
-            kwargs.update(tls_context=ctx, require_starttls=True)
+        if a.starttls or a.offer_starttls:
+            kwargs.update(tls_context=ctx, require_starttls=a.starttls)
         else:
             kwargs["ssl_context"] = ctx
 

@@ -4,6 +4,7 @@
 #include "photos/scan/ScanDeviceDialog.h"
 #include "photos/scan/ScanSession.h"
 #include "platform/PaintBox.h"
+#include "platform/Paths.h"
 #include "platform/Ui.h"
 
 #include "ScanTestSupport.h"
@@ -154,6 +155,20 @@ TEST_F(ScanForm, NoScannerSaysSoAndChangesNothing) {
     EXPECT_TRUE(TempFiles().isEmpty());
     for (const auto &shown : ui->History())
         EXPECT_NE(shown.kind, "modal"); // no device to choose from
+}
+
+TEST_F(ScanForm, MissingHelperNamesTheProgramAndWhereItWasLookedFor) {
+    platform::Scanner::Install(scantest::HelperScanner(dir + "no-such-helper"));
+    form.Button3->click();
+    const QStringList lines = ui->Messages().value(0).split(u'\n');
+    ASSERT_EQ(lines.size(), 3) << ui->Messages().join('|').toStdString();
+    // The first line says what cannot be done and which program is missing; the folder follows.
+    EXPECT_EQ(lines[0], QString::fromUtf8(
+                            "Nie można skanować: brak programu „vellumo-scan”, przez który Vellumo obsługuje skanery."));
+    EXPECT_EQ(lines[1], QString::fromUtf8("Szukano go w folderze programu: ") + platform::ProgramFolderPath());
+    EXPECT_EQ(lines[2], QString::fromUtf8("Zainstaluj Vellumo ponownie, aby go przywrócić."));
+    EXPECT_EQ(form.ResultFile, scan::ResultMarker());
+    EXPECT_TRUE(TempFiles().isEmpty());
 }
 
 TEST_F(ScanForm, CancellingTheDeviceChoiceShowsNothingAndKeepsTheEarlierScan) {

@@ -75,6 +75,7 @@ TEST_F(ScanHandOff, AcceptedScanIsCopiedWhereTheUserSaysAndAppended) {
     EXPECT_EQ(history[0].caption, "Skanowanie dokumentu");
     EXPECT_EQ(history[1].kind, "save");
     EXPECT_EQ(history[1].caption, "Zapisz zeskanowany dokument do pliku");
+    EXPECT_EQ(history[1].filter, QString::fromUtf8("Zdjęcia JPEG (*.jpg *.jpeg)")); // the dialog's own words
 }
 
 TEST_F(ScanHandOff, ZamknijAfterAScanAddsNothing) {

@@ -60,12 +60,16 @@ TEST(SaneDevices, ListsTheConfiguredDevicesAndNoneWhenThereAreNone) {
     EXPECT_TRUE(search.Devices.isEmpty());
 }
 
-TEST(SaneDevices, MissingHelperMeansNoScannerService) {
-    const auto scanner = scantest::HelperScanner(testsupport::TestDir() + "no-such-helper");
-    EXPECT_EQ(scanner->ListDevices(nullptr).Status, ScanStatus::Unavailable);
-    EXPECT_EQ(
-        scanner->Acquire(At50(ScanColorMode::Gray), testsupport::TestDir() + "scan.png", nullptr).Status,
-        ScanStatus::Unavailable);
+TEST(SaneDevices, MissingHelperIsNamedWithItsPath) {
+    const QString missing = testsupport::TestDir() + "no-such-helper";
+    const auto scanner = scantest::HelperScanner(missing);
+    const platform::DeviceSearch search = scanner->ListDevices(nullptr);
+    EXPECT_EQ(search.Status, ScanStatus::HelperMissing);
+    EXPECT_EQ(search.Detail, missing);
+    const platform::ScanOutcome outcome =
+        scanner->Acquire(At50(ScanColorMode::Gray), testsupport::TestDir() + "scan.png", nullptr);
+    EXPECT_EQ(outcome.Status, ScanStatus::HelperMissing);
+    EXPECT_EQ(outcome.Detail, missing);
 }
 
 struct LayoutCase {

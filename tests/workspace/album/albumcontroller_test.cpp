@@ -88,7 +88,7 @@ TEST_F(AlbumControllerTest, LoadSwapsInTheAlbumAndSelectsTheFirstPhoto) {
     EXPECT_EQ(G().CurrentProjectFile, path);
     EXPECT_EQ(selected, 0);
     EXPECT_EQ(controller->Captions().WindowTitle, "Vellumo  [Wakacje]");
-    EXPECT_EQ(controller->Captions().PhotoPageCaption, QString::fromUtf8("Lista zdjęć w albume [2]"));
+    EXPECT_EQ(controller->Captions().PhotoPageCaption, QString::fromUtf8("Lista zdjęć w albumie [2]"));
 }
 
 TEST_F(AlbumControllerTest, ConfirmSaveChangesAnswers) {
@@ -209,7 +209,7 @@ TEST_F(AlbumControllerTest, CaptionsShowStateAndEscapeTheName) {
     EXPECT_EQ(controller->Captions().WindowTitle, "Vellumo  [nowy album]");
     EXPECT_EQ(controller->Captions().NameLineHtml,
               QString::fromUtf8("Nazwa albumu: <a href=\"zmien\">kliknij, aby wstawić nazwę albumu</a>"));
-    EXPECT_EQ(controller->Captions().PhotoPageCaption, QString::fromUtf8("Lista zdjęć w albume [0]"));
+    EXPECT_EQ(controller->Captions().PhotoPageCaption, QString::fromUtf8("Lista zdjęć w albumie [0]"));
 
     model.SetAlbumName("<b>Tom & Jerry</b>");
     EXPECT_EQ(controller->Captions().WindowTitle, "Vellumo  [nowy album*]");
@@ -219,7 +219,7 @@ TEST_F(AlbumControllerTest, CaptionsShowStateAndEscapeTheName) {
     ASSERT_TRUE(controller->SaveProjectFile(G().PathPlikiProjektow + "tj.album", false));
     EXPECT_EQ(controller->Captions().WindowTitle, "Vellumo  [<b>Tom & Jerry</b>]");
     model.AppendPhoto(Photo(root + "a.jpg", "A", "", "{1}", ""));
-    EXPECT_EQ(controller->Captions().PhotoPageCaption, QString::fromUtf8("Lista zdjęć w albume [1]"));
+    EXPECT_EQ(controller->Captions().PhotoPageCaption, QString::fromUtf8("Lista zdjęć w albumie [1]"));
 }
 
 TEST_F(AlbumControllerTest, NewAlbumAsksThenOpensPropertiesThenAsksForAFile) {

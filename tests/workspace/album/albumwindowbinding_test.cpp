@@ -66,7 +66,7 @@ TEST_F(AlbumWindowBindingTest, LoadedProjectShowsInTheWidgets) {
 
     EXPECT_EQ(window.windowTitle(), QString::fromUtf8("Vellumo  [Góry & doliny]"));
     EXPECT_EQ(nameLine.text(), QString::fromUtf8("Nazwa albumu: <a href=\"zmien\">Góry &amp; doliny</a>"));
-    EXPECT_EQ(pager.tabText(1), QString::fromUtf8("Lista zdjęć w albume [3]"));
+    EXPECT_EQ(pager.tabText(1), QString::fromUtf8("Lista zdjęć w albumie [3]"));
     EXPECT_EQ(name.text(), QString::fromUtf8("Góry & doliny"));
     EXPECT_EQ(description.toPlainText(), "jeden\ndwa");
     EXPECT_EQ(common.text(), QString::fromUtf8("wspólny"));
@@ -89,7 +89,7 @@ TEST_F(AlbumWindowBindingTest, LoadedProjectShowsInTheWidgets) {
     model.RenumberPhotos();
     EXPECT_EQ(column(1 + SubTitle), (QStringList{"B", "A", "D"}));
     EXPECT_EQ(column(1 + SubOrdinal), (QStringList{"1", "2", "3"}));
-    EXPECT_EQ(pager.tabText(1), QString::fromUtf8("Lista zdjęć w albume [3]"));
+    EXPECT_EQ(pager.tabText(1), QString::fromUtf8("Lista zdjęć w albumie [3]"));
 }
 
 TEST_F(AlbumWindowBindingTest, HiddenTextControlsEditTheAlbum) {

@@ -66,11 +66,11 @@ TEST_F(SettingsDialogTest, PageModesShowTheirPagesAndCaptions) {
         {PageGeneral, TabKopia, "Ustawienia programu", {true, true, true, true, false}},
         {PageEmail, TabOdtwarzanie, "Ustawienia programu", {true, true, true, true, false}},
         {PageAppearance, TabImage, "Ustawienia programu", {true, true, true, true, false}},
-        {PageAlbumInfo, TabAlbumInfo, "Vellumo", {false, false, false, false, true}},
+        {PageAlbumInfo, TabAlbumInfo, "Właściwości albumu", {false, false, false, false, true}},
     };
     const char *const pages[] = {"TabSheetKopia", "TabSheetOdtwarzanie", "TabSheetSzablon", "TabSheetImage",
                                  "TabSheetAlbumInfo"};
-    const QStringList captions{QString::fromUtf8("Ogóle"), "Ustawienia E-mail",
+    const QStringList captions{QString::fromUtf8("Ogólne"), "Ustawienia E-mail",
                                QString::fromUtf8("Szablon wiadomości e-mail"), QString::fromUtf8("Wygląd"),
                                "Informacje o albumie"};
     for (const Case &c : cases) {
@@ -249,7 +249,7 @@ TEST_F(SettingsDialogTest, AlbumPropertiesThroughTheDialog) {
 
     showWith([](TFormUstawieniaProgramu &) { return int(QDialog::Rejected); }); // warm-up: nothing kept
     ui->AnswerModal([&](QDialog *) {
-        EXPECT_EQ(form.windowTitle(), "Vellumo");
+        EXPECT_EQ(form.windowTitle(), QString::fromUtf8("Właściwości albumu"));
         EXPECT_EQ(form.AdvEditNazwaAlbumu->text(), "Stara");
         EXPECT_EQ(form.AdvEditPlikProjektu->text(), path);
         EXPECT_TRUE(form.AdvEditPlikProjektu->isReadOnly());
