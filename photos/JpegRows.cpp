@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace photos {
 
@@ -19,6 +20,7 @@ namespace {
 struct ErrorJump {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
+    bool damaged = false; // a warning said pixel data is missing or corrupt
 };
 
 void JumpOnError(j_common_ptr cinfo) {
@@ -27,10 +29,39 @@ void JumpOnError(j_common_ptr cinfo) {
 
 void IgnoreMessage(j_common_ptr) {}
 
+// Warnings that say pixel data is missing or wrong: the file ends early, the entropy-coded data
+// holds a marker, a bad code or an inconsistent progression. libjpeg goes on with grey or
+// guessed pixels after them. Extraneous bytes between markers, odd JFIF versions or ICC markers
+// leave every pixel as stored.
+bool DamagesPixels(int code) {
+    switch (code) {
+    case JWRN_JPEG_EOF:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_BOGUS_PROGRESSION:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void NoteWarning(j_common_ptr cinfo, int level) {
+    if (level >= 0)
+        return; // trace messages
+    auto *err = reinterpret_cast<ErrorJump *>(cinfo->err);
+    err->pub.num_warnings++;
+    if (DamagesPixels(err->pub.msg_code))
+        err->damaged = true;
+}
+
 void InitErrors(ErrorJump &err) {
     jpeg_std_error(&err.pub);
     err.pub.error_exit = JumpOnError;
     err.pub.output_message = IgnoreMessage;
+    err.pub.emit_message = NoteWarning;
+    err.damaged = false;
 }
 
 FILE *OpenForReading(const QString &path) {
@@ -138,6 +169,11 @@ QSize JpegRowReader::Start(int scaleNum) {
         m->info.out_color_space = JCS_EXT_BGRX;
     jpeg_start_decompress(&m->info);
     m->started = true;
+    if (m->err.damaged) {
+        // A multi-scan photo is read whole here, a header cut short is noticed here.
+        m->failed = true;
+        return {};
+    }
     if (m->info.out_color_space == JCS_CMYK)
         m->row.resize(size_t(m->info.output_width) * 4);
     return QSize(int(m->info.output_width), int(m->info.output_height));
@@ -158,7 +194,7 @@ bool JpegRowReader::ReadRows(uchar *dest, qsizetype bytesPerLine, int count) {
     for (int i = 0; i < count; ++i) {
         uchar *line = dest + i * bytesPerLine;
         JSAMPROW target = cmyk ? m->row.data() : line;
-        if (jpeg_read_scanlines(&m->info, &target, 1) != 1) {
+        if (jpeg_read_scanlines(&m->info, &target, 1) != 1 || m->err.damaged) {
             m->failed = true;
             return false;
         }
@@ -186,14 +222,25 @@ bool JpegRowReader::Finish() {
     while (m->info.output_scanline < m->info.output_height) {
         rest.resize(size_t(m->info.output_width) * size_t(m->info.out_color_components == 1 ? 1 : 4));
         JSAMPROW target = rest.data();
-        if (jpeg_read_scanlines(&m->info, &target, 1) != 1) {
+        if (jpeg_read_scanlines(&m->info, &target, 1) != 1 || m->err.damaged) {
             m->failed = true;
             return false;
         }
     }
     jpeg_finish_decompress(&m->info);
     m->started = false;
-    return true;
+    if (m->err.damaged)
+        m->failed = true;
+    return !m->failed;
+}
+
+bool JpegPixelsIntact(const QString &path) {
+    // The smallest DCT scale: every coefficient is still entropy-decoded, so the same warnings
+    // come, at an eighth of the rows' cost.
+    JpegRowReader reader;
+    if (!reader.Open(path) || reader.Start(1).isEmpty())
+        return false;
+    return reader.Finish();
 }
 
 // ---- writing ----

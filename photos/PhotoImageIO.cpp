@@ -102,6 +102,11 @@ qint64 EncodedPictureEstimate(const QString &path, const QSize &stored, const QS
     return std::min<qint64>(pixels / 2, qint64(double(pixels) * bytesPerPixel * 1.5)) + 64 * 1024;
 }
 
+bool PhotoPixelsIntact(const QString &path) {
+    // Qt's PNG, GIF and other readers fail on data cut short; only libjpeg carries on past it.
+    return !LooksLikeJpeg(path) || JpegPixelsIntact(path);
+}
+
 QImage LoadPhotoFull(const QString &path, QByteArray *format) {
     if (path.isEmpty())
         return {};

@@ -43,6 +43,11 @@ qint64 DecodingMemory(const QString &path, const QSize &size);
 // byte a pixel (generous at quality 90).
 qint64 EncodedPictureEstimate(const QString &path, const QSize &stored, const QSize &picture);
 
+// Whether the photo's decoder reports no missing or corrupt pixel data: a JPEG cut short or
+// with damaged scan data gives grey or garbled rows that Qt's reader passes as a picture. What
+// goes into an album must pass this; thumbnails and previews show what could be read.
+bool PhotoPixelsIntact(const QString &path);
+
 // Decodes the photo at its stored size, when allowed. `format` receives the reader's format name
 // ("jpeg", "png"...).
 QImage LoadPhotoFull(const QString &path, QByteArray *format = nullptr);

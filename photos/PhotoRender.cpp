@@ -29,6 +29,10 @@ photos::RenderedPicture Compose(const QString &photoPath, const QSize &source, c
     QImage bitmap = photos::NewPictureBitmap(pictureSize);
     if (bitmap.isNull())
         return result;
+    // Output takes a photo only whole: one whose data is cut short or corrupt is unreadable,
+    // exactly as the strips find it.
+    if (!photos::PhotoPixelsIntact(photoPath))
+        return result;
     const QRect box = photos::PhotoBox(pictureSize, frame);
     const QImage photo = photos::LoadPhotoScaled(photoPath, box.size());
     if (photo.isNull())
