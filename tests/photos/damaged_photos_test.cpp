@@ -3,6 +3,8 @@
 #include "photos/PhotoRender.h"
 
 #include "PhotoTestHelpers.h"
+#include "DamagedJpegs.h"
+#include "photos/PhotoImageIO.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -145,4 +147,33 @@ TEST_F(PhotoFixture, DamagedJpegsAreTakenOrRefusedAlikeOnBothRoads) {
     // The table holds both kinds of damage.
     EXPECT_GT(refused, 0);
     EXPECT_GT(taken, 0);
+}
+
+// Photos of every kind, cut short or with an end marker in their scan: libjpeg fills the missing
+// rows with grey and only warns. Output takes neither, on either road; what holds all its pixels
+// is taken, with the same bytes on both roads.
+TEST_F(PhotoFixture, JpegsMissingPixelDataAreUnreadableOnBothRoads) {
+    using testsupport::JpegKind;
+    for (const JpegKind kind : {JpegKind::Baseline, JpegKind::Progressive, JpegKind::Cmyk, JpegKind::Arithmetic}) {
+        const QByteArray good = testsupport::EncodeKindOfJpeg(kind, 240, 176);
+        for (const testsupport::JpegDamage &damage : testsupport::JpegDamages()) {
+            const QString path = dir + "photo.jpg";
+            phototest::WriteAll(path, damage.apply(good));
+            for (const int limit : {-1, 100}) {
+                SCOPED_TRACE(std::string(testsupport::JpegKindName(kind)) + ", " + damage.name +
+                             (limit < 0 ? ", unscaled" : ", scaled"));
+                const auto encode = [&](photos::RenderPath road) {
+                    return photos::EncodeCaptionedPicture(path, limit, limit, true, {}, road);
+                };
+                const photos::EncodedPicture whole = encode(photos::RenderPath::WholeBitmap);
+                const photos::EncodedPicture strips = encode(photos::RenderPath::Strips);
+                EXPECT_EQ(whole.jpeg.isEmpty(), damage.pixelsLost);
+                EXPECT_EQ(strips.jpeg.isEmpty(), damage.pixelsLost);
+                EXPECT_TRUE(strips.jpeg == whole.jpeg) << "same bytes";
+                EXPECT_EQ(photos::PhotoPixelsIntact(path), !damage.pixelsLost);
+                // The title page's picture, larger than the photo, takes the whole-bitmap road.
+                EXPECT_EQ(photos::EncodePictureToWidth(path, 9999999, false).jpeg.isEmpty(), damage.pixelsLost);
+            }
+        }
+    }
 }
