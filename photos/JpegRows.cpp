@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
 #include <jerror.h>
 
 namespace photos {
@@ -84,7 +85,7 @@ struct JpegRowReader::State {
     bool failed = false;
     bool multiScan = false;
     bool progressionComplete = true; // every coefficient of a progressive photo got all its bits
-    std::vector<JSAMPLE> row; // one row of CMYK samples
+    std::vector<JSAMPLE> row;        // one row of CMYK samples
 
     // Whether libjpeg has said, so far, that pixel data is missing or corrupt. A file that ends
     // early lacks pixels when it is arithmetic-coded (whose decoder fills in zeros silently), a

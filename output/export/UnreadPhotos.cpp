@@ -18,12 +18,13 @@ QString WithPhotos(const QString &text, const QStringList &photos) {
 } // namespace
 
 QString UnreadPhotosMessage(const QStringList &photos) {
-    return WithPhotos(Translate("KOM", "Tych zdjęć nie udało się wczytać, więc nie ma ich w albumie:"), photos);
+    return WithPhotos(Translate("KOM", "Tych zdjęć nie udało się wczytać, więc nie ma ich w albumie:"),
+                      photos);
 }
 
 QString NoPhotoReadMessage(const QStringList &photos) {
-    return WithPhotos(Translate("KOM", "Nie udało się wczytać żadnego zdjęcia, więc album nie został utworzony:"),
-                      photos);
+    return WithPhotos(
+        Translate("KOM", "Nie udało się wczytać żadnego zdjęcia, więc album nie został utworzony:"), photos);
 }
 
 bool NoPhotoRead(int photosRead, const QStringList &failedPhotos) {

@@ -26,8 +26,9 @@ QString WriteFailureMessage(const QString &path, int errorNumber) {
     // is one the user never sees (the PDF writer's spool file).
     QString text = Translate("KOM", "Nie można zapisać pliku:");
     if (path.endsWith(QLatin1Char('/')))
-        text = IsTemporaryFolder(path) ? Translate("KOM", "Nie można zapisać pliku w folderze tymczasowym programu:")
-                                       : Translate("KOM", "Nie można zapisać pliku w folderze:");
+        text = IsTemporaryFolder(path)
+                   ? Translate("KOM", "Nie można zapisać pliku w folderze tymczasowym programu:")
+                   : Translate("KOM", "Nie można zapisać pliku w folderze:");
     return text + QLatin1Char(' ') + QDir::toNativeSeparators(path) + QStringLiteral("\n\n") +
            WriteFailureReason(errorNumber);
 }

@@ -2,8 +2,8 @@
 // the whole-bitmap road (Qt's reader) takes and refuses, and write the same bytes when they take one.
 #include "photos/PhotoRender.h"
 
-#include "PhotoTestHelpers.h"
 #include "DamagedJpegs.h"
+#include "PhotoTestHelpers.h"
 #include "photos/PhotoImageIO.h"
 
 #include <QBuffer>
@@ -154,7 +154,8 @@ TEST_F(PhotoFixture, DamagedJpegsAreTakenOrRefusedAlikeOnBothRoads) {
 // is taken, with the same bytes on both roads.
 TEST_F(PhotoFixture, JpegsMissingPixelDataAreUnreadableOnBothRoads) {
     using testsupport::JpegKind;
-    for (const JpegKind kind : {JpegKind::Baseline, JpegKind::Progressive, JpegKind::Cmyk, JpegKind::Arithmetic}) {
+    for (const JpegKind kind :
+         {JpegKind::Baseline, JpegKind::Progressive, JpegKind::Cmyk, JpegKind::Arithmetic}) {
         const QByteArray good = testsupport::EncodeKindOfJpeg(kind, 240, 176);
         for (const testsupport::JpegDamage &damage : testsupport::JpegDamages()) {
             const QString path = dir + "photo.jpg";
@@ -172,7 +173,8 @@ TEST_F(PhotoFixture, JpegsMissingPixelDataAreUnreadableOnBothRoads) {
                 EXPECT_TRUE(strips.jpeg == whole.jpeg) << "same bytes";
                 EXPECT_EQ(photos::PhotoPixelsIntact(path), !damage.pixelsLost);
                 // The title page's picture, larger than the photo, takes the whole-bitmap road.
-                EXPECT_EQ(photos::EncodePictureToWidth(path, 9999999, false).jpeg.isEmpty(), damage.pixelsLost);
+                EXPECT_EQ(photos::EncodePictureToWidth(path, 9999999, false).jpeg.isEmpty(),
+                          damage.pixelsLost);
             }
         }
     }

@@ -119,10 +119,10 @@ TEST_F(WriteFailureTest, EveryUnwritableFileEndsTheRunWithOneMessage) {
         const QString file = c.file(*this);
         ASSERT_EQ(ui->Messages().size(), 1) << ui->Messages().join(" | ").toStdString();
         const QString message = ui->Messages().at(0);
-        const QString prefix = file == spoolFolder
-                                   ? QStringLiteral("Nie można zapisać pliku w folderze tymczasowym programu: ")
-                               : file.endsWith('/') ? QStringLiteral("Nie można zapisać pliku w folderze: ")
-                                                    : QStringLiteral("Nie można zapisać pliku: ");
+        const QString prefix =
+            file == spoolFolder ? QStringLiteral("Nie można zapisać pliku w folderze tymczasowym programu: ")
+            : file.endsWith('/') ? QStringLiteral("Nie można zapisać pliku w folderze: ")
+                                 : QStringLiteral("Nie można zapisać pliku: ");
         EXPECT_TRUE(message.startsWith(prefix + file)) << message.toStdString();
         EXPECT_FALSE(message.contains(QStringLiteral("pdfspool"))) << message.toStdString();
         EXPECT_TRUE(message.endsWith(QStringLiteral("\n\n") + c.reason)) << message.toStdString();
