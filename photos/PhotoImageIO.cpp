@@ -1,6 +1,7 @@
 #include "photos/PhotoImageIO.h"
 
 #include "photos/JpegRows.h"
+#include "photos/PhotoFileDevice.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -26,41 +27,50 @@ void EnsurePhotoAllocationLimit() {
 
 namespace {
 
-void PrepareReader(QImageReader &reader) {
-    EnsurePhotoAllocationLimit();
-    reader.setAutoTransform(false);
-    // Take the file's content over its extension: a PNG named .jpg still loads, as it did before.
-    reader.setDecideFormatFromContent(true);
-}
+// Qt's reader over the photo's file as its decoder should see it (PhotoFileDevice: no PNG texts).
+class PhotoReader {
+public:
+    explicit PhotoReader(const QString &path) : m_device(path) {
+        EnsurePhotoAllocationLimit();
+        if (m_device.open(QIODevice::ReadOnly))
+            m_reader.setDevice(&m_device);
+        m_reader.setAutoTransform(false);
+        // The file's content decides, not its extension: a PNG named .jpg still loads.
+        m_reader.setDecideFormatFromContent(true);
+    }
+    QImageReader *operator->() { return &m_reader; }
+
+private:
+    PhotoFileDevice m_device;
+    QImageReader m_reader;
+};
 
 } // namespace
 
 QSize ReadPhotoSize(const QString &path) {
     if (path.isEmpty())
         return {};
-    QImageReader reader(path);
-    PrepareReader(reader);
-    if (!reader.canRead())
+    PhotoReader reader(path);
+    if (!reader->canRead())
         return {};
-    const QSize size = reader.size();
+    const QSize size = reader->size();
     return PhotoSizeAllowed(size) ? size : QSize();
 }
 
 QImage LoadPhotoScaled(const QString &path, const QSize &size) {
     if (path.isEmpty() || size.width() <= 0 || size.height() <= 0)
         return {};
-    QImageReader reader(path);
-    PrepareReader(reader);
-    const QSize stored = reader.size();
+    PhotoReader reader(path);
+    const QSize stored = reader->size();
     if (!PhotoSizeAllowed(stored))
         return {};
     if (stored != size) {
         // The JPEG reader turns a scaled size into libjpeg's M/8 DCT scaling (the smallest
         // scale not below the target) and smooth-scales the rest; other formats are decoded
         // whole and smooth-scaled.
-        reader.setScaledSize(size);
+        reader->setScaledSize(size);
     }
-    QImage image = reader.read();
+    QImage image = reader->read();
     if (image.isNull())
         return {};
     if (image.size() != size)
@@ -71,9 +81,8 @@ QImage LoadPhotoScaled(const QString &path, const QSize &size) {
 qint64 DecodingMemory(const QString &path, const QSize &size) {
     if (path.isEmpty())
         return 0;
-    QImageReader reader(path);
-    PrepareReader(reader);
-    const QSize stored = reader.size();
+    PhotoReader reader(path);
+    const QSize stored = reader->size();
     if (!PhotoSizeAllowed(stored))
         return 0;
     const qint64 scaled = qint64(size.width()) * size.height() * 4;
@@ -89,7 +98,7 @@ qint64 DecodingMemory(const QString &path, const QSize &size) {
                    (decoded == size ? 0 : scaled);
         }
     }
-    const QImage::Format format = reader.imageFormat();
+    const QImage::Format format = reader->imageFormat();
     const qint64 depth =
         format == QImage::Format_Invalid ? 8 : std::max(1, QImage::toPixelFormat(format).bitsPerPixel() / 8);
     return qint64(stored.width()) * stored.height() * depth + scaled;
@@ -110,14 +119,13 @@ bool PhotoPixelsIntact(const QString &path) {
 QImage LoadPhotoFull(const QString &path, QByteArray *format) {
     if (path.isEmpty())
         return {};
-    QImageReader reader(path);
-    PrepareReader(reader);
+    PhotoReader reader(path);
     // The format is known only until the reader has read.
     if (format)
-        *format = reader.format();
-    if (!PhotoSizeAllowed(reader.size()))
+        *format = reader->format();
+    if (!PhotoSizeAllowed(reader->size()))
         return {};
-    return reader.read();
+    return reader->read();
 }
 
 QByteArray WritableFormatForSuffix(const QString &path) {
