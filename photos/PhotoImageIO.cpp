@@ -13,6 +13,31 @@
 
 namespace photos {
 
+namespace {
+
+std::recursive_mutex &HugePictureLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+} // namespace
+
+HugePictureGate::HugePictureGate(qint64 bitmapBytes) {
+    if (bitmapBytes < kHugePictureBytes)
+        return;
+    HugePictureLock().lock();
+    m_held = true;
+}
+
+HugePictureGate::~HugePictureGate() {
+    if (m_held)
+        HugePictureLock().unlock();
+}
+
+qint64 BitmapBytes(const QSize &size) {
+    return size.isEmpty() ? 0 : qint64(size.width()) * size.height() * 4;
+}
+
 bool PhotoSizeAllowed(const QSize &size) {
     return size.width() > 0 && size.height() > 0 && qint64(size.width()) * size.height() <= kMaxPhotoPixels;
 }
@@ -64,12 +89,19 @@ QImage LoadPhotoScaled(const QString &path, const QSize &size) {
     const QSize stored = reader->size();
     if (!PhotoSizeAllowed(stored))
         return {};
+    // What the reader decodes before it scales: a JPEG at its DCT scale, other photos whole.
+    QSize decoded = stored;
     if (stored != size) {
         // The JPEG reader turns a scaled size into libjpeg's M/8 DCT scaling (the smallest
         // scale not below the target) and smooth-scales the rest; other formats are decoded
         // whole and smooth-scaled.
         reader->setScaledSize(size);
+        if (reader->format() == "jpeg") {
+            const int scaleNum = DctScaleFor(stored, size);
+            decoded = QSize((stored.width() * scaleNum + 7) / 8, (stored.height() * scaleNum + 7) / 8);
+        }
     }
+    const HugePictureGate gate(std::max(BitmapBytes(decoded), BitmapBytes(size)));
     QImage image = reader->read();
     if (image.isNull())
         return {};
@@ -123,8 +155,10 @@ QImage LoadPhotoFull(const QString &path, QByteArray *format) {
     // The format is known only until the reader has read.
     if (format)
         *format = reader->format();
-    if (!PhotoSizeAllowed(reader->size()))
+    const QSize stored = reader->size();
+    if (!PhotoSizeAllowed(stored))
         return {};
+    const HugePictureGate gate(BitmapBytes(stored));
     return reader->read();
 }
 

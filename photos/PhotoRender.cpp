@@ -26,16 +26,24 @@ photos::RenderedPicture Compose(const QString &photoPath, const QSize &source, c
     result.source = source;
     if (pictureSize.isEmpty())
         return result;
-    QImage bitmap = photos::NewPictureBitmap(pictureSize);
-    if (bitmap.isNull())
-        return result;
     // Output takes a photo only whole: one whose data is cut short or corrupt is unreadable,
     // exactly as the strips find it.
     if (!photos::PhotoPixelsIntact(photoPath))
         return result;
+    // The photo first: the picture's bitmap is not held while a large photo is decoded.
     const QRect box = photos::PhotoBox(pictureSize, frame);
-    const QImage photo = photos::LoadPhotoScaled(photoPath, box.size());
+    QImage photo = photos::LoadPhotoScaled(photoPath, box.size());
     if (photo.isNull())
+        return result;
+    const bool bare = !frame && (!caption || (caption->title.isEmpty() && caption->stamp.isEmpty()));
+    if (bare && box.size() == pictureSize && photos::MakePictureOfOpaquePhoto(photo)) {
+        // An opaque photo over the whole picture is the picture, pixel for pixel: no second
+        // bitmap of its size (the title page's picture of a huge photo is as large as the photo).
+        result.picture = std::move(photo);
+        return result;
+    }
+    QImage bitmap = photos::NewPictureBitmap(pictureSize);
+    if (bitmap.isNull())
         return result;
     {
         QPainter painter(&bitmap);
