@@ -38,6 +38,36 @@ qint64 BitmapBytes(const QSize &size) {
     return size.isEmpty() ? 0 : qint64(size.width()) * size.height() * 4;
 }
 
+bool MakeOpaqueInPlace(QImage &photo) {
+    switch (photo.format()) {
+    case QImage::Format_RGB32:
+        return true;
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        for (int y = 0; y < photo.height(); ++y) {
+            const auto *row = reinterpret_cast<const QRgb *>(photo.constScanLine(y));
+            for (int x = 0; x < photo.width(); ++x)
+                if (qAlpha(row[x]) != 255)
+                    return false;
+        }
+        break;
+    case QImage::Format_Indexed8:
+        for (const QRgb colour : photo.colorTable())
+            if (qAlpha(colour) != 255)
+                return false;
+        break;
+    default:
+        return false;
+    }
+    // The same depth converts in place; a palette's photo gets its 32-bit bitmap once.
+    photo.convertTo(QImage::Format_RGB32);
+    return photo.format() == QImage::Format_RGB32;
+}
+
+bool Enlarges(const QSize &stored, const QSize &size) {
+    return size.width() > stored.width() || size.height() > stored.height();
+}
+
 bool PhotoSizeAllowed(const QSize &size) {
     return size.width() > 0 && size.height() > 0 && qint64(size.width()) * size.height() <= kMaxPhotoPixels;
 }
@@ -91,12 +121,14 @@ QImage LoadPhotoScaled(const QString &path, const QSize &size) {
         return {};
     // What the reader decodes before it scales: a JPEG at its DCT scale, other photos whole.
     QSize decoded = stored;
-    if (stored != size) {
+    const bool jpeg = reader->format() == "jpeg";
+    if (stored != size && (jpeg || !Enlarges(stored, size))) {
         // The JPEG reader turns a scaled size into libjpeg's M/8 DCT scaling (the smallest
-        // scale not below the target) and smooth-scales the rest; other formats are decoded
-        // whole and smooth-scaled.
+        // scale not below the target) and smooth-scales the rest; other readers reduce as they
+        // decode where they can. An enlarged photo of another format is decoded whole and
+        // smooth-scaled below, as the picture strips scale it.
         reader->setScaledSize(size);
-        if (reader->format() == "jpeg") {
+        if (jpeg) {
             const int scaleNum = DctScaleFor(stored, size);
             decoded = QSize((stored.width() * scaleNum + 7) / 8, (stored.height() * scaleNum + 7) / 8);
         }
@@ -105,8 +137,11 @@ QImage LoadPhotoScaled(const QString &path, const QSize &size) {
     QImage image = reader->read();
     if (image.isNull())
         return {};
-    if (image.size() != size)
+    if (image.size() != size) {
+        // An opaque photo is scaled as RGB, as the picture strips scale it.
+        MakeOpaqueInPlace(image);
         image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     return image;
 }
 

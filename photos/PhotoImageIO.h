@@ -53,8 +53,18 @@ void EnsurePhotoAllocationLimit();
 // is over kMaxPhotoPixels.
 QSize ReadPhotoSize(const QString &path);
 
+// Turns a photo whose every pixel is opaque into RGB32, in place where the format allows (32-bit
+// formats); the colours stay. False, leaving the photo as it was, when a pixel is not opaque or
+// the format is not one a photo reader gives with alpha or a palette.
+bool MakeOpaqueInPlace(QImage &photo);
+
+// Whether drawing a photo of `stored` size at `size` enlarges it across or down.
+bool Enlarges(const QSize &stored, const QSize &size);
+
 // Decodes the photo scaled to exactly `size` (aspect ratio not kept). JPEGs decode at the
-// smallest DCT scale that is still at least `size`, then a smooth scale finishes. Null on failure
+// smallest DCT scale that is still at least `size`, then a smooth scale finishes; other photos
+// are reduced by their reader (as they decode, where it can) and enlarged by QImage's smooth
+// scaling of the whole photo. Null on failure
 // and for a photo whose header does not give an allowed size.
 QImage LoadPhotoScaled(const QString &path, const QSize &size);
 

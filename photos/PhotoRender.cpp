@@ -1,6 +1,7 @@
 #include "photos/PhotoRender.h"
 
 #include "pdf/images/WrittenJpeg.h"
+#include "photos/JpegRows.h"
 #include "photos/PhotoGeometry.h"
 #include "photos/PhotoImageIO.h"
 #include "photos/PicturePainting.h"
@@ -55,6 +56,24 @@ photos::RenderedPicture Compose(const QString &photoPath, const QSize &source, c
     return result;
 }
 
+// A photo other than a JPEG enlarged (the title page's picture is the photo plus 10 pixels each
+// way): decoded whole, once, and made into the picture in bands, so that a huge photo is not held
+// beside a whole picture as large as itself. The bytes of the whole-bitmap road.
+photos::StripResult EncodeEnlargedInStrips(const QString &photoPath, const QSize &source,
+                                           const QSize &pictureSize, bool frame,
+                                           const photos::PhotoCaption *caption, QByteArray &jpeg) {
+    const QSize box = photos::PhotoBox(pictureSize, frame).size();
+    if (photos::LooksLikeJpeg(photoPath) || !photos::Enlarges(source, box))
+        return photos::StripResult::Unsupported;
+    const photos::HugePictureGate gate(photos::BitmapBytes(source));
+    QImage photo = photos::LoadPhotoFull(photoPath);
+    if (photo.isNull())
+        return photos::StripResult::Failed;
+    if (!photos::MakePictureOfOpaquePhoto(photo))
+        return photos::StripResult::Unsupported;
+    return photos::EncodeDecodedInStrips(photo, pictureSize, frame, caption, jpeg);
+}
+
 photos::EncodedPicture Encode(const QString &photoPath, const QSize &source, const QSize &pictureSize,
                               bool frame, const photos::PhotoCaption *caption, photos::RenderPath path) {
     photos::EncodedPicture result;
@@ -63,6 +82,17 @@ photos::EncodedPicture Encode(const QString &photoPath, const QSize &source, con
         return result;
     if (path == photos::RenderPath::Strips) {
         switch (photos::EncodePictureInStrips(photoPath, pictureSize, frame, caption, result.jpeg)) {
+        case photos::StripResult::Done:
+            result.size = pictureSize;
+            result.inStrips = true;
+            return result;
+        case photos::StripResult::Failed:
+            result.jpeg.clear();
+            return result;
+        case photos::StripResult::Unsupported:
+            break;
+        }
+        switch (EncodeEnlargedInStrips(photoPath, source, pictureSize, frame, caption, result.jpeg)) {
         case photos::StripResult::Done:
             result.size = pictureSize;
             result.inStrips = true;

@@ -1,6 +1,7 @@
 #include "photos/PicturePainting.h"
 
 #include "photos/DrawingPrimitives.h"
+#include "photos/PhotoImageIO.h"
 
 #include <QColorSpace>
 #include <QFontMetrics>
@@ -46,32 +47,7 @@ QImage NewPictureBitmap(const QSize &size) {
 bool MakePictureOfOpaquePhoto(QImage &photo) {
     // The texts and the colour profile of the photo stay with the photo: the writer would put
     // them into the picture's file.
-    if (!photo.textKeys().isEmpty())
-        return false;
-    switch (photo.format()) {
-    case QImage::Format_RGB32:
-        break;
-    case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied:
-        for (int y = 0; y < photo.height(); ++y) {
-            const auto *row = reinterpret_cast<const QRgb *>(photo.constScanLine(y));
-            for (int x = 0; x < photo.width(); ++x)
-                if (qAlpha(row[x]) != 255)
-                    return false;
-        }
-        // Opaque pixels keep their colour; the same depth converts in place.
-        photo.convertTo(QImage::Format_RGB32);
-        break;
-    case QImage::Format_Indexed8:
-        for (const QRgb colour : photo.colorTable())
-            if (qAlpha(colour) != 255)
-                return false;
-        photo.convertTo(QImage::Format_RGB32);
-        break;
-    default:
-        return false;
-    }
-    if (photo.format() != QImage::Format_RGB32)
+    if (!photo.textKeys().isEmpty() || !MakeOpaqueInPlace(photo))
         return false;
     photo.setColorSpace(QColorSpace());
     photo.setOffset(QPoint());
