@@ -81,18 +81,11 @@ photos::EncodedPicture Encode(const QString &photoPath, const QSize &source, con
     if (pictureSize.isEmpty())
         return result;
     if (path == photos::RenderPath::Strips) {
-        switch (photos::EncodePictureInStrips(photoPath, pictureSize, frame, caption, result.jpeg)) {
-        case photos::StripResult::Done:
-            result.size = pictureSize;
-            result.inStrips = true;
-            return result;
-        case photos::StripResult::Failed:
-            result.jpeg.clear();
-            return result;
-        case photos::StripResult::Unsupported:
-            break;
-        }
-        switch (EncodeEnlargedInStrips(photoPath, source, pictureSize, frame, caption, result.jpeg)) {
+        photos::StripResult strips =
+            photos::EncodePictureInStrips(photoPath, pictureSize, frame, caption, result.jpeg);
+        if (strips == photos::StripResult::Unsupported)
+            strips = EncodeEnlargedInStrips(photoPath, source, pictureSize, frame, caption, result.jpeg);
+        switch (strips) {
         case photos::StripResult::Done:
             result.size = pictureSize;
             result.inStrips = true;

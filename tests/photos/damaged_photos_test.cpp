@@ -41,13 +41,7 @@ QByteArray JpegBytes(bool progressive) {
     return bytes;
 }
 
-// Where the first scan's entropy-coded data starts (just past its SOS segment).
-qsizetype ScanStart(const QByteArray &d) {
-    const qsizetype sos = d.indexOf(QByteArray("\xFF\xDA", 2));
-    if (sos < 0)
-        return -1;
-    return sos + 2 + ((uchar(d[sos + 2]) << 8) | uchar(d[sos + 3]));
-}
+constexpr auto ScanStart = testsupport::JpegScanStart;
 
 // The first stuffed FF 00 at or after the middle of the first scan, turned into marker `code`.
 QByteArray MarkerInScan(QByteArray d, uchar code) {

@@ -7,27 +7,26 @@
 
 namespace testsupport {
 
-namespace {
-
-// Where the first scan's entropy-coded data starts (just past its SOS segment).
-qsizetype ScanStart(const QByteArray &d) {
+qsizetype JpegScanStart(const QByteArray &d) {
     const qsizetype sos = d.indexOf(QByteArray("\xFF\xDA", 2));
-    if (sos < 0)
+    if (sos < 0 || sos + 4 > d.size())
         return -1;
     return sos + 2 + ((uchar(d[sos + 2]) << 8) | uchar(d[sos + 3]));
 }
 
+namespace {
+
 // The file cut `share` of the way through its scan data (all scans of a progressive photo).
 std::function<QByteArray(const QByteArray &)> CutInScan(double share) {
     return [share](const QByteArray &d) {
-        const qsizetype start = ScanStart(d);
+        const qsizetype start = JpegScanStart(d);
         return d.left(start + qsizetype(double(d.size() - 2 - start) * share));
     };
 }
 
 // The first stuffed FF 00 past the middle of the first scan turned into an end-of-image marker.
 QByteArray EndMarkerInScan(QByteArray d) {
-    const qsizetype start = ScanStart(d);
+    const qsizetype start = JpegScanStart(d);
     const qsizetype next = d.indexOf(QByteArray("\xFF\xDA", 2), start);
     const qsizetype middle = start + ((next < 0 ? d.size() : next) - start) / 2;
     const qsizetype at = d.indexOf(QByteArray("\xFF\x00", 2), middle);
@@ -104,7 +103,7 @@ std::vector<JpegDamage> JpegDamages() {
          [](const QByteArray &d) { return d.left(d.indexOf(QByteArray("\xFF\xDA", 2)) / 2); }, true},
         {"cut in the scan header",
          [](const QByteArray &d) { return d.left(d.indexOf(QByteArray("\xFF\xDA", 2)) + 7); }, true},
-        {"cut at the start of the scan", [](const QByteArray &d) { return d.left(ScanStart(d)); }, true},
+        {"cut at the start of the scan", [](const QByteArray &d) { return d.left(JpegScanStart(d)); }, true},
         {"cut at a tenth of the scan", CutInScan(0.1), true},
         {"cut at a quarter of the scan", CutInScan(0.25), true},
         {"cut in the middle of the scan", CutInScan(0.5), true},

@@ -12,6 +12,9 @@ namespace testsupport {
 
 enum class JpegKind { Baseline, Progressive, Cmyk, Arithmetic };
 
+// Where the first scan's entropy-coded data starts (just past its SOS segment); -1 without one.
+qsizetype JpegScanStart(const QByteArray &jpeg);
+
 // A textured w x h JPEG of that kind, written by libjpeg.
 QByteArray EncodeKindOfJpeg(JpegKind kind, int width, int height);
 const char *JpegKindName(JpegKind kind);
