@@ -2,6 +2,7 @@
 
 #include "photos/JpegRows.h"
 #include "photos/PhotoFileDevice.h"
+#include "photos/WebpScaledDecode.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -134,6 +135,12 @@ QImage LoadPhotoScaled(const QString &path, const QSize &size) {
         }
     }
     const HugePictureGate gate(std::max(BitmapBytes(decoded), BitmapBytes(size)));
+    if (reader->format() == "webp" && stored != size && !Enlarges(stored, size)) {
+        // Qt's WebP reader cannot reduce as it decodes; libwebp can (an animation stays Qt's).
+        QImage image = DecodeWebpScaled(path, size);
+        if (!image.isNull())
+            return image;
+    }
     QImage image = reader->read();
     if (image.isNull())
         return {};
