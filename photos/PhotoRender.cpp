@@ -168,6 +168,15 @@ qint64 PictureMemory(const QString &photoPath, const QSize &pictureSize, bool fr
         return 0;
     if (const qint64 strips = StripsMemory(photoPath, pictureSize, frame))
         return strips;
+    const QSize stored = ReadPhotoSize(photoPath);
+    if (!LooksLikeJpeg(photoPath) && Enlarges(stored, PhotoBox(pictureSize, frame).size())) {
+        // Made in bands from the photo decoded whole (EncodeEnlargedInStrips): the decoded photo,
+        // its 32-bit copy when it decodes to fewer bytes a pixel, the bands and the encoded file.
+        const qint64 decoded = DecodingMemory(photoPath, QSize(1, 1));
+        const qint64 bands = qint64(pictureSize.width()) * 4 * 256 * 2;
+        return decoded + (decoded < BitmapBytes(stored) ? BitmapBytes(stored) : 0) + bands +
+               EncodedPictureEstimate(photoPath, stored, pictureSize);
+    }
     // The picture bitmap, its RGB copy for the encoder, and the encoded file.
     const qint64 pixels = qint64(pictureSize.width()) * pictureSize.height();
     return DecodingMemory(photoPath, PhotoBox(pictureSize, frame).size()) + pixels * 8 + pixels / 2;
