@@ -10,6 +10,8 @@
 #include <vector>
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
 namespace photos {
 
@@ -19,6 +21,8 @@ namespace {
 struct ErrorJump {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
+    bool damaged = false;    // a warning said pixel data is missing or corrupt
+    bool endedEarly = false; // the file ended before its end-of-image marker
 };
 
 void JumpOnError(j_common_ptr cinfo) {
@@ -27,10 +31,41 @@ void JumpOnError(j_common_ptr cinfo) {
 
 void IgnoreMessage(j_common_ptr) {}
 
+// Warnings that say pixel data is missing or wrong: the entropy-coded data holds a marker, a bad
+// code or an inconsistent progression. libjpeg goes on with grey or guessed pixels after them.
+// Extraneous bytes between markers, odd JFIF versions or ICC markers leave every pixel as stored.
+// The end of the file coming early is weighed by the reader (see PixelsDamaged).
+bool DamagesPixels(int code) {
+    switch (code) {
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC:
+    case JWRN_BOGUS_PROGRESSION:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void NoteWarning(j_common_ptr cinfo, int level) {
+    if (level >= 0)
+        return; // trace messages
+    auto *err = reinterpret_cast<ErrorJump *>(cinfo->err);
+    err->pub.num_warnings++;
+    if (DamagesPixels(err->pub.msg_code))
+        err->damaged = true;
+    if (err->pub.msg_code == JWRN_JPEG_EOF)
+        err->endedEarly = true;
+}
+
 void InitErrors(ErrorJump &err) {
     jpeg_std_error(&err.pub);
     err.pub.error_exit = JumpOnError;
     err.pub.output_message = IgnoreMessage;
+    err.pub.emit_message = NoteWarning;
+    err.damaged = false;
+    err.endedEarly = false;
 }
 
 FILE *OpenForReading(const QString &path) {
@@ -48,7 +83,50 @@ struct JpegRowReader::State {
     bool created = false;
     bool started = false;
     bool failed = false;
-    std::vector<JSAMPLE> row; // one row of CMYK samples
+    bool multiScan = false;
+    bool progressionComplete = true; // every coefficient of a progressive photo got all its bits
+    std::vector<JSAMPLE> row;        // one row of CMYK samples
+
+    // Whether libjpeg has said, so far, that pixel data is missing or corrupt. A file that ends
+    // early lacks pixels when it is arithmetic-coded (whose decoder fills in zeros silently), a
+    // progressive photo when some coefficient still lacks bits, another multi-scan photo always
+    // (later scans may be missing). A Huffman-coded scan warns of the marker it hits where it
+    // needed data; past that only its end-of-image marker is missing.
+    bool PixelsDamaged() const {
+        const bool scansMissing = info.progressive_mode ? !progressionComplete : multiScan;
+        return err.damaged || (err.endedEarly && (info.arith_code || scansMissing));
+    }
+
+    // After jpeg_start_decompress, which reads a multi-scan photo whole.
+    void NoteProgression() {
+        if (!info.progressive_mode || !info.coef_bits)
+            return;
+        for (int c = 0; c < info.num_components; ++c)
+            for (int k = 0; k < DCTSIZE2; ++k)
+                if (info.coef_bits[c][k] != 0)
+                    progressionComplete = false;
+    }
+
+    // Whether arithmetic-coded data went on past the end-of-image marker the decoder stopped
+    // at: an end marker in the middle of a scan, which the arithmetic decoder passes silently
+    // (a Huffman decoder warns of it). The rest of the file then ends with the real end marker
+    // and is not another picture (one that starts with its own start marker).
+    bool ScanGoesOnAfterEnd() const {
+        if (!info.arith_code || !file)
+            return false;
+        const long readTo = std::ftell(file);
+        if (readTo < 0 || std::fseek(file, 0, SEEK_END) != 0)
+            return false;
+        const long size = std::ftell(file);
+        const long rest = readTo - long(info.src->bytes_in_buffer);
+        unsigned char head[2] = {}, tail[2] = {};
+        if (size - rest < 4 || std::fseek(file, rest, SEEK_SET) != 0 || std::fread(head, 1, 2, file) != 2 ||
+            std::fseek(file, size - 2, SEEK_SET) != 0 || std::fread(tail, 1, 2, file) != 2)
+            return false;
+        const bool endsWithEoi = tail[0] == 0xFF && tail[1] == 0xD9;
+        const bool anotherPicture = head[0] == 0xFF && head[1] == 0xD8;
+        return endsWithEoi && !anotherPicture;
+    }
 };
 
 JpegRowReader::JpegRowReader() : m(std::make_unique<State>()) {}
@@ -74,6 +152,7 @@ bool JpegRowReader::Open(const QString &path) {
     m->created = true;
     jpeg_stdio_src(&m->info, m->file);
     jpeg_read_header(&m->info, TRUE);
+    m->multiScan = jpeg_has_multiple_scans(&m->info);
     const int components = m->info.num_components;
     return (components == 1 || components == 3 || components == 4) && PhotoSizeAllowed(StoredSize());
 }
@@ -103,7 +182,7 @@ int DctScaleFor(const QSize &stored, const QSize &wanted) {
 }
 
 bool JpegRowReader::MultiScan() const {
-    return !m->failed && jpeg_has_multiple_scans(&m->info);
+    return !m->failed && m->multiScan;
 }
 
 qint64 JpegRowReader::DecoderMemory(int scaleNum) {
@@ -138,6 +217,12 @@ QSize JpegRowReader::Start(int scaleNum) {
         m->info.out_color_space = JCS_EXT_BGRX;
     jpeg_start_decompress(&m->info);
     m->started = true;
+    m->NoteProgression();
+    if (m->PixelsDamaged()) {
+        // A multi-scan photo is read whole here, a header cut short is noticed here.
+        m->failed = true;
+        return {};
+    }
     if (m->info.out_color_space == JCS_CMYK)
         m->row.resize(size_t(m->info.output_width) * 4);
     return QSize(int(m->info.output_width), int(m->info.output_height));
@@ -158,7 +243,7 @@ bool JpegRowReader::ReadRows(uchar *dest, qsizetype bytesPerLine, int count) {
     for (int i = 0; i < count; ++i) {
         uchar *line = dest + i * bytesPerLine;
         JSAMPROW target = cmyk ? m->row.data() : line;
-        if (jpeg_read_scanlines(&m->info, &target, 1) != 1) {
+        if (jpeg_read_scanlines(&m->info, &target, 1) != 1 || m->PixelsDamaged()) {
             m->failed = true;
             return false;
         }
@@ -186,14 +271,25 @@ bool JpegRowReader::Finish() {
     while (m->info.output_scanline < m->info.output_height) {
         rest.resize(size_t(m->info.output_width) * size_t(m->info.out_color_components == 1 ? 1 : 4));
         JSAMPROW target = rest.data();
-        if (jpeg_read_scanlines(&m->info, &target, 1) != 1) {
+        if (jpeg_read_scanlines(&m->info, &target, 1) != 1 || m->PixelsDamaged()) {
             m->failed = true;
             return false;
         }
     }
     jpeg_finish_decompress(&m->info);
     m->started = false;
-    return true;
+    if (m->PixelsDamaged() || m->ScanGoesOnAfterEnd())
+        m->failed = true;
+    return !m->failed;
+}
+
+bool JpegPixelsIntact(const QString &path) {
+    // The smallest DCT scale: every coefficient is still entropy-decoded, so the same warnings
+    // come, at an eighth of the rows' cost.
+    JpegRowReader reader;
+    if (!reader.Open(path) || reader.Start(1).isEmpty())
+        return false;
+    return reader.Finish();
 }
 
 // ---- writing ----

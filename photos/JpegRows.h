@@ -43,11 +43,14 @@ public:
     // else RGB32 (CMYK turned into RGB as Qt does). Known from Open on.
     QImage::Format RowFormat() const;
     // Decodes the next `count` rows into `dest` (rows `bytesPerLine` apart). False on a
-    // decoding error; the reader then stays failed.
+    // decoding error or once libjpeg has warned that pixel data is missing or corrupt (a file
+    // cut short, a marker or bad code in the scan): such a photo is unreadable, not grey in
+    // part. The reader then stays failed.
     bool ReadRows(uchar *dest, qsizetype bytesPerLine, int count);
     // Decodes any rows not read yet and reads the file to its end, where libjpeg reports damage
     // past the last row (an unknown marker in the scan data, say), as Qt's reader does after the
-    // whole picture. False when the file is damaged so that Qt's reader refuses it.
+    // whole picture. False when the file is damaged so that Qt's reader refuses it, or when
+    // pixel data was missing or corrupt.
     bool Finish();
 
 private:
@@ -74,6 +77,10 @@ private:
     struct State;
     std::unique_ptr<State> m;
 };
+
+// Whether a JPEG decodes without libjpeg warning of missing or corrupt pixel data (and so as
+// JpegRowReader takes it). Decodes at 1/8 scale; a multi-scan photo's coefficients are held.
+bool JpegPixelsIntact(const QString &path);
 
 // Whether the file starts like a JPEG (an SOI marker followed by another marker).
 bool LooksLikeJpeg(const QString &path);

@@ -1,6 +1,8 @@
 #include "photos/PhotoImageIO.h"
 
 #include "photos/JpegRows.h"
+#include "photos/PhotoFileDevice.h"
+#include "photos/WebpScaledDecode.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -11,6 +13,61 @@
 #include <mutex>
 
 namespace photos {
+
+namespace {
+
+std::recursive_mutex &HugePictureLock() {
+    static std::recursive_mutex lock;
+    return lock;
+}
+
+} // namespace
+
+HugePictureGate::HugePictureGate(qint64 bitmapBytes) {
+    if (bitmapBytes < kHugePictureBytes)
+        return;
+    HugePictureLock().lock();
+    m_held = true;
+}
+
+HugePictureGate::~HugePictureGate() {
+    if (m_held)
+        HugePictureLock().unlock();
+}
+
+qint64 BitmapBytes(const QSize &size) {
+    return size.isEmpty() ? 0 : qint64(size.width()) * size.height() * 4;
+}
+
+bool MakeOpaqueInPlace(QImage &photo) {
+    switch (photo.format()) {
+    case QImage::Format_RGB32:
+        return true;
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        for (int y = 0; y < photo.height(); ++y) {
+            const auto *row = reinterpret_cast<const QRgb *>(photo.constScanLine(y));
+            for (int x = 0; x < photo.width(); ++x)
+                if (qAlpha(row[x]) != 255)
+                    return false;
+        }
+        break;
+    case QImage::Format_Indexed8:
+        for (const QRgb colour : photo.colorTable())
+            if (qAlpha(colour) != 255)
+                return false;
+        break;
+    default:
+        return false;
+    }
+    // The same depth converts in place; a palette's photo gets its 32-bit bitmap once.
+    photo.convertTo(QImage::Format_RGB32);
+    return photo.format() == QImage::Format_RGB32;
+}
+
+bool Enlarges(const QSize &stored, const QSize &size) {
+    return size.width() > stored.width() || size.height() > stored.height();
+}
 
 bool PhotoSizeAllowed(const QSize &size) {
     return size.width() > 0 && size.height() > 0 && qint64(size.width()) * size.height() <= kMaxPhotoPixels;
@@ -26,54 +83,80 @@ void EnsurePhotoAllocationLimit() {
 
 namespace {
 
-void PrepareReader(QImageReader &reader) {
-    EnsurePhotoAllocationLimit();
-    reader.setAutoTransform(false);
-    // Take the file's content over its extension: a PNG named .jpg still loads, as it did before.
-    reader.setDecideFormatFromContent(true);
-}
+// Qt's reader over the photo's file as its decoder should see it (PhotoFileDevice: no PNG texts).
+class PhotoReader {
+public:
+    explicit PhotoReader(const QString &path) : m_device(path) {
+        EnsurePhotoAllocationLimit();
+        if (m_device.open(QIODevice::ReadOnly))
+            m_reader.setDevice(&m_device);
+        m_reader.setAutoTransform(false);
+        // The file's content decides, not its extension: a PNG named .jpg still loads.
+        m_reader.setDecideFormatFromContent(true);
+    }
+    QImageReader *operator->() { return &m_reader; }
+
+private:
+    PhotoFileDevice m_device;
+    QImageReader m_reader;
+};
 
 } // namespace
 
 QSize ReadPhotoSize(const QString &path) {
     if (path.isEmpty())
         return {};
-    QImageReader reader(path);
-    PrepareReader(reader);
-    if (!reader.canRead())
+    PhotoReader reader(path);
+    if (!reader->canRead())
         return {};
-    const QSize size = reader.size();
+    const QSize size = reader->size();
     return PhotoSizeAllowed(size) ? size : QSize();
 }
 
 QImage LoadPhotoScaled(const QString &path, const QSize &size) {
     if (path.isEmpty() || size.width() <= 0 || size.height() <= 0)
         return {};
-    QImageReader reader(path);
-    PrepareReader(reader);
-    const QSize stored = reader.size();
+    PhotoReader reader(path);
+    const QSize stored = reader->size();
     if (!PhotoSizeAllowed(stored))
         return {};
-    if (stored != size) {
+    // What the reader decodes before it scales: a JPEG at its DCT scale, other photos whole.
+    QSize decoded = stored;
+    const bool jpeg = reader->format() == "jpeg";
+    if (stored != size && (jpeg || !Enlarges(stored, size))) {
         // The JPEG reader turns a scaled size into libjpeg's M/8 DCT scaling (the smallest
-        // scale not below the target) and smooth-scales the rest; other formats are decoded
-        // whole and smooth-scaled.
-        reader.setScaledSize(size);
+        // scale not below the target) and smooth-scales the rest; other readers reduce as they
+        // decode where they can. An enlarged photo of another format is decoded whole and
+        // smooth-scaled below, as the picture strips scale it.
+        reader->setScaledSize(size);
+        if (jpeg) {
+            const int scaleNum = DctScaleFor(stored, size);
+            decoded = QSize((stored.width() * scaleNum + 7) / 8, (stored.height() * scaleNum + 7) / 8);
+        }
     }
-    QImage image = reader.read();
+    const HugePictureGate gate(std::max(BitmapBytes(decoded), BitmapBytes(size)));
+    if (reader->format() == "webp" && stored != size && !Enlarges(stored, size)) {
+        // Qt's WebP reader cannot reduce as it decodes; libwebp can (an animation stays Qt's).
+        QImage image = DecodeWebpScaled(path, size);
+        if (!image.isNull())
+            return image;
+    }
+    QImage image = reader->read();
     if (image.isNull())
         return {};
-    if (image.size() != size)
+    if (image.size() != size) {
+        // An opaque photo is scaled as RGB, as the picture strips scale it.
+        MakeOpaqueInPlace(image);
         image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
     return image;
 }
 
 qint64 DecodingMemory(const QString &path, const QSize &size) {
     if (path.isEmpty())
         return 0;
-    QImageReader reader(path);
-    PrepareReader(reader);
-    const QSize stored = reader.size();
+    PhotoReader reader(path);
+    const QSize stored = reader->size();
     if (!PhotoSizeAllowed(stored))
         return 0;
     const qint64 scaled = qint64(size.width()) * size.height() * 4;
@@ -89,7 +172,7 @@ qint64 DecodingMemory(const QString &path, const QSize &size) {
                    (decoded == size ? 0 : scaled);
         }
     }
-    const QImage::Format format = reader.imageFormat();
+    const QImage::Format format = reader->imageFormat();
     const qint64 depth =
         format == QImage::Format_Invalid ? 8 : std::max(1, QImage::toPixelFormat(format).bitsPerPixel() / 8);
     return qint64(stored.width()) * stored.height() * depth + scaled;
@@ -102,17 +185,23 @@ qint64 EncodedPictureEstimate(const QString &path, const QSize &stored, const QS
     return std::min<qint64>(pixels / 2, qint64(double(pixels) * bytesPerPixel * 1.5)) + 64 * 1024;
 }
 
+bool PhotoPixelsIntact(const QString &path) {
+    // Qt's PNG, GIF and other readers fail on data cut short; only libjpeg carries on past it.
+    return !LooksLikeJpeg(path) || JpegPixelsIntact(path);
+}
+
 QImage LoadPhotoFull(const QString &path, QByteArray *format) {
     if (path.isEmpty())
         return {};
-    QImageReader reader(path);
-    PrepareReader(reader);
+    PhotoReader reader(path);
     // The format is known only until the reader has read.
     if (format)
-        *format = reader.format();
-    if (!PhotoSizeAllowed(reader.size()))
+        *format = reader->format();
+    const QSize stored = reader->size();
+    if (!PhotoSizeAllowed(stored))
         return {};
-    return reader.read();
+    const HugePictureGate gate(BitmapBytes(stored));
+    return reader->read();
 }
 
 QByteArray WritableFormatForSuffix(const QString &path) {

@@ -1,6 +1,7 @@
 #include "photos/PhotoRender.h"
 
 #include "pdf/images/WrittenJpeg.h"
+#include "photos/JpegRows.h"
 #include "photos/PhotoGeometry.h"
 #include "photos/PhotoImageIO.h"
 #include "photos/PicturePainting.h"
@@ -26,12 +27,24 @@ photos::RenderedPicture Compose(const QString &photoPath, const QSize &source, c
     result.source = source;
     if (pictureSize.isEmpty())
         return result;
+    // Output takes a photo only whole: one whose data is cut short or corrupt is unreadable,
+    // exactly as the strips find it.
+    if (!photos::PhotoPixelsIntact(photoPath))
+        return result;
+    // The photo first: the picture's bitmap is not held while a large photo is decoded.
+    const QRect box = photos::PhotoBox(pictureSize, frame);
+    QImage photo = photos::LoadPhotoScaled(photoPath, box.size());
+    if (photo.isNull())
+        return result;
+    const bool bare = !frame && (!caption || (caption->title.isEmpty() && caption->stamp.isEmpty()));
+    if (bare && box.size() == pictureSize && photos::MakePictureOfOpaquePhoto(photo)) {
+        // An opaque photo over the whole picture is the picture, pixel for pixel: no second
+        // bitmap of its size (the title page's picture of a huge photo is as large as the photo).
+        result.picture = std::move(photo);
+        return result;
+    }
     QImage bitmap = photos::NewPictureBitmap(pictureSize);
     if (bitmap.isNull())
-        return result;
-    const QRect box = photos::PhotoBox(pictureSize, frame);
-    const QImage photo = photos::LoadPhotoScaled(photoPath, box.size());
-    if (photo.isNull())
         return result;
     {
         QPainter painter(&bitmap);
@@ -43,6 +56,24 @@ photos::RenderedPicture Compose(const QString &photoPath, const QSize &source, c
     return result;
 }
 
+// A photo other than a JPEG enlarged (the title page's picture is the photo plus 10 pixels each
+// way): decoded whole, once, and made into the picture in bands, so that a huge photo is not held
+// beside a whole picture as large as itself. The bytes of the whole-bitmap road.
+photos::StripResult EncodeEnlargedInStrips(const QString &photoPath, const QSize &source,
+                                           const QSize &pictureSize, bool frame,
+                                           const photos::PhotoCaption *caption, QByteArray &jpeg) {
+    const QSize box = photos::PhotoBox(pictureSize, frame).size();
+    if (photos::LooksLikeJpeg(photoPath) || !photos::Enlarges(source, box))
+        return photos::StripResult::Unsupported;
+    const photos::HugePictureGate gate(photos::BitmapBytes(source));
+    QImage photo = photos::LoadPhotoFull(photoPath);
+    if (photo.isNull())
+        return photos::StripResult::Failed;
+    if (!photos::MakePictureOfOpaquePhoto(photo))
+        return photos::StripResult::Unsupported;
+    return photos::EncodeDecodedInStrips(photo, pictureSize, frame, caption, jpeg);
+}
+
 photos::EncodedPicture Encode(const QString &photoPath, const QSize &source, const QSize &pictureSize,
                               bool frame, const photos::PhotoCaption *caption, photos::RenderPath path) {
     photos::EncodedPicture result;
@@ -50,7 +81,11 @@ photos::EncodedPicture Encode(const QString &photoPath, const QSize &source, con
     if (pictureSize.isEmpty())
         return result;
     if (path == photos::RenderPath::Strips) {
-        switch (photos::EncodePictureInStrips(photoPath, pictureSize, frame, caption, result.jpeg)) {
+        photos::StripResult strips =
+            photos::EncodePictureInStrips(photoPath, pictureSize, frame, caption, result.jpeg);
+        if (strips == photos::StripResult::Unsupported)
+            strips = EncodeEnlargedInStrips(photoPath, source, pictureSize, frame, caption, result.jpeg);
+        switch (strips) {
         case photos::StripResult::Done:
             result.size = pictureSize;
             result.inStrips = true;
@@ -133,6 +168,15 @@ qint64 PictureMemory(const QString &photoPath, const QSize &pictureSize, bool fr
         return 0;
     if (const qint64 strips = StripsMemory(photoPath, pictureSize, frame))
         return strips;
+    const QSize stored = ReadPhotoSize(photoPath);
+    if (!LooksLikeJpeg(photoPath) && Enlarges(stored, PhotoBox(pictureSize, frame).size())) {
+        // Made in bands from the photo decoded whole (EncodeEnlargedInStrips): the decoded photo,
+        // its 32-bit copy when it decodes to fewer bytes a pixel, the bands and the encoded file.
+        const qint64 decoded = DecodingMemory(photoPath, QSize(1, 1));
+        const qint64 bands = qint64(pictureSize.width()) * 4 * 256 * 2;
+        return decoded + (decoded < BitmapBytes(stored) ? BitmapBytes(stored) : 0) + bands +
+               EncodedPictureEstimate(photoPath, stored, pictureSize);
+    }
     // The picture bitmap, its RGB copy for the encoder, and the encoded file.
     const qint64 pixels = qint64(pictureSize.width()) * pictureSize.height();
     return DecodingMemory(photoPath, PhotoBox(pictureSize, frame).size()) + pixels * 8 + pixels / 2;

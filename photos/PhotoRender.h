@@ -55,8 +55,9 @@ RenderedPicture ComposeCaptionedPicture(const QString &photoPath, int maxWidth, 
 RenderedPicture ComposePictureToWidth(const QString &photoPath, int targetWidth, bool frame);
 RenderedPicture ComposePictureToHeight(const QString &photoPath, int targetHeight, bool frame);
 
-// How a picture is made: in bands of rows where the photo allows (a JPEG), or always as one
-// whole bitmap. Both give the same bytes.
+// How a picture is made: in bands of rows where the photo allows (a JPEG; another photo when it
+// is enlarged, from the photo decoded whole), or always as one whole bitmap. Both give the same
+// bytes.
 enum class RenderPath { Strips, WholeBitmap };
 
 // A picture as the scratch file holds it, made without writing anything (safe on worker threads).
@@ -75,8 +76,9 @@ EncodedPicture EncodePictureToHeight(const QString &photoPath, int targetHeight,
 
 // What making the picture of `pictureSize` from the photo holds at its peak, on the path it
 // takes (Encode*Picture): in strips, libjpeg's decoder (a multi-scan photo's whole coefficient
-// image) and a few bands; as a whole bitmap, the decoded photo and the picture. An estimate from
-// the photo's header, meant to be at or a little above the real need.
+// image) and a few bands; another photo enlarged, the photo decoded whole and a few bands; as a
+// whole bitmap, the decoded photo and the picture. An estimate from the photo's header, meant to
+// be at or a little above the real need.
 qint64 PictureMemory(const QString &photoPath, const QSize &pictureSize, bool frame);
 
 // The scratch file's JPEG of a whole picture (baseline, quality 90, three components).

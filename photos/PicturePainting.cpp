@@ -1,7 +1,9 @@
 #include "photos/PicturePainting.h"
 
 #include "photos/DrawingPrimitives.h"
+#include "photos/PhotoImageIO.h"
 
+#include <QColorSpace>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QRegion>
@@ -40,6 +42,18 @@ QImage NewPictureBitmap(const QSize &size) {
     bitmap.setDotsPerMeterX(kDotsPerMeter96Dpi);
     bitmap.setDotsPerMeterY(kDotsPerMeter96Dpi);
     return bitmap;
+}
+
+bool MakePictureOfOpaquePhoto(QImage &photo) {
+    // The texts and the colour profile of the photo stay with the photo: the writer would put
+    // them into the picture's file.
+    if (!photo.textKeys().isEmpty() || !MakeOpaqueInPlace(photo))
+        return false;
+    photo.setColorSpace(QColorSpace());
+    photo.setOffset(QPoint());
+    photo.setDotsPerMeterX(kDotsPerMeter96Dpi);
+    photo.setDotsPerMeterY(kDotsPerMeter96Dpi);
+    return true;
 }
 
 void PaintFrameAndPhoto(QPainter &painter, const QSize &picture, bool frame, const QRect &photoBox,

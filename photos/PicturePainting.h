@@ -25,6 +25,12 @@ QRect PhotoBox(const QSize &picture, bool frame);
 // A new white device bitmap of the picture's format and resolution (null when out of memory).
 QImage NewPictureBitmap(const QSize &size);
 
+// Turns `photo` into the RGB32 picture that drawing it over a white bitmap of its size gives,
+// in place where the format allows (a 32-bit photo whose every pixel is opaque), so that a picture
+// that is the photo alone needs no second bitmap. False, leaving the photo as it was, when a
+// pixel is not opaque: it must be drawn over the white.
+bool MakePictureOfOpaquePhoto(QImage &photo);
+
 // The frame's grey edge and white mat around `photoBox` (nothing without the frame), then
 // `photoPart` (if any), a run of the photo's rows, at `position` in picture coordinates.
 void PaintFrameAndPhoto(QPainter &painter, const QSize &picture, bool frame, const QRect &photoBox,

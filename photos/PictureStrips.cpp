@@ -55,10 +55,54 @@ int ScalerSpan(const QSize &decoded, const QSize &box) {
     return decoded.height() / std::max(1, box.height()) + 2;
 }
 
+// Where the photo's rows come from, top to bottom: the JPEG decoder, or a photo decoded whole.
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    virtual QImage::Format RowFormat() const = 0;
+    // The next `count` rows into `dest`, `bytesPerLine` apart.
+    virtual bool ReadRows(uchar *dest, qsizetype bytesPerLine, int count) = 0;
+    // After the last row: whether the source was whole.
+    virtual bool Finish() = 0;
+};
+
+class JpegRowSource : public RowSource {
+public:
+    explicit JpegRowSource(JpegRowReader &reader) : m_reader(reader) {}
+    QImage::Format RowFormat() const override { return m_reader.RowFormat(); }
+    bool ReadRows(uchar *dest, qsizetype bytesPerLine, int count) override {
+        return m_reader.ReadRows(dest, bytesPerLine, count);
+    }
+    bool Finish() override { return m_reader.Finish(); }
+
+private:
+    JpegRowReader &m_reader;
+};
+
+// An opaque RGB32 photo decoded whole.
+class ImageRowSource : public RowSource {
+public:
+    explicit ImageRowSource(const QImage &photo) : m_photo(photo) {}
+    QImage::Format RowFormat() const override { return QImage::Format_RGB32; }
+    bool ReadRows(uchar *dest, qsizetype bytesPerLine, int count) override {
+        if (m_next + count > m_photo.height())
+            return false;
+        const size_t rowBytes = size_t(m_photo.width()) * 4;
+        for (int i = 0; i < count; ++i, ++m_next)
+            std::memcpy(dest + i * bytesPerLine, m_photo.constScanLine(m_next), rowBytes);
+        return true;
+    }
+    bool Finish() override { return true; }
+
+private:
+    const QImage &m_photo;
+    int m_next = 0;
+};
+
 // The photo's rows in order, at the size of its box: decoded, and scaled where needed.
 class PhotoRows {
 public:
-    PhotoRows(JpegRowReader &reader, const QSize &decoded, const QSize &box)
+    PhotoRows(RowSource &reader, const QSize &decoded, const QSize &box)
         : m_reader(reader), m_decoded(decoded), m_box(box), m_format(reader.RowFormat()) {
         if (decoded != box)
             m_scaler.emplace(decoded, box);
@@ -157,7 +201,7 @@ private:
         return true;
     }
 
-    JpegRowReader &m_reader;
+    RowSource &m_reader;
     QSize m_decoded, m_box;
     QImage::Format m_format;
     std::optional<SmoothRowScaler> m_scaler;
@@ -200,6 +244,10 @@ private:
     QImage m_buffer;
 };
 
+// The picture from the photo's rows (decoded at `decoded` size), in bands, encoded as they come.
+StripResult EncodeRows(RowSource &source, const QSize &decoded, const QSize &pictureSize, bool frame,
+                       const PhotoCaption *caption, QByteArray &jpeg);
+
 } // namespace
 
 StripResult EncodePictureInStrips(const QString &photoPath, const QSize &pictureSize, bool frame,
@@ -217,8 +265,27 @@ StripResult EncodePictureInStrips(const QString &photoPath, const QSize &picture
     const QSize decoded = reader.Start(plan.scaleNum);
     if (decoded != plan.decoded)
         return StripResult::Failed;
+    JpegRowSource source(reader);
+    return EncodeRows(source, decoded, pictureSize, frame, caption, jpeg);
+}
 
-    PhotoRows rows(reader, decoded, box.size());
+StripResult EncodeDecodedInStrips(const QImage &photo, const QSize &pictureSize, bool frame,
+                                  const PhotoCaption *caption, QByteArray &jpeg) {
+    jpeg.clear();
+    const QRect box = PhotoBox(pictureSize, frame);
+    if (pictureSize.isEmpty() || photo.format() != QImage::Format_RGB32 ||
+        (photo.size() != box.size() && !ScalesLikeQt(photo.size(), QImage::Format_RGB32, box.size())))
+        return StripResult::Unsupported;
+    ImageRowSource source(photo);
+    return EncodeRows(source, photo.size(), pictureSize, frame, caption, jpeg);
+}
+
+namespace {
+
+StripResult EncodeRows(RowSource &source, const QSize &decoded, const QSize &pictureSize, bool frame,
+                       const PhotoCaption *caption, QByteArray &jpeg) {
+    const QRect box = PhotoBox(pictureSize, frame);
+    PhotoRows rows(source, decoded, box.size());
     JpegRowWriter writer;
     const QImage probe = NewPictureBitmap(QSize(1, 1));
     if (!rows.Prepare() ||
@@ -263,12 +330,14 @@ StripResult EncodePictureInStrips(const QString &photoPath, const QSize &picture
             return StripResult::Failed;
     }
     // The rest of the file is read as Qt's reader reads it, to refuse what it refuses.
-    if (!reader.Finish() || !writer.Finish()) {
+    if (!source.Finish() || !writer.Finish()) {
         jpeg.clear();
         return StripResult::Failed;
     }
     return StripResult::Done;
 }
+
+} // namespace
 
 qint64 StripsMemory(const QString &photoPath, const QSize &pictureSize, bool frame) {
     if (pictureSize.isEmpty() || !LooksLikeJpeg(photoPath))

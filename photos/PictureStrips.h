@@ -23,6 +23,13 @@ enum class StripResult {
 StripResult EncodePictureInStrips(const QString &photoPath, const QSize &pictureSize, bool frame,
                                   const PhotoCaption *caption, QByteArray &jpeg);
 
+// The same picture from a photo already decoded whole (opaque RGB32, at its stored size), scaled
+// and encoded in bands, so that the picture is never whole in memory beside the photo: the bytes
+// of the whole-bitmap road when that road scales the whole photo with QImage's smooth scaling.
+// Unsupported for another format, or a scaling the row scaler does not repeat.
+StripResult EncodeDecodedInStrips(const QImage &photo, const QSize &pictureSize, bool frame,
+                                  const PhotoCaption *caption, QByteArray &jpeg);
+
 // What making the picture in strips holds at its peak: libjpeg's decoder (with a multi-scan
 // photo's whole coefficient image), the rows being scaled, a band and the encoded file. 0 when
 // the strips do not take the photo (the whole-bitmap path makes the picture).

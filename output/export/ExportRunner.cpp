@@ -4,6 +4,7 @@
 #include "lang/ProductAddress.h"
 #include "output/composer/PageComposer.h"
 #include "output/export/ExportChecks.h"
+#include "output/export/UnreadPhotos.h"
 #include "output/export/WriteFailure.h"
 #include "pdf/document/PdfDoc.h"
 #include "photos/JpegRows.h"
@@ -193,6 +194,10 @@ void ExportRunner::runPdf(const ExportRequest &request, ExportOutcome &outcome) 
     }
     m_progress.Hide();
 
+    if (NoPhotoRead(outcome.photosPlaced, outcome.failedPhotos)) {
+        Tell(NoPhotoReadMessage(outcome.failedPhotos));
+        return;
+    }
     reportFailedPhotos(outcome);
     if (request.SinglePage) {
         if (outcome.aborted)
@@ -302,6 +307,7 @@ void ExportRunner::createPdfAlbum(const ExportRequest &request, ExportOutcome &o
                 document.AddPage();
             m_composer.ComposePhotoPage(document, photo, photoTitle(request, i));
             ++pages;
+            ++outcome.photosPlaced;
         } else {
             outcome.failedPhotos << request.PhotoFiles.at(i);
         }
@@ -311,8 +317,9 @@ void ExportRunner::createPdfAlbum(const ExportRequest &request, ExportOutcome &o
     if (ahead)
         outcome.renderedOnRunThread = ahead->Ahead().Misses();
     ahead.reset();
-    if (pages == 0)
-        return; // nothing to write: the existing file, if any, stays as it was
+    // Nothing to write, or a title page over no photo: the existing file, if any, stays as it was.
+    if (pages == 0 || NoPhotoRead(outcome.photosPlaced, outcome.failedPhotos))
+        return;
     document.EndDoc();
     outcome.createdFiles << path;
 }
@@ -336,6 +343,7 @@ void ExportRunner::createPdfPerPhoto(const ExportRequest &request, ExportOutcome
             m_composer.ComposePhotoPage(document, photo, photoTitle(request, i));
             document.EndDoc();
             outcome.createdFiles << path;
+            ++outcome.photosPlaced;
         } else {
             outcome.failedPhotos << request.PhotoFiles.at(i);
         }
@@ -349,8 +357,7 @@ void ExportRunner::createPdfPerPhoto(const ExportRequest &request, ExportOutcome
 void ExportRunner::reportFailedPhotos(const ExportOutcome &outcome) {
     if (outcome.failedPhotos.isEmpty())
         return;
-    Tell(Translate("KOM", "Tych zdjęć nie udało się wczytać, więc nie ma ich w albumie:") +
-         QLatin1Char('\n') + outcome.failedPhotos.join(QLatin1Char('\n')));
+    Tell(UnreadPhotosMessage(outcome.failedPhotos));
 }
 
 void ExportRunner::SetPdfDocumentInfo(pdf::TPdfDocument &document, const ExportRequest &request) {

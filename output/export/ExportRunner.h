@@ -11,6 +11,9 @@
 // A file that cannot be written (the album, the scratch file, the PDF writer's spool file) ends
 // the run with one message naming the file and the reason; nothing half-written stays. The
 // album's folder and the scratch file's are tried before any photo is rendered.
+//
+// Photos that cannot be read (missing, not a picture, cut short or corrupt) are left out and
+// named; when none of the photos could be read nothing is written and an existing album stays.
 #include "output/export/ExportProgress.h"
 #include "output/export/ExportRequest.h"
 #include "photos/RenderAhead.h"
@@ -40,6 +43,7 @@ struct ExportOutcome {
     bool aborted = false;        // the user stopped it
     QStringList createdFiles;    // files written, in order
     QStringList failedPhotos;    // photos that could not be rendered (left out)
+    int photosPlaced = 0;        // photos that went into the album (its pages, its files)
     int renderedOnRunThread = 0; // pictures this thread had to render itself while rendering ahead
     QString unwrittenFile;       // the file that could not be written, which ended the run
 };

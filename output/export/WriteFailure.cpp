@@ -2,6 +2,7 @@
 
 #include "lang/Lang_admin.h"
 #include "platform/FileWrite.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 
@@ -9,11 +10,25 @@
 
 namespace exporting {
 
+namespace {
+
+// The folders the PDF writer keeps its spool files in: the program's own temporary folder, or
+// the system's when that one cannot be made.
+bool IsTemporaryFolder(const QString &folder) {
+    return folder == platform::WithTrailingSlash(platform::TempFolderPath()) ||
+           folder == platform::WithTrailingSlash(QDir::tempPath());
+}
+
+} // namespace
+
 QString WriteFailureMessage(const QString &path, int errorNumber) {
-    // A folder (ending with "/") is named where no file in it could be made.
-    const QString text = path.endsWith(QLatin1Char('/'))
-                             ? Translate("KOM", "Nie można zapisać pliku w folderze:")
-                             : Translate("KOM", "Nie można zapisać pliku:");
+    // A folder (ending with "/") is named where no file in it could be made, or where the file
+    // is one the user never sees (the PDF writer's spool file).
+    QString text = Translate("KOM", "Nie można zapisać pliku:");
+    if (path.endsWith(QLatin1Char('/')))
+        text = IsTemporaryFolder(path)
+                   ? Translate("KOM", "Nie można zapisać pliku w folderze tymczasowym programu:")
+                   : Translate("KOM", "Nie można zapisać pliku w folderze:");
     return text + QLatin1Char(' ') + QDir::toNativeSeparators(path) + QStringLiteral("\n\n") +
            WriteFailureReason(errorNumber);
 }

@@ -6,7 +6,8 @@
 namespace exporting {
 
 // "Nie można zapisać pliku: <path>" ("... pliku w folderze: <path>" for a folder, which ends with
-// "/") and, on a line of its own after an empty one, the reason.
+// "/"; "... w folderze tymczasowym programu: <path>" for the folder of the PDF writer's spool
+// files) and, on a line of its own after an empty one, the reason.
 QString WriteFailureMessage(const QString &path, int errorNumber);
 
 // The reason for an errno value (no space left, a read-only file system, no permission...); the

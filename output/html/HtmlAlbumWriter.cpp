@@ -3,6 +3,7 @@
 #include "lang/Lang_admin.h"
 #include "output/composer/PageComposer.h"
 #include "output/export/ExportChecks.h"
+#include "output/export/UnreadPhotos.h"
 #include "output/html/HtmlAlbumPage.h"
 #include "photos/PhotoGeometry.h"
 #include "photos/PhotoRender.h"
@@ -156,6 +157,7 @@ void HtmlAlbumWriter::writePhotos(const exporting::ExportRequest &request,
             if (!existed)
                 madeFiles << target;
             texts.photos << PhotoLink{fileName, titles.at(i)};
+            ++outcome.photosPlaced;
         }
         progress.SetPosition(i + 1);
         progress.ProcessEvents();
@@ -197,6 +199,13 @@ void HtmlAlbumWriter::Write(const exporting::ExportRequest &request, composer::A
                 throw platform::FileWriteError(QStringLiteral("Cannot write into the album's folder"), named,
                                                error);
         writePhotos(request, composer, progress, outcome, folder, texts, madeFiles);
+        if (exporting::NoPhotoRead(outcome.photosPlaced, outcome.failedPhotos)) {
+            // No album without photos: nothing is written, an existing page stays.
+            if (!folderExisted)
+                QDir().rmdir(folder);
+            Tell(exporting::NoPhotoReadMessage(outcome.failedPhotos));
+            return;
+        }
         platform::WriteFileAtomically(pagePath, AlbumPageFileBytes(BuildAlbumPage(texts)));
     } catch (const platform::FileWriteError &) {
         // An album without its page is no album: the photo files this run added go again.
@@ -216,8 +225,7 @@ void HtmlAlbumWriter::Write(const exporting::ExportRequest &request, composer::A
     platform::ExtractZip(archive, folder);
 
     if (!outcome.failedPhotos.isEmpty())
-        Tell(Translate("KOM", "Tych zdjęć nie udało się wczytać, więc nie ma ich w albumie:") +
-             QLatin1Char('\n') + outcome.failedPhotos.join(QLatin1Char('\n')));
+        Tell(exporting::UnreadPhotosMessage(outcome.failedPhotos));
     if (outcome.aborted)
         return;
     if (platform::Ui::Get().Question(Translate("MF", "Album został utworzony. Czy chcesz go uruchomić?"),

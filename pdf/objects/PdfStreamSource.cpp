@@ -59,6 +59,7 @@ TPdfSpoolFile::TPdfSpoolFile() {
     if (!file->open())
         platform::ThrowFileWriteError("Cannot create a spool file in", folder, errno);
     m_file = std::move(file);
+    m_folder = folder;
 }
 
 TPdfSpoolFile::~TPdfSpoolFile() = default;
@@ -72,14 +73,14 @@ void TPdfSpoolFile::Write(const char *data, qint64 size) {
         return;
     errno = 0;
     if (!m_file->seek(m_end) || m_file->write(data, size) != size)
-        platform::ThrowFileWriteError("Cannot write the spool file", m_file->fileName(), errno);
+        platform::ThrowFileWriteError("Cannot write the spool file in", m_folder, errno);
     m_end += size;
 }
 
 std::unique_ptr<TPdfStreamSource> TPdfSpoolFile::EndRange(qint64 begin) {
     errno = 0;
     if (!m_file->flush())
-        platform::ThrowFileWriteError("Cannot write the spool file", m_file->fileName(), errno);
+        platform::ThrowFileWriteError("Cannot write the spool file in", m_folder, errno);
     return std::make_unique<TPdfFileRangeSource>(m_file, begin, m_end - begin);
 }
 

@@ -66,6 +66,8 @@ public:
 
 private:
     std::shared_ptr<QFile> m_file;
+    // Named when the file cannot be written: the user never sees the file, only its folder.
+    QString m_folder;
     qint64 m_end = 0;
 };
 

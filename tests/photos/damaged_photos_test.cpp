@@ -2,7 +2,9 @@
 // the whole-bitmap road (Qt's reader) takes and refuses, and write the same bytes when they take one.
 #include "photos/PhotoRender.h"
 
+#include "DamagedJpegs.h"
 #include "PhotoTestHelpers.h"
+#include "photos/PhotoImageIO.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -39,13 +41,7 @@ QByteArray JpegBytes(bool progressive) {
     return bytes;
 }
 
-// Where the first scan's entropy-coded data starts (just past its SOS segment).
-qsizetype ScanStart(const QByteArray &d) {
-    const qsizetype sos = d.indexOf(QByteArray("\xFF\xDA", 2));
-    if (sos < 0)
-        return -1;
-    return sos + 2 + ((uchar(d[sos + 2]) << 8) | uchar(d[sos + 3]));
-}
+constexpr auto ScanStart = testsupport::JpegScanStart;
 
 // The first stuffed FF 00 at or after the middle of the first scan, turned into marker `code`.
 QByteArray MarkerInScan(QByteArray d, uchar code) {
@@ -145,4 +141,35 @@ TEST_F(PhotoFixture, DamagedJpegsAreTakenOrRefusedAlikeOnBothRoads) {
     // The table holds both kinds of damage.
     EXPECT_GT(refused, 0);
     EXPECT_GT(taken, 0);
+}
+
+// Photos of every kind, cut short or with an end marker in their scan: libjpeg fills the missing
+// rows with grey and only warns. Output takes neither, on either road; what holds all its pixels
+// is taken, with the same bytes on both roads.
+TEST_F(PhotoFixture, JpegsMissingPixelDataAreUnreadableOnBothRoads) {
+    using testsupport::JpegKind;
+    for (const JpegKind kind :
+         {JpegKind::Baseline, JpegKind::Progressive, JpegKind::Cmyk, JpegKind::Arithmetic}) {
+        const QByteArray good = testsupport::EncodeKindOfJpeg(kind, 240, 176);
+        for (const testsupport::JpegDamage &damage : testsupport::JpegDamages()) {
+            const QString path = dir + "photo.jpg";
+            phototest::WriteAll(path, damage.apply(good));
+            for (const int limit : {-1, 100}) {
+                SCOPED_TRACE(std::string(testsupport::JpegKindName(kind)) + ", " + damage.name +
+                             (limit < 0 ? ", unscaled" : ", scaled"));
+                const auto encode = [&](photos::RenderPath road) {
+                    return photos::EncodeCaptionedPicture(path, limit, limit, true, {}, road);
+                };
+                const photos::EncodedPicture whole = encode(photos::RenderPath::WholeBitmap);
+                const photos::EncodedPicture strips = encode(photos::RenderPath::Strips);
+                EXPECT_EQ(whole.jpeg.isEmpty(), damage.pixelsLost);
+                EXPECT_EQ(strips.jpeg.isEmpty(), damage.pixelsLost);
+                EXPECT_TRUE(strips.jpeg == whole.jpeg) << "same bytes";
+                EXPECT_EQ(photos::PhotoPixelsIntact(path), !damage.pixelsLost);
+                // The title page's picture, larger than the photo, takes the whole-bitmap road.
+                EXPECT_EQ(photos::EncodePictureToWidth(path, 9999999, false).jpeg.isEmpty(),
+                          damage.pixelsLost);
+            }
+        }
+    }
 }

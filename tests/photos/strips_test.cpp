@@ -30,9 +30,18 @@ QImage PhotoLike(int w, int h, int seed) {
     return img;
 }
 
-QString SavePhoto(const QString &path, const QImage &img, const char *format = nullptr) {
-    EXPECT_TRUE(img.save(path, format, 92)) << path.toStdString();
+QString SavePhoto(const QString &path, const QImage &img, const char *format = nullptr, int quality = 92) {
+    EXPECT_TRUE(img.save(path, format, quality)) << path.toStdString();
     return path;
+}
+
+// A band across the middle at half alpha: the photo must be drawn over the white picture.
+QImage PartlyTransparent(const QImage &photo) {
+    QImage img = photo.convertToFormat(QImage::Format_ARGB32);
+    for (int y = img.height() / 3; y < img.height() / 2; ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, (img.pixel(x, y) & 0x00FFFFFF) | 0x80000000);
+    return img;
 }
 
 QString SaveProgressiveJpeg(const QString &path, const QImage &img) {
@@ -125,8 +134,9 @@ std::vector<Render> Renders() {
 }
 
 // Which sources the strips take: every JPEG, except that a grey one Qt enlarges or reduces
-// less than twice (and is under a megapixel) is scaled through a painter, whole.
-enum class Path { Strips, Whole, Either };
+// less than twice (and is under a megapixel) is scaled through a painter, whole; of the other
+// formats an opaque photo when it is enlarged (decoded whole, the picture made in bands).
+enum class Path { Strips, Whole, Either, WhenEnlarged };
 struct Source {
     const char *name;
     QString path;
@@ -157,7 +167,14 @@ TEST_F(PhotoFixture, StripsWriteTheBytesOfTheWholeBitmap) {
         {"CMYK", SaveCmykJpeg(dir + "cmyk.jpg", PhotoLike(451, 303, 6)), Path::Strips},
         {"progressive", SaveProgressiveJpeg(dir + "progressive.jpg", PhotoLike(515, 389, 8)), Path::Strips},
         {"colour profile", SaveWithProfile(dir + "profile.jpg", PhotoLike(389, 515, 9)), Path::Strips},
-        {"PNG", SavePhoto(dir + "photo.png", PhotoLike(211, 173, 7), "png"), Path::Whole},
+        {"PNG", SavePhoto(dir + "photo.png", PhotoLike(211, 173, 7), "png"), Path::WhenEnlarged},
+        {"lossless WebP", SavePhoto(dir + "photo.webp", PhotoLike(173, 211, 10), "webp", 100),
+         Path::WhenEnlarged},
+        {"PNG with an opaque alpha channel",
+         SavePhoto(dir + "opaque.png", PhotoLike(190, 150, 12).convertToFormat(QImage::Format_ARGB32), "png"),
+         Path::WhenEnlarged},
+        {"PNG partly transparent",
+         SavePhoto(dir + "clear.png", PartlyTransparent(PhotoLike(150, 190, 13)), "png"), Path::Whole},
     };
     ASSERT_EQ(QImageReader(dir + "cmyk.jpg").read().format(), QImage::Format_RGB32)
         << "CMYK fixture readable";
@@ -174,7 +191,9 @@ TEST_F(PhotoFixture, StripsWriteTheBytesOfTheWholeBitmap) {
             EXPECT_EQ(strips.size, whole.size);
             EXPECT_TRUE(strips.jpeg == whole.jpeg)
                 << strips.jpeg.size() << " bytes, whole " << whole.jpeg.size();
-            if (s.expected != Path::Either)
+            if (s.expected == Path::WhenEnlarged)
+                EXPECT_EQ(strips.inStrips, r.toWidth);
+            else if (s.expected != Path::Either)
                 EXPECT_EQ(strips.inStrips, s.expected == Path::Strips);
             else
                 greyInStrips += strips.inStrips;

@@ -486,8 +486,8 @@ TEST_F(ExportTest, ARunThatMakesNoPageLeavesTheEarlierAlbum) {
     const auto outcome = run(r);
     EXPECT_TRUE(outcome.createdFiles.isEmpty());
     EXPECT_EQ(read(pdf), "earlier album");
-    ASSERT_EQ(ui->Messages().size(), 2);
-    EXPECT_TRUE(ui->Messages()[0].contains(dir + "a.jpg"));
-    EXPECT_EQ(ui->Messages()[1], "Album nie został utworzony.");
+    EXPECT_EQ(ui->Messages(), QStringList{"Nie udało się wczytać żadnego zdjęcia, więc album nie został "
+                                          "utworzony:\n" +
+                                          dir + "a.jpg\n" + dir + "b.jpg"});
     EXPECT_EQ(ui->Questions().size(), 1); // only whether to replace, not whether to open
 }

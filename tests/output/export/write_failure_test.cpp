@@ -77,7 +77,8 @@ TEST_F(WriteFailureTest, EveryUnwritableFileEndsTheRunWithOneMessage) {
     const auto spool = [](WriteFailureTest &t) { return t.spoolFolder; };
     const auto album = [](WriteFailureTest &) { return G().PathAlbumyPDF + "wakacje.pdf"; };
     const auto scratch = [](WriteFailureTest &) { return ScratchFilePath(); };
-    const auto spoolFile = [](WriteFailureTest &t) { return t.spoolFolder + "pdfspool-"; };
+    // The spool file is never named, its folder is, as the program's temporary folder.
+    const auto spoolFile = spool;
     const Case cases[] = {
         {"album, full disk", albums, Disk::Full, -1, album, kNoSpace},
         {"album, read-only disk", albums, Disk::ReadOnly, -1, album, kReadOnly},
@@ -118,9 +119,12 @@ TEST_F(WriteFailureTest, EveryUnwritableFileEndsTheRunWithOneMessage) {
         const QString file = c.file(*this);
         ASSERT_EQ(ui->Messages().size(), 1) << ui->Messages().join(" | ").toStdString();
         const QString message = ui->Messages().at(0);
-        const QString prefix = file.endsWith('/') ? QStringLiteral("Nie można zapisać pliku w folderze: ")
-                                                  : QStringLiteral("Nie można zapisać pliku: ");
+        const QString prefix =
+            file == spoolFolder ? QStringLiteral("Nie można zapisać pliku w folderze tymczasowym programu: ")
+            : file.endsWith('/') ? QStringLiteral("Nie można zapisać pliku w folderze: ")
+                                 : QStringLiteral("Nie można zapisać pliku: ");
         EXPECT_TRUE(message.startsWith(prefix + file)) << message.toStdString();
+        EXPECT_FALSE(message.contains(QStringLiteral("pdfspool"))) << message.toStdString();
         EXPECT_TRUE(message.endsWith(QStringLiteral("\n\n") + c.reason)) << message.toStdString();
         EXPECT_TRUE(outcome.unwrittenFile.startsWith(file)) << outcome.unwrittenFile.toStdString();
         EXPECT_TRUE(ui->Questions().isEmpty());
