@@ -1,5 +1,6 @@
 // Test main: a fresh temporary HOME and XDG folders for every test process, and a
-// QApplication on the offscreen platform.
+// QApplication on the offscreen platform. Fonts: only the private set of testsupport::UsePrivateFonts.
+#include "TestSupport.h"
 #include "platform/Application.h"
 
 #include <QDir>
@@ -25,6 +26,8 @@ int main(int argc, char **argv) {
     QDir().mkpath(home.path() + "/Documents");
     QDir().mkpath(home.path() + "/.runtime");
     QFile::setPermissions(home.path() + "/.runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!testsupport::UsePrivateFonts(home.path()))
+        return 2;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     platform::Application app(argc, argv);

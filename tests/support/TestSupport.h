@@ -34,4 +34,14 @@ QString MakeTestJpeg(const QString &path, int width, int height, int quality = 9
 // The home folder that the test main set up for this process.
 QString TestHome();
 
+// Private fonts: every test process sees the same faces, whatever else the machine has installed.
+// The test main calls UsePrivateFonts before anything opens a font (Qt or the font service): it
+// links the fonts that scripts/deps.sh installs (fonts-liberation2, fonts-dejavu-core/-extra) into
+// <home>/fonts and points FONTCONFIG_FILE at a generated fonts.conf that names only that folder and
+// fontconfig's own rules. A test adds fonts of its own with FontService::AddFontFolder (the small
+// generated faces: tests/platform/fonts/TestFonts.h). Returns false when the set-up failed.
+bool UsePrivateFonts(const QString &home);
+// The folder of the private fonts (links to the installed files).
+QString PrivateFontsFolder();
+
 } // namespace testsupport
