@@ -6,6 +6,10 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QProcess>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QTest>
 #include <QUuid>
 
 #include <utility>
@@ -56,6 +60,17 @@ void KeepArtifact(const QString &path) {
     QString target = dir.filePath(QFileInfo(path).fileName());
     QFile::remove(target);
     QFile::copy(path, target);
+}
+
+void KeyClickWithModifiers(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+    QPointer<QWidget> target(widget);
+    QTest::keyClick(widget, key, modifiers);
+    QWidget *receiver = target ? target.data() : QApplication::focusWidget();
+    if (!receiver)
+        return;
+    QKeyEvent letGo(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier);
+    QSpontaneKeyEvent::setSpontaneous(&letGo);
+    qApp->notify(receiver, &letGo); // as QTest sends: spontaneous, so the state is taken from it
 }
 
 QString TestHome() { return qEnvironmentVariable("HOME"); }

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers shared by all tests: external checker tools, kept artefacts, generated photos.
 #include <QImage>
+#include <QWidget>
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -30,6 +31,11 @@ QString TestDir();
 // A colourful test picture (gradient with a cross), and the same saved as a JPEG / any format.
 QImage MakeTestImage(int width, int height, QImage::Format format = QImage::Format_RGB32);
 QString MakeTestJpeg(const QString &path, int width, int height, int quality = 90);
+
+// QTest::keyClick with modifiers, then the modifiers let go. QTest's release of the last modifier
+// key still carries that modifier, and QApplication keeps it as the keyboard state (Ctrl held for
+// every later test of the process) until the next key event without it.
+void KeyClickWithModifiers(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers);
 
 // The home folder that the test main set up for this process.
 QString TestHome();
