@@ -3,6 +3,7 @@
 // messages with Python's email package.
 #include "TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -16,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace mailtest {
@@ -33,8 +35,12 @@ public:
                         QStringList{QStringLiteral(VELLUMO_TEST_DATA "/") + QLatin1String(script)} + arguments);
         if (!m_process.waitForStarted(10000))
             return;
-        while (m_process.state() == QProcess::Running && !m_process.canReadLine())
-            m_process.waitForReadyRead(10000);
+        // The script says READY within seconds, or the test goes on without a server.
+        QDeadlineTimer deadline(20000);
+        while (m_process.state() == QProcess::Running && !m_process.canReadLine() && !deadline.hasExpired())
+            m_process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+        if (!m_process.canReadLine())
+            return;
         const QByteArray line = m_process.readLine().trimmed();
         if (line.startsWith("READY "))
             m_port = line.mid(6).toInt();
