@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QUuid>
 
+#include <csignal>
 #include <utility>
 
 namespace testsupport {
@@ -71,6 +72,18 @@ void KeyClickWithModifiers(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers m
     QKeyEvent letGo(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier);
     QSpontaneKeyEvent::setSpontaneous(&letGo);
     qApp->notify(receiver, &letGo); // as QTest sends: spontaneous, so the state is taken from it
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &m_old);
+    m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit r{bytes, m_old.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &r);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &m_old);
+    std::signal(SIGXFSZ, m_oldHandler);
 }
 
 QString TestHome() { return qEnvironmentVariable("HOME"); }

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 namespace testsupport {
 
 struct ToolResult {
@@ -36,6 +38,20 @@ QString MakeTestJpeg(const QString &path, int width, int height, int quality = 9
 // key still carries that modifier, and QApplication keeps it as the keyboard state (Ctrl held for
 // every later test of the process) until the next key event without it.
 void KeyClickWithModifiers(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers);
+
+// Makes every write beyond `bytes` fail (EFBIG) for the scope, as a full disk would, in every
+// thread of the process and in the programs it starts meanwhile.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
 
 // The home folder that the test main set up for this process.
 QString TestHome();

@@ -79,7 +79,8 @@ TEST(FontService, TheNewerOfTwoInstalledReleasesAnswers) {
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
     FontService::Get().AddFontFolder(olderFolder);
     for (const char *family : {"Liberation Sans", "Arial"})
-        EXPECT_EQ(FontService::Get().Locate(family, false, false).FilePath, newer) << family;
+        EXPECT_EQ(FontService::Get().Locate(family, false, false).FilePath.toStdString(), newer.toStdString())
+            << family;
 }
 
 TEST(FontService, EnumerationKnowsInstalledAndAliasedFamiliesOnly) {
