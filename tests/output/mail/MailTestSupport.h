@@ -3,6 +3,7 @@
 // messages with Python's email package.
 #include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -13,11 +14,14 @@
 #include <QStringList>
 
 #include <arpa/inet.h>
+#include <net/if.h>
 #include <netinet/in.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace mailtest {
@@ -122,9 +126,48 @@ inline int ClosedPort() {
     return BindLoopback(0);
 }
 
-// Whether a server of the test could listen on the port now (port 25 needs privileges).
-inline bool CanListenOn(int port) {
-    return BindLoopback(port) == port;
+// Port 25 is one for the whole machine and needs privileges: a case that listens there runs again
+// in a network namespace of its own (unshare, as that namespace's root), where it meets no other
+// server and needs no privileges. The variable tells the case it is that run.
+inline const char *kPrivateNetworkVariable = "VELLUMO_TEST_PRIVATE_NETWORK";
+
+// Inside the namespace: brings its loopback up and answers true.
+inline bool InPrivateNetwork() {
+    if (qEnvironmentVariable(kPrivateNetworkVariable) != QLatin1String("1"))
+        return false;
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    ifreq request{};
+    std::strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
+    const bool up = fd >= 0 && ::ioctl(fd, SIOCGIFFLAGS, &request) == 0 &&
+                    ((request.ifr_flags |= IFF_UP), ::ioctl(fd, SIOCSIFFLAGS, &request) == 0);
+    if (fd >= 0)
+        ::close(fd);
+    EXPECT_TRUE(up) << "the loopback of the private network does not come up";
+    return true;
+}
+
+// Runs this test program once more, for the one case, in a network namespace of its own; the
+// case must pass there (neither fail nor skip).
+inline ::testing::AssertionResult PassesInPrivateNetwork() {
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString filter = QString("--gtest_filter=%1.%2").arg(info->test_suite_name(), info->name());
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kPrivateNetworkVariable), QStringLiteral("1"));
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(QStringLiteral("unshare"),
+            {"--net", "--map-root-user", "--", QCoreApplication::applicationFilePath(), filter});
+    if (!p.waitForFinished(50000)) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+    const QByteArray out = p.readAll();
+    if (p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && out.contains("[  PASSED  ] 1 test.") &&
+        !out.contains("[  SKIPPED ]"))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "in a private network (unshare --net --map-root-user), exit "
+                                         << p.exitCode() << ":\n" << out.toStdString();
 }
 
 // The message as Python's email package reads it (policy.default): subject, from, to, cc,
