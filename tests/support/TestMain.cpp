@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char **argv) {
@@ -26,8 +27,10 @@ int main(int argc, char **argv) {
     QDir().mkpath(home.path() + "/Documents");
     QDir().mkpath(home.path() + "/.runtime");
     QFile::setPermissions(home.path() + "/.runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    if (!testsupport::UsePrivateFonts(home.path()))
+    if (!testsupport::UsePrivateFonts(home.path())) {
+        fprintf(stderr, "The tests' fonts could not be set up: run scripts/deps.sh.\n");
         return 2;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     platform::Application app(argc, argv);

@@ -1,14 +1,14 @@
 #include "TestSupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPainter>
-#include <QProcess>
-#include <QApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPointer>
+#include <QProcess>
 #include <QTest>
 #include <QUuid>
 
@@ -117,6 +117,8 @@ bool UsePrivateFonts(const QString &home) {
         return false;
     for (const char *folder : kFontFolders) {
         const QDir dir(QString::fromLatin1(folder));
+        if (!dir.exists())
+            return false;
         for (const QString &name : dir.entryList({"*.ttf"}, QDir::Files))
             if (!QFile::link(dir.filePath(name), fonts + '/' + name))
                 return false;

@@ -1,12 +1,13 @@
 #pragma once
 // Helpers shared by all tests: external checker tools, kept artefacts, generated photos.
 #include <QImage>
-#include <QWidget>
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+
+class QWidget;
 
 namespace testsupport {
 
@@ -61,7 +62,8 @@ QString TestHome();
 // links the fonts that scripts/deps.sh installs (fonts-liberation2, fonts-dejavu-core/-extra) into
 // <home>/fonts and points FONTCONFIG_FILE at a generated fonts.conf that names only that folder and
 // fontconfig's own rules. A test adds fonts of its own with FontService::AddFontFolder (the small
-// generated faces: tests/platform/fonts/TestFonts.h). Returns false when the set-up failed.
+// generated faces: tests/platform/fonts/TestFonts.h). Returns false when the set-up failed (a font
+// folder missing: scripts/deps.sh was not run).
 bool UsePrivateFonts(const QString &home);
 // The folder of the private fonts (links to the installed files).
 QString PrivateFontsFolder();
