@@ -8,8 +8,8 @@ PACKAGES=(
   libcurl4-openssl-dev libzip-dev libsane-dev libsane1 sane-utils
   qtkeychain-qt6-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  qpdf poppler-utils mupdf-tools python3-fonttools python3-aiosmtpd
-  gnome-keyring dbus locales fonts-liberation2 fonts-dejavu-core zbar-tools chromium
+  qpdf poppler-utils mupdf-tools python3-fonttools python3-aiosmtpd openssl unzip
+  gnome-keyring dbus locales fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra zbar-tools chromium
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

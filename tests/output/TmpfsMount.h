@@ -1,6 +1,6 @@
 #pragma once
 // A small tmpfs mounted over a test folder, to see how the export meets a full or read-only disk
-// for real. Mounting needs root (CI runs as root); elsewhere the tests skip themselves.
+// for real. Mounting needs root; FailingDisk.h gives the same failures without it.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>

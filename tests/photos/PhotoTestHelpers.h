@@ -129,30 +129,6 @@ inline void WriteAll(const QString &path, const QByteArray &bytes) {
         f.write(bytes);
 }
 
-} // namespace phototest
-
-#include <csignal>
-#include <sys/resource.h>
-
-namespace phototest {
-
-// Makes every write beyond `bytes` fail (EFBIG) for the scope, as a full disk would.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit r{bytes, m_old.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &r);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
+using testsupport::FileSizeLimit;
 
 } // namespace phototest

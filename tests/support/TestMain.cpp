@@ -1,5 +1,6 @@
 // Test main: a fresh temporary HOME and XDG folders for every test process, and a
-// QApplication on the offscreen platform.
+// QApplication on the offscreen platform. Fonts: only the private set of testsupport::UsePrivateFonts.
+#include "TestSupport.h"
 #include "platform/Application.h"
 
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char **argv) {
@@ -25,6 +27,10 @@ int main(int argc, char **argv) {
     QDir().mkpath(home.path() + "/Documents");
     QDir().mkpath(home.path() + "/.runtime");
     QFile::setPermissions(home.path() + "/.runtime", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!testsupport::UsePrivateFonts(home.path())) {
+        fprintf(stderr, "The tests' fonts could not be set up: run scripts/deps.sh.\n");
+        return 2;
+    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     platform::Application app(argc, argv);

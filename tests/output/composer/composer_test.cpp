@@ -61,6 +61,14 @@ bool HasLine(const QList<QByteArray> &lines, const char *line) {
     return lines.contains(QByteArray(line));
 }
 
+// The first word pdftotext found with this text, or null.
+const outputtest::WordBox *findWord(const std::vector<outputtest::WordBox> &words, const QString &text) {
+    for (const auto &w : words)
+        if (w.word == text)
+            return &w;
+    return nullptr;
+}
+
 } // namespace
 
 TEST_F(ComposerTest, PhotoPagesTakeTheSizesOfTheWorkedExamples) {
@@ -110,14 +118,13 @@ TEST_F(ComposerTest, TextStandsWhereTheLayoutPutsIt) {
     c.Style.descriptionPosition = 2;
     // Wide photo: the description below, its top at titleBand + 420.
     const QString below = photoPage("below.pdf", photo(600, 400), "Tytuł", "Opisik");
-    for (const auto &w : outputtest::Words(below)) {
-        if (w.word == "Opisik") {
-            EXPECT_NEAR(w.yMin, kTitleBand + 420, 3);
-            EXPECT_NEAR(w.xMin, 10, 2);
-        }
-        if (w.word == QString::fromUtf8("Tytuł"))
-            EXPECT_NEAR(w.yMin, 10, 3);
-    }
+    const auto belowWords = outputtest::Words(below);
+    const auto *description = findWord(belowWords, "Opisik");
+    const auto *title = findWord(belowWords, QString::fromUtf8("Tytuł"));
+    ASSERT_TRUE(description && title) << "pdftotext finds the title and the description";
+    EXPECT_NEAR(description->yMin, kTitleBand + 420, 3);
+    EXPECT_NEAR(description->xMin, 10, 2);
+    EXPECT_NEAR(title->yMin, 10, 3);
     // Tall photo: the description beside it, in the column from x = 415.
     const QString beside = photoPage("beside.pdf", photo(400, 600), "", "Opisik");
     const auto words = outputtest::Words(beside);
@@ -166,11 +173,11 @@ TEST_F(ComposerTest, TitlePageHoldsNameDescriptionAndTiltedPhotos) {
     ASSERT_EQ(images.size(), 2u);    // the empty middle place stays empty
     EXPECT_EQ(images[0].width, 310); // the photo plus 10 each way
     EXPECT_EQ(images[1].height, 310);
-    for (const auto &w : outputtest::Words(doc.FileName))
-        if (w.word == QString::fromUtf8("Krótki")) {
-            EXPECT_NEAR(w.xMin, 310, 2);
-            EXPECT_NEAR(w.yMin, kTitleBand + 50, 3);
-        }
+    const auto titleWords = outputtest::Words(doc.FileName);
+    const auto *description = findWord(titleWords, QString::fromUtf8("Krótki"));
+    ASSERT_TRUE(description) << "pdftotext finds the album description";
+    EXPECT_NEAR(description->xMin, 310, 2);
+    EXPECT_NEAR(description->yMin, kTitleBand + 50, 3);
 
     // An album description longer than the page makes the title page taller.
     pdf::TPdfDocument tall;

@@ -1,6 +1,7 @@
 // A full or read-only disk under the album's folder, the scratch file or the PDF writer's spool
 // file: the run ends with one message naming the file and the reason, says nothing about an
-// album being created, and leaves no file behind. The disks are small tmpfs mounts.
+// album being created, and leaves no file behind. The disks are small tmpfs mounts where the test
+// may mount, and a file-size limit and folders without write permission everywhere.
 #include "output/composer/PageComposer.h"
 #include "output/export/ExportRunner.h"
 #include "output/export/WriteFailure.h"
@@ -8,7 +9,7 @@
 #include "platform/Paths.h"
 #include "platform/Ui.h"
 
-#include "../TmpfsMount.h"
+#include "../FailingDisk.h"
 #include "ExportTestSupport.h"
 
 #include <QDir>
@@ -19,7 +20,8 @@
 #include <memory>
 
 using exporttest::ThreePhotoAlbum;
-using outputtest::TmpfsMount;
+using outputtest::DiskWay;
+using outputtest::FailingDisk;
 
 namespace {
 
@@ -30,7 +32,7 @@ const QString kReadOnly = QStringLiteral("Dysk jest dostępny tylko do odczytu."
 class FillingProgress : public exporting::ExportProgress {
 public:
     int fillAt = -1;
-    const TmpfsMount *disk = nullptr;
+    FailingDisk *disk = nullptr;
     void SetPosition(int p) override {
         if (p == fillAt && disk)
             disk->Fill();
@@ -43,8 +45,6 @@ class WriteFailureTest : public outputtest::OutputFixture {
 protected:
     void SetUp() override {
         OutputFixture::SetUp();
-        if (!TmpfsMount::Allowed(dir + "mount-probe/"))
-            GTEST_SKIP() << "mounting a tmpfs needs root";
         spoolFolder = platform::TempFolderPath();
         QDir().mkpath(spoolFolder);
     }
@@ -63,14 +63,16 @@ public:
 
 TEST_F(WriteFailureTest, EveryUnwritableFileEndsTheRunWithOneMessage) {
     enum class Disk { Full, ReadOnly, FillsDuringRun };
+    using Path = std::function<QString(WriteFailureTest &)>;
     struct Case {
         const char *name;
-        std::function<QString(WriteFailureTest &)> folder; // where the disk is mounted
+        Path folder; // where the disk is
         Disk disk;
-        int fillAt;                                      // progress position that fills it
-        std::function<QString(WriteFailureTest &)> file; // the file the message names
-        QString reason;
+        int fillAt; // progress position that fills it
+        Path file;  // the file the message names
         bool singlePage = false;
+        // Without privileges a full disk is a limit on every file: the file that meets it first.
+        Path unprivilegedFile = nullptr;
     };
     const auto albums = [](WriteFailureTest &) { return G().PathAlbumyPDF; };
     const auto settings = [](WriteFailureTest &) { return G().SettingsFolder; };
@@ -80,61 +82,67 @@ TEST_F(WriteFailureTest, EveryUnwritableFileEndsTheRunWithOneMessage) {
     // The spool file is never named, its folder is, as the program's temporary folder.
     const auto spoolFile = spool;
     const Case cases[] = {
-        {"album, full disk", albums, Disk::Full, -1, album, kNoSpace},
-        {"album, read-only disk", albums, Disk::ReadOnly, -1, album, kReadOnly},
-        {"album, disk full when the file is written", albums, Disk::FillsDuringRun, 3, album, kNoSpace},
+        {"album, full disk", albums, Disk::Full, -1, album},
+        {"album, read-only disk", albums, Disk::ReadOnly, -1, album},
+        {"album, disk full when the file is written", albums, Disk::FillsDuringRun, 3, album, false, spoolFile},
         {"one file per photo, read-only disk", albums, Disk::ReadOnly, -1,
-         [](WriteFailureTest &) { return G().PathAlbumyPDF + "wakacje_1.pdf"; }, kReadOnly, true},
-        {"scratch file, full disk", settings, Disk::Full, -1, scratch, kNoSpace},
-        {"scratch file, read-only disk", settings, Disk::ReadOnly, -1, scratch, kReadOnly},
-        {"scratch file, disk full after the first photo", settings, Disk::FillsDuringRun, 1, scratch,
-         kNoSpace},
-        {"spool file, full disk", spool, Disk::Full, -1, spoolFile, kNoSpace},
-        {"spool file, disk full after the first photo", spool, Disk::FillsDuringRun, 1, spoolFile, kNoSpace},
+         [](WriteFailureTest &) { return G().PathAlbumyPDF + "wakacje_1.pdf"; }, true},
+        {"scratch file, full disk", settings, Disk::Full, -1, scratch, false, album},
+        {"scratch file, read-only disk", settings, Disk::ReadOnly, -1, scratch},
+        {"scratch file, disk full after the first photo", settings, Disk::FillsDuringRun, 1, scratch},
+        {"spool file, full disk", spool, Disk::Full, -1, spoolFile, false, album},
+        {"spool file, disk full after the first photo", spool, Disk::FillsDuringRun, 1, spoolFile, false, scratch},
         // A read-only temporary folder sends the spool file to the system's; both read-only here.
-        {"spool file, read-only disk", spool, Disk::ReadOnly, -1, spool, kReadOnly},
+        {"spool file, read-only disk", spool, Disk::ReadOnly, -1, spool},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        platform::ScopedScriptedUi ui;
-        ui->AnswerQuestion(platform::Answer::Yes);
-        auto r = ThreePhotoAlbum(dir);
-        r.SinglePage = c.singlePage;
-        const QString folder = c.folder(*this);
-        const TmpfsMount disk(folder, 256, c.disk == Disk::ReadOnly);
-        ASSERT_TRUE(disk.Mounted());
-        if (c.disk == Disk::Full)
-            disk.Fill();
-        const QByteArray tmpdir = qgetenv("TMPDIR");
-        qputenv("TMPDIR", QFile::encodeName(spoolFolder));
+    for (const DiskWay way : FailingDisk::Ways(dir + "mount-probe/"))
+        for (const Case &c : cases) {
+            // Root writes into any folder, and the program gives its own temporary folder its write
+            // permission back: there only a read-only disk (the tmpfs) shows these cases.
+            if (way == DiskWay::Unprivileged && c.disk == Disk::ReadOnly &&
+                (!FailingDisk::PermissionsStopWrites() || c.folder(*this) == spoolFolder))
+                continue;
+            SCOPED_TRACE(std::string(FailingDisk::Name(way)) + ": " + c.name);
+            platform::ScopedScriptedUi ui;
+            ui->AnswerQuestion(platform::Answer::Yes);
+            auto r = ThreePhotoAlbum(dir);
+            r.SinglePage = c.singlePage;
+            FailingDisk disk(way, c.folder(*this), c.disk == Disk::ReadOnly);
+            ASSERT_TRUE(disk.Ready());
+            if (c.disk == Disk::Full)
+                disk.Fill();
+            const QByteArray tmpdir = qgetenv("TMPDIR");
+            qputenv("TMPDIR", QFile::encodeName(spoolFolder));
 
-        FillingProgress progress;
-        progress.fillAt = c.fillAt;
-        progress.disk = &disk;
-        composer::AlbumPageComposer composer;
-        exporting::ExportRunner runner(composer, progress);
-        const exporting::ExportOutcome outcome = runner.Run(r);
-        qputenv("TMPDIR", tmpdir);
+            FillingProgress progress;
+            progress.fillAt = c.fillAt;
+            progress.disk = &disk;
+            composer::AlbumPageComposer composer;
+            exporting::ExportRunner runner(composer, progress);
+            const exporting::ExportOutcome outcome = runner.Run(r);
+            qputenv("TMPDIR", tmpdir);
 
-        const QString file = c.file(*this);
-        ASSERT_EQ(ui->Messages().size(), 1) << ui->Messages().join(" | ").toStdString();
-        const QString message = ui->Messages().at(0);
-        const QString prefix =
-            file == spoolFolder ? QStringLiteral("Nie można zapisać pliku w folderze tymczasowym programu: ")
-            : file.endsWith('/') ? QStringLiteral("Nie można zapisać pliku w folderze: ")
-                                 : QStringLiteral("Nie można zapisać pliku: ");
-        EXPECT_TRUE(message.startsWith(prefix + file)) << message.toStdString();
-        EXPECT_FALSE(message.contains(QStringLiteral("pdfspool"))) << message.toStdString();
-        EXPECT_TRUE(message.endsWith(QStringLiteral("\n\n") + c.reason)) << message.toStdString();
-        EXPECT_TRUE(outcome.unwrittenFile.startsWith(file)) << outcome.unwrittenFile.toStdString();
-        EXPECT_TRUE(ui->Questions().isEmpty());
-        EXPECT_FALSE(message.contains(QStringLiteral("utworzony")));
-        EXPECT_TRUE(outcome.createdFiles.isEmpty());
-        EXPECT_TRUE(outcome.failedPhotos.isEmpty());
-        EXPECT_EQ(leftIn(G().PathAlbumyPDF), QStringList());
-        EXPECT_EQ(leftIn(G().SettingsFolder), QStringList());
-        EXPECT_EQ(leftIn(spoolFolder), QStringList());
-    }
+            const QString file = way == DiskWay::Unprivileged && c.unprivilegedFile ? c.unprivilegedFile(*this)
+                                                                                     : c.file(*this);
+            const QString reason = c.disk == Disk::ReadOnly ? disk.ReadOnlyReason() : disk.NoSpaceReason();
+            ASSERT_EQ(ui->Messages().size(), 1) << ui->Messages().join(" | ").toStdString();
+            const QString message = ui->Messages().at(0);
+            const QString prefix =
+                file == spoolFolder ? QStringLiteral("Nie można zapisać pliku w folderze tymczasowym programu: ")
+                : file.endsWith('/') ? QStringLiteral("Nie można zapisać pliku w folderze: ")
+                                     : QStringLiteral("Nie można zapisać pliku: ");
+            EXPECT_TRUE(message.startsWith(prefix + file)) << message.toStdString();
+            EXPECT_FALSE(message.contains(QStringLiteral("pdfspool"))) << message.toStdString();
+            EXPECT_TRUE(message.endsWith(QStringLiteral("\n\n") + reason)) << message.toStdString();
+            EXPECT_TRUE(outcome.unwrittenFile.startsWith(file)) << outcome.unwrittenFile.toStdString();
+            EXPECT_TRUE(ui->Questions().isEmpty());
+            EXPECT_FALSE(message.contains(QStringLiteral("utworzony")));
+            EXPECT_TRUE(outcome.createdFiles.isEmpty());
+            EXPECT_TRUE(outcome.failedPhotos.isEmpty());
+            EXPECT_EQ(leftIn(G().PathAlbumyPDF), QStringList());
+            EXPECT_EQ(leftIn(G().SettingsFolder), QStringList());
+            EXPECT_EQ(leftIn(spoolFolder), QStringList());
+        }
 }
 
 TEST_F(ExportFolderCheck, AMissingAlbumFolderIsNamedBeforeAnyPhotoIsRendered) {

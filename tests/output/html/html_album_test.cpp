@@ -12,7 +12,7 @@
 #include "platform/zip/Zip.h"
 
 #include "../OutputTestSupport.h"
-#include "../TmpfsMount.h"
+#include "../FailingDisk.h"
 #include "photos/PhotoRender.h"
 
 #include <QComboBox>
@@ -419,12 +419,10 @@ TEST_F(HtmlAlbumTest, PhotoFilesHoldTheWholeBitmapRenderersBytes) {
 }
 
 TEST_F(HtmlAlbumTest, UnwritableFolderEndsTheRunWithOneMessageAndNoFiles) {
-    if (!outputtest::TmpfsMount::Allowed(dir + "mount-probe/"))
-        GTEST_SKIP() << "mounting a tmpfs needs root";
     // Fills the disk once the first photo is written.
     class FillAfterFirst : public exporting::ExportProgress {
     public:
-        const outputtest::TmpfsMount *disk = nullptr;
+        outputtest::FailingDisk *disk = nullptr;
         void SetPosition(int p) override {
             if (p == 1 && disk)
                 disk->Fill();
@@ -434,38 +432,43 @@ TEST_F(HtmlAlbumTest, UnwritableFolderEndsTheRunWithOneMessageAndNoFiles) {
         const char *name;
         bool readOnly;
         QString file; // below the album's folder
-        QString reason;
     };
-    for (const Case &c :
-         {Case{"read-only", true, QStringLiteral("Lato #1 & ż_files/"),
-               QStringLiteral("Dysk jest dostępny tylko do odczytu.")},
-          Case{"full after the first photo", false, QStringLiteral("Lato #1 & ż_files/góry.jpg"),
-               QStringLiteral("Brak miejsca na dysku.")}}) {
-        SCOPED_TRACE(c.name);
-        platform::ScopedScriptedUi ui;
-        ui->AnswerQuestion(Answer::Yes);
-        const ExportRequest r = album();
-        const outputtest::TmpfsMount disk(r.HtmlFolder, 256, c.readOnly);
-        ASSERT_TRUE(disk.Mounted());
-        FillAfterFirst progress;
-        progress.disk = &disk;
-        exporting::ExportRunner runner(composer, progress);
-        runner.HtmlWriter = writer.AsExportHook();
-        const ExportOutcome outcome = runner.Run(r);
+    const Case cases[] = {
+        {"read-only", true, QStringLiteral("Lato #1 & ż_files/")},
+        {"full after the first photo", false, QStringLiteral("Lato #1 & ż_files/góry.jpg")},
+    };
+    for (const outputtest::DiskWay way : outputtest::FailingDisk::Ways(dir + "mount-probe/"))
+        for (const Case &c : cases) {
+            // Root writes into any folder: there only a read-only disk (the tmpfs) shows this case.
+            if (way == outputtest::DiskWay::Unprivileged && c.readOnly &&
+                !outputtest::FailingDisk::PermissionsStopWrites())
+                continue;
+            SCOPED_TRACE(std::string(outputtest::FailingDisk::Name(way)) + ": " + c.name);
+            platform::ScopedScriptedUi ui;
+            ui->AnswerQuestion(Answer::Yes);
+            const ExportRequest r = album();
+            outputtest::FailingDisk disk(way, r.HtmlFolder, c.readOnly);
+            ASSERT_TRUE(disk.Ready());
+            FillAfterFirst progress;
+            progress.disk = &disk;
+            exporting::ExportRunner runner(composer, progress);
+            runner.HtmlWriter = writer.AsExportHook();
+            const ExportOutcome outcome = runner.Run(r);
 
-        ASSERT_EQ(ui->Messages().size(), 1) << ui->Messages().join(" | ").toStdString();
-        const QString message = ui->Messages().at(0);
-        const QString prefix = c.file.endsWith('/') ? QStringLiteral("Nie można zapisać pliku w folderze: ")
-                                                    : QStringLiteral("Nie można zapisać pliku: ");
-        EXPECT_TRUE(message.startsWith(prefix + r.HtmlFolder + c.file)) << message.toStdString();
-        EXPECT_TRUE(message.endsWith(QStringLiteral("\n\n") + c.reason)) << message.toStdString();
-        EXPECT_TRUE(ui->Questions().isEmpty());
-        EXPECT_TRUE(outcome.createdFiles.isEmpty());
-        QStringList left =
-            QDir(r.HtmlFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-        left.removeAll(QStringLiteral("filler"));
-        EXPECT_EQ(left, QStringList());
-    }
+            ASSERT_EQ(ui->Messages().size(), 1) << ui->Messages().join(" | ").toStdString();
+            const QString message = ui->Messages().at(0);
+            const QString prefix = c.file.endsWith('/') ? QStringLiteral("Nie można zapisać pliku w folderze: ")
+                                                        : QStringLiteral("Nie można zapisać pliku: ");
+            const QString reason = c.readOnly ? disk.ReadOnlyReason() : disk.NoSpaceReason();
+            EXPECT_TRUE(message.startsWith(prefix + r.HtmlFolder + c.file)) << message.toStdString();
+            EXPECT_TRUE(message.endsWith(QStringLiteral("\n\n") + reason)) << message.toStdString();
+            EXPECT_TRUE(ui->Questions().isEmpty());
+            EXPECT_TRUE(outcome.createdFiles.isEmpty());
+            QStringList left =
+                QDir(r.HtmlFolder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            left.removeAll(QStringLiteral("filler"));
+            EXPECT_EQ(left, QStringList());
+        }
 }
 
 // ---- The lightbox archive and the zip reader ----

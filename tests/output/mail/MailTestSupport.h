@@ -3,6 +3,8 @@
 // messages with Python's email package.
 #include "TestSupport.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -16,6 +18,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace mailtest {
@@ -33,8 +37,12 @@ public:
                         QStringList{QStringLiteral(VELLUMO_TEST_DATA "/") + QLatin1String(script)} + arguments);
         if (!m_process.waitForStarted(10000))
             return;
-        while (m_process.state() == QProcess::Running && !m_process.canReadLine())
-            m_process.waitForReadyRead(10000);
+        // The script says READY within seconds, or the test goes on without a server.
+        QDeadlineTimer deadline(20000);
+        while (m_process.state() == QProcess::Running && !m_process.canReadLine() && !deadline.hasExpired())
+            m_process.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+        if (!m_process.canReadLine())
+            return;
         const QByteArray line = m_process.readLine().trimmed();
         if (line.startsWith("READY "))
             m_port = line.mid(6).toInt();
@@ -114,11 +122,6 @@ inline int BindLoopback(int port) {
 // A loopback port where nothing listens (free a moment ago).
 inline int ClosedPort() {
     return BindLoopback(0);
-}
-
-// Whether a server of the test could listen on the port now (port 25 needs privileges).
-inline bool CanListenOn(int port) {
-    return BindLoopback(port) == port;
 }
 
 struct Certificate {

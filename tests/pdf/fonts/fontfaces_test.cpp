@@ -64,7 +64,8 @@ std::vector<std::pair<QString, QString>> charFonts(const QString &pdf) {
 // The content of the file with every stream decompressed.
 QByteArray uncompressed(const QString &pdf) {
     const QString out = pdf + ".qdf";
-    testsupport::RunTool("qpdf", {"--qdf", "--object-streams=disable", pdf, out});
+    const testsupport::ToolResult qpdf = testsupport::RunTool("qpdf", {"--qdf", "--object-streams=disable", pdf, out});
+    EXPECT_EQ(qpdf.exitCode, 0) << "qpdf --qdf " << pdf.toStdString() << "\n" << qpdf.err.toStdString();
     QFile f(out);
     f.open(QIODevice::ReadOnly);
     return f.readAll();

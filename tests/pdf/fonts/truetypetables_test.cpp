@@ -1,5 +1,6 @@
 #include "FontTables.h"
 #include "TestSupport.h"
+#include "tests/platform/fonts/TestFonts.h"
 
 #include "pdf/fonts/FontFaceCache.h"
 #include "pdf/fonts/SfntBytes.h"
@@ -399,9 +400,7 @@ TEST(TrueTypeFaceLoad, MissingOrBrokenTablesAreRefused) {
 }
 
 TEST(TrueTypeFaceLoad, OutlinesWithoutGlyfAreRefused) {
-    const char *cff = "/usr/share/fonts/opentype/font-awesome/FontAwesome.otf";
-    if (!QFile::exists(cff))
-        GTEST_SKIP() << "no CFF font installed";
+    const QString cff = testfonts::Files() + "VellumoCffSans.otf";
     auto ft = platform::FontFace::OpenFile(cff);
     EXPECT_FALSE(ft->HasGlyfOutlines());
     try {

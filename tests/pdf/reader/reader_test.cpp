@@ -212,7 +212,8 @@ TEST_F(PdfReader, HybridFilesAndStreamUpdatesLoadTheNewestObjects) {
 TEST_F(PdfReader, BytesBeforeTheHeaderAreSkipped) {
     const QString own = writeOwn("wrapped-source.pdf", {"Wrapped"});
     const QString packed = dir + "wrapped-packed.pdf";
-    testsupport::RunTool("qpdf", {"--object-streams=generate", own, packed});
+    const testsupport::ToolResult qpdf = testsupport::RunTool("qpdf", {"--object-streams=generate", own, packed});
+    ASSERT_EQ(qpdf.exitCode, 0) << qpdf.err.toStdString();
     for (const QString &source : {own, packed}) {
         SCOPED_TRACE(source.toStdString());
         const QByteArray junk = "Content-Type: application/pdf\r\n" + QByteArray(900, 'x') + "\r\n";
@@ -691,7 +692,8 @@ void damageAndLoad(const QByteArray &base) {
 TEST_F(PdfReader, RandomlyDamagedFilesNeverCrash) {
     const QString own = writeOwn("fuzz.pdf", {"Fuzz one", "Fuzz two"});
     const QString packed = dir + "fuzz-packed.pdf";
-    testsupport::RunTool("qpdf", {"--object-streams=generate", own, packed});
+    const testsupport::ToolResult qpdf = testsupport::RunTool("qpdf", {"--object-streams=generate", own, packed});
+    ASSERT_EQ(qpdf.exitCode, 0) << qpdf.err.toStdString();
     for (const QString &source : {own, packed}) {
         SCOPED_TRACE(source.toStdString());
         damageAndLoad(ownpdf::ReadFile(source));

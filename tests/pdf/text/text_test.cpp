@@ -1,6 +1,7 @@
 // Text on PDF pages: fonts as the checker tools see them, text measurement against rendering, the
 // content lines of the text operators and the font objects of the written file.
 #include "TestSupport.h"
+#include "tests/platform/fonts/TestFonts.h"
 #include "TextPdf.h"
 
 #include "pdf/document/PdfDoc.h"
@@ -553,9 +554,7 @@ TEST_F(PdfText, EachFontFileIsParsedOncePerDocument) {
 }
 
 TEST_F(PdfText, FaceWithoutGlyfIsRefusedBeforeTheFileIsWritten) {
-    const char *cff = "/usr/share/fonts/opentype/font-awesome/FontAwesome.otf";
-    if (!QFile::exists(cff))
-        GTEST_SKIP() << "no CFF font installed";
+    const QString cff = testfonts::Files() + "VellumoCffSans.otf";
     for (bool unicode : {true, false}) {
         TPdfDocument doc;
         StartDocument(doc, dir + "refused.pdf", 300, 100);

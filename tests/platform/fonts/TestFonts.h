@@ -11,7 +11,9 @@
 
 namespace testfonts {
 
-inline QString Folder() {
+// The folder of the fonts, written once, not made known to the font service (for tests that open a
+// file directly).
+inline QString Files() {
     static const QString folder = [] {
         const QString dir = testsupport::TestHome() + "/test-fonts/";
         QDir().mkpath(dir);
@@ -19,6 +21,15 @@ inline QString Folder() {
             "/usr/bin/python3",
             {QStringLiteral(VELLUMO_SOURCE_DIR) + "/tests/platform/fonts/make_test_fonts.py", dir});
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return dir;
+    }();
+    return folder;
+}
+
+// The same folder, its fonts installed beside the private set of the test main.
+inline QString Folder() {
+    static const QString folder = [] {
+        const QString dir = Files();
         platform::FontService::Get().AddFontFolder(dir);
         return dir;
     }();

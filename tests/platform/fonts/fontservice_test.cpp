@@ -1,7 +1,9 @@
+#include "TestSupport.h"
 #include "platform/Exception.h"
 #include "platform/fonts/FontFace.h"
 #include "platform/fonts/FontService.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -66,13 +68,19 @@ TEST(FontService, ResolvesFamiliesAndAliases) {
 }
 
 // fonts-liberation (1.x) installed beside fonts-liberation2, as a browser package brings it: the
-// newer release answers, whatever the order of the folders.
+// newer release answers, though the older one's file comes first by its path.
 TEST(FontService, TheNewerOfTwoInstalledReleasesAnswers) {
-    const QString older = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
-    if (!QFileInfo::exists(older) || !QFileInfo::exists(kLiberationSans))
-        GTEST_SKIP() << "needs both releases of Liberation installed";
+    const QString newer = testsupport::PrivateFontsFolder() + "/LiberationSans-Regular.ttf";
+    const QString olderFolder = testsupport::TestHome() + "/a-older-liberation/";
+    ASSERT_TRUE(QDir().mkpath(olderFolder));
+    const testsupport::ToolResult made = testsupport::RunTool(
+        "/usr/bin/python3", {QStringLiteral(VELLUMO_TEST_DATA "/make_older_release.py"), newer,
+                             olderFolder + "LiberationSans-Regular.ttf", "1.07"});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    FontService::Get().AddFontFolder(olderFolder);
     for (const char *family : {"Liberation Sans", "Arial"})
-        EXPECT_EQ(FontService::Get().Locate(family, false, false).FilePath, QString(kLiberationSans)) << family;
+        EXPECT_EQ(FontService::Get().Locate(family, false, false).FilePath.toStdString(), newer.toStdString())
+            << family;
 }
 
 TEST(FontService, EnumerationKnowsInstalledAndAliasedFamiliesOnly) {

@@ -268,10 +268,10 @@ TEST_F(PhotoListPageTest, PastedAndDroppedTextIsStoredAsTyped) {
         QGuiApplication::clipboard()->setText(c.text);
         title->setFocus();
         title->selectAll();
-        QTest::keyClick(title, Qt::Key_V, Qt::ControlModifier);
+        testsupport::KeyClickWithModifiers(title, Qt::Key_V, Qt::ControlModifier);
         memo->setFocus();
         memo->selectAll();
-        QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+        testsupport::KeyClickWithModifiers(memo, Qt::Key_V, Qt::ControlModifier);
         EXPECT_EQ(model.Photo(1).Item.Title, c.title);
         EXPECT_EQ(model.Photo(1).Item.Description, c.description);
 
