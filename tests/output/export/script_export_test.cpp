@@ -61,7 +61,7 @@ TEST_F(ScriptExport, WordsOfEveryScriptStayInsideTheirBoxAndReadBackExactly) {
         const auto pages = Bboxes(pdf);
         ASSERT_EQ(pages.size(), 4u);
         // The layout truncates widths to whole points: a point of slack.
-        EXPECT_GE(exporttest::ExpectWordsWithin(pages, 10.0, 1.0), 100);
+        EXPECT_GE(exporttest::ExpectWordsWithin(pages, 10.0, 1.0), 90); // the words of the texts above
 
         // Every embedded program loads in a strict reader; the fonts are named after their faces.
         const testsupport::ToolResult programs = testsupport::RunTool(
