@@ -1,11 +1,11 @@
 #include "photos/PhotoImageIO.h"
 
 #include "photos/JpegRows.h"
+#include "platform/FileWrite.h"
 
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <mutex>
@@ -127,21 +127,27 @@ QByteArray WritableFormatForSuffix(const QString &path) {
     return QImageWriter::supportedImageFormats().contains(format) ? format : QByteArray();
 }
 
-bool SaveImageAtomically(const QImage &image, const QString &path, const QByteArray &format, int quality) {
+bool WriteImageFile(const QImage &image, const QString &path, const QByteArray &format, int quality) {
     if (image.isNull() || path.isEmpty())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&file, format);
+    platform::FileReplacement file(path);
+    QImageWriter writer(&file.Device(), format);
     writer.setQuality(quality);
     writer.setOptimizedWrite(false);
     writer.setProgressiveScanWrite(false);
-    if (!writer.write(image)) {
-        file.cancelWriting();
+    // A write the device refused is reported by Commit with its reason.
+    if (!writer.write(image) && writer.error() != QImageWriter::DeviceError)
+        return false;
+    file.Commit();
+    return true;
+}
+
+bool SaveImageAtomically(const QImage &image, const QString &path, const QByteArray &format, int quality) {
+    try {
+        return WriteImageFile(image, path, format, quality);
+    } catch (const platform::FileWriteError &) {
         return false;
     }
-    return file.commit();
 }
 
 } // namespace photos

@@ -5,6 +5,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins qt6-translations-l10n libqt6sql6-sqlite libsqlite3-dev
   libjpeg62-turbo-dev zlib1g-dev libtiff-dev libfontconfig-dev libfreetype-dev
+  libturbojpeg0-dev
   libcurl4-openssl-dev libzip-dev libsane-dev libsane1 sane-utils libfreexl-dev
   qtkeychain-qt6-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -1,16 +1,17 @@
 #include "platform/scanner/helper/SaneScan.h"
 
+#include "platform/FileWrite.h"
 #include "platform/scanner/ScanHelperProtocol.h"
 #include "platform/scanner/helper/ScanFrames.h"
 
 #include <QElapsedTimer>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -232,16 +233,20 @@ private:
     int m_last = -2;
 };
 
-bool WritePng(const QImage &image, const QString &path) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&file, "png");
-    if (!writer.write(image)) {
-        file.cancelWriting();
+// Writes the scan through the program's verified replacement; the reason of a failure is returned.
+bool WritePng(const QImage &image, const QString &path, QByteArray *failure) {
+    try {
+        platform::FileReplacement file(path);
+        QImageWriter writer(&file.Device(), "png");
+        // A write the device refused shows as such in Commit, with its errno.
+        if (!writer.write(image) && writer.error() != QImageWriter::DeviceError)
+            throw platform::FileWriteError(writer.errorString(), path, EINVAL);
+        file.Commit();
+        return true;
+    } catch (const platform::FileWriteError &e) {
+        *failure = e.Message().toUtf8();
         return false;
     }
-    return file.commit();
 }
 
 // Says how the scan ended; true when the scan goes on.
@@ -356,8 +361,9 @@ void Scan(const ScanRequest &request) {
         return;
     }
     SetResolutionOf(image, resolution);
-    if (!WritePng(image, request.TargetFile))
-        SayOutcome(protocol::kFailed, "cannot write " + request.TargetFile.toUtf8());
+    QByteArray failure;
+    if (!WritePng(image, request.TargetFile, &failure))
+        SayOutcome(protocol::kFailed, failure);
     else
         SayOutcome(protocol::kDone);
 }

@@ -12,7 +12,7 @@
 #include "platform/zip/Zip.h"
 
 #include "../OutputTestSupport.h"
-#include "../TmpfsMount.h"
+#include "TmpfsMount.h"
 #include "photos/PhotoRender.h"
 
 #include <QComboBox>
@@ -394,12 +394,12 @@ TEST_F(HtmlAlbumTest, PhotoFilesHoldTheWholeBitmapRenderersBytes) {
 }
 
 TEST_F(HtmlAlbumTest, UnwritableFolderEndsTheRunWithOneMessageAndNoFiles) {
-    if (!outputtest::TmpfsMount::Allowed(dir + "mount-probe/"))
+    if (!testsupport::TmpfsMount::Allowed(dir + "mount-probe/"))
         GTEST_SKIP() << "mounting a tmpfs needs root";
     // Fills the disk once the first photo is written.
     class FillAfterFirst : public exporting::ExportProgress {
     public:
-        const outputtest::TmpfsMount *disk = nullptr;
+        const testsupport::TmpfsMount *disk = nullptr;
         void SetPosition(int p) override {
             if (p == 1 && disk)
                 disk->Fill();
@@ -420,7 +420,7 @@ TEST_F(HtmlAlbumTest, UnwritableFolderEndsTheRunWithOneMessageAndNoFiles) {
         platform::ScopedScriptedUi ui;
         ui->AnswerQuestion(Answer::Yes);
         const ExportRequest r = album();
-        const outputtest::TmpfsMount disk(r.HtmlFolder, 256, c.readOnly);
+        const testsupport::TmpfsMount disk(r.HtmlFolder, 256, c.readOnly);
         ASSERT_TRUE(disk.Mounted());
         FillAfterFirst progress;
         progress.disk = &disk;

@@ -133,7 +133,8 @@ TEST_F(ScanHandOff, FailedCopyIsReportedWithThePathAndAddsNothing) {
     const QString unreachable = dir + "no-such-folder/scan.jpg";
     ui->AnswerPath(unreachable);
     EXPECT_TRUE(Run().isEmpty());
-    EXPECT_EQ(ui->Messages(), QStringList{QString::fromUtf8("Nie można zapisać pliku:") + unreachable});
+    EXPECT_EQ(ui->Messages(),
+              QStringList{QString::fromUtf8("Nie można zapisać pliku: ") + unreachable + "\n\nFolder nie istnieje."});
     EXPECT_TRUE(appended.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(unreachable));
 }

@@ -1,5 +1,5 @@
 #pragma once
-// A small tmpfs mounted over a test folder, to see how the export meets a full or read-only disk
+// A small tmpfs mounted over a test folder, to see how a writer meets a full or read-only disk
 // for real. Mounting needs root (CI runs as root); elsewhere the tests skip themselves.
 #include <QByteArray>
 #include <QDir>
@@ -11,7 +11,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-namespace outputtest {
+namespace testsupport {
 
 class TmpfsMount {
 public:
@@ -56,4 +56,4 @@ private:
     bool m_mounted = false;
 };
 
-} // namespace outputtest
+} // namespace testsupport

@@ -1,4 +1,4 @@
-#include "output/export/WriteFailure.h"
+#include "lang/WriteFailure.h"
 
 #include "lang/Lang_admin.h"
 #include "platform/FileWrite.h"
@@ -7,8 +7,6 @@
 
 #include <cerrno>
 
-namespace exporting {
-
 QString WriteFailureMessage(const QString &path, int errorNumber) {
     // A folder (ending with "/") is named where no file in it could be made.
     const QString text = path.endsWith(QLatin1Char('/'))
@@ -16,6 +14,10 @@ QString WriteFailureMessage(const QString &path, int errorNumber) {
                              : Translate("KOM", "Nie można zapisać pliku:");
     return text + QLatin1Char(' ') + QDir::toNativeSeparators(path) + QStringLiteral("\n\n") +
            WriteFailureReason(errorNumber);
+}
+
+QString WriteFailureMessage(const platform::FileWriteError &error) {
+    return WriteFailureMessage(error.Path(), error.ErrorNumber());
 }
 
 QString WriteFailureReason(int errorNumber) {
@@ -46,5 +48,3 @@ QString WriteFailureReason(int errorNumber) {
                QStringLiteral(" (") + QString::number(errorNumber) + QLatin1Char(')');
     }
 }
-
-} // namespace exporting
