@@ -7,6 +7,8 @@
 #include "tests/workspace/photolist/PhotoListTestHelpers.h"
 
 #include <QImage>
+
+#include <cerrno>
 #include <gtest/gtest.h>
 
 using namespace photolist;
@@ -118,7 +120,12 @@ TEST(PhotoRotationMessageTest, EveryFailureHasItsMessage) {
     EXPECT_EQ(RotationMessage(RotationOutcome::NotModified, "/a/b.jpg"),
               QString::fromUtf8("Wystąpił błąd podczas próby modyfikacji zdjęcia!"));
     // The rotated picture could not replace the photo: reported, never taken for success.
-    EXPECT_EQ(RotationMessage(RotationOutcome::NotCopiedBack, "/a/b.jpg"),
-              QString::fromUtf8("Nie można zapisać pliku: /a/b.jpg"));
+    EXPECT_EQ(RotationMessage(RotationOutcome::NotCopiedBack, "/a/b.jpg", ENOSPC),
+              QString::fromUtf8("Nie można zapisać pliku: /a/b.jpg\n\nBrak miejsca na dysku."));
+    EXPECT_EQ(RotationMessage(RotationOutcome::NoBackup, "/a/b.jpg", EROFS),
+              QString::fromUtf8("Nie można zrobić kopii pliku!\n\nDysk jest dostępny tylko do odczytu."));
+    for (const RotationOutcome refused : {RotationOutcome::Damaged, RotationOutcome::SeveralPages})
+        EXPECT_TRUE(RotationMessage(refused, "/a/b.jpg")
+                        .startsWith(QString::fromUtf8("Wystąpił błąd podczas próby modyfikacji zdjęcia!\n\n")));
     EXPECT_EQ(RotationMessage(RotationOutcome::Done, "/a/b.jpg"), QString());
 }
