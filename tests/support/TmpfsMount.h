@@ -6,12 +6,22 @@
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
 namespace testsupport {
+
+// The two ways a disk is full for a write: full before it starts, and filling while the file is
+// written (a few KiB are left, so the write starts and fails part way: the new content must be
+// larger than that).
+struct FullDisk {
+    const char *name;
+    qint64 freeBytes;
+};
+inline constexpr FullDisk kFullDisks[] = {{"full before the write", 0}, {"filling during the write", 8 * 1024}};
 
 class TmpfsMount {
 public:
@@ -43,6 +53,14 @@ public:
             while (::write(fd, block.constData(), size_t(size)) == size) {
             }
         ::close(fd);
+    }
+
+    // Leaves about `bytes` free (in whole pages): fills the disk, then gives that much back.
+    void FillLeaving(qint64 bytes) const {
+        Fill();
+        const QByteArray name = m_path + "/filler";
+        QFile filler(QString::fromLocal8Bit(name));
+        filler.resize(std::max<qint64>(0, filler.size() - bytes));
     }
 
     // Whether this process may mount at all.
