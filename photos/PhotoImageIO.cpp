@@ -135,9 +135,10 @@ bool WriteImageFile(const QImage &image, const QString &path, const QByteArray &
     writer.setQuality(quality);
     writer.setOptimizedWrite(false);
     writer.setProgressiveScanWrite(false);
-    // A write the device refused is reported by Commit with its reason.
-    if (!writer.write(image) && writer.error() != QImageWriter::DeviceError)
+    if (!writer.write(image)) {
+        file.ThrowIfWriteFailed(); // the disk's reason, when it was the disk
         return false;
+    }
     file.Commit();
     return true;
 }

@@ -178,11 +178,15 @@ void FileReplacement::Write(const QByteArray &bytes) {
         fail("Cannot write file", m_device->WriteErrno());
 }
 
-void FileReplacement::Commit() {
+void FileReplacement::ThrowIfWriteFailed() {
     if (!m_device)
         ThrowFileWriteError("Cannot write file", m_path, EBADF);
     if (m_device->WriteErrno() != 0)
         fail("Cannot write file", m_device->WriteErrno());
+}
+
+void FileReplacement::Commit() {
+    ThrowIfWriteFailed();
     errno = 0;
     if (::fsync(m_device->Fd()) != 0)
         fail("Cannot write file", errno);

@@ -62,6 +62,9 @@ public:
     QIODevice &Device();
     // Throws FileWriteError when not every byte was written.
     void Write(const QByteArray &bytes);
+    // Throws FileWriteError when a write into Device() has failed (for writers that only say
+    // that they failed, not why).
+    void ThrowIfWriteFailed();
     void Commit();
 
 private:

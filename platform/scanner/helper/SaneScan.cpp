@@ -238,9 +238,10 @@ bool WritePng(const QImage &image, const QString &path, QByteArray *failure) {
     try {
         platform::FileReplacement file(path);
         QImageWriter writer(&file.Device(), "png");
-        // A write the device refused shows as such in Commit, with its errno.
-        if (!writer.write(image) && writer.error() != QImageWriter::DeviceError)
+        if (!writer.write(image)) {
+            file.ThrowIfWriteFailed(); // the disk's reason first
             throw platform::FileWriteError(writer.errorString(), path, EINVAL);
+        }
         file.Commit();
         return true;
     } catch (const platform::FileWriteError &e) {
