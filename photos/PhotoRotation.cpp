@@ -134,10 +134,13 @@ Turned TurnPicture(const QString &sourcePath, int operation, const QByteArray &f
             return {};
         original = file.readAll();
     }
-    if (sourceFormat == "jpeg" && format == "jpeg") {
+    // A JPEG is checked whole by the transform, also when it becomes another format.
+    if (sourceFormat == "jpeg") {
         QByteArray out;
-        switch (photos::TransformJpegLosslessly(original, operation, &out)) {
+        switch (photos::TransformJpegLosslessly(original, format == "jpeg" ? operation : 0, &out)) {
         case photos::JpegTransformResult::Done:
+            if (format != "jpeg")
+                break;
             photos::AdjustMarkersAfterTurn(out, IsQuarterTurn(operation));
             return {Decoded::Ok, out};
         case photos::JpegTransformResult::Damaged:
