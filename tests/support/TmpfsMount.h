@@ -42,6 +42,15 @@ public:
 
     bool Mounted() const { return m_mounted; }
 
+    // Writes a file of the mount (its name below the mounted folder); returns its path.
+    QString Put(const QString &name, const QByteArray &bytes) const {
+        const QString path = QString::fromLocal8Bit(m_path) + QLatin1Char('/') + name;
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytes);
+        return path;
+    }
+
     // Takes every byte that is left with one file, "filler".
     void Fill() const {
         const QByteArray name = m_path + "/filler";

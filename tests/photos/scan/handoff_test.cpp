@@ -161,11 +161,7 @@ TEST_F(ScanHandOff, AFullDiskKeepsTheOldFileByteForByteAndSaysWhyInPolish) {
         const QString folder = dir + "disk/";
         const testsupport::TmpfsMount mount(folder, 512);
         ASSERT_TRUE(mount.Mounted());
-        const QString target = folder + "skan.jpg";
-        QFile old(target);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("an earlier scan");
-        old.close();
+        const QString target = mount.Put("skan.jpg", "an earlier scan");
         mount.FillLeaving(disk.freeBytes);
         ui->ClearHistory();
         ui->AnswerModal(ScanThenPress(true));

@@ -260,11 +260,7 @@ TEST_F(ScanFixture, AFullDiskFailsTheScanAndKeepsTheOldFile) {
         const QString folder = dir + "disk/";
         const testsupport::TmpfsMount mount(folder, 512);
         ASSERT_TRUE(mount.Mounted());
-        const QString target = folder + "scan.png";
-        QFile old(target);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("an earlier scan");
-        old.close();
+        const QString target = mount.Put("scan.png", "an earlier scan");
         mount.FillLeaving(disk.freeBytes);
         // At 300 dpi the picture's file is larger than what is left while filling.
         ScanParameters at300 = At50(ScanColorMode::Color);
@@ -273,9 +269,9 @@ TEST_F(ScanFixture, AFullDiskFailsTheScanAndKeepsTheOldFile) {
         EXPECT_EQ(outcome.Status, ScanStatus::Failed);
         // The helper's own words give the reason.
         EXPECT_TRUE(outcome.Detail.endsWith(platform::SystemErrorText(ENOSPC))) << outcome.Detail.toStdString();
-        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-        EXPECT_EQ(old.readAll(), "an earlier scan");
-        old.close();
+        QFile kept(target);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "an earlier scan");
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"filler", "scan.png"}));
     }
 }
