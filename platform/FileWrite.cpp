@@ -140,6 +140,10 @@ FileReplacement::FileReplacement(const QString &path, int mode) : m_path(path) {
     if (exists && S_ISDIR(old.st_mode))
         throw FileWriteError(QStringLiteral("Cannot create file \"%1\": %2").arg(path, SystemErrorText(EISDIR)),
                              path, EISDIR);
+    // A file the user made read-only stays as it is.
+    errno = 0;
+    if (exists && ::access(QFile::encodeName(target).constData(), W_OK) != 0)
+        ThrowFileWriteError("Cannot write file", path, errno != 0 ? errno : EACCES);
     const mode_t newMode = mode >= 0 ? mode_t(mode) : exists ? (old.st_mode & 07777) : 0666;
     const QString prefix = targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() + QLatin1Char('.');
     for (int attempt = 0;; ++attempt) {

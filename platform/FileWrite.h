@@ -51,7 +51,8 @@ int ProbeWrite(const QString &path, qint64 bytes = 64 * 1024);
 class FileReplacement {
 public:
     // `mode`: the new file's permission bits; -1 keeps an existing file's, else 0666 less the umask.
-    // A symbolic link is kept: the file it points to is replaced. Throws FileWriteError.
+    // A symbolic link is kept: the file it points to is replaced. An existing file this process may
+    // not write is refused (EACCES), as a direct write would be. Throws FileWriteError.
     explicit FileReplacement(const QString &path, int mode = -1);
     ~FileReplacement();
     FileReplacement(const FileReplacement &) = delete;
