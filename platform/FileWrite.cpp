@@ -145,7 +145,9 @@ FileReplacement::FileReplacement(const QString &path, int mode) : m_path(path) {
     if (exists && ::access(QFile::encodeName(target).constData(), W_OK) != 0)
         ThrowFileWriteError("Cannot write file", path, errno != 0 ? errno : EACCES);
     const mode_t newMode = mode >= 0 ? mode_t(mode) : exists ? (old.st_mode & 07777) : 0666;
-    const QString prefix = targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() + QLatin1Char('.');
+    // Hidden beside the file; a long name is shortened so that the temporary name stays legal.
+    const QString prefix =
+        targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName().left(100) + QLatin1Char('.');
     for (int attempt = 0;; ++attempt) {
         const QByteArray name =
             QFile::encodeName(prefix + QString::number(QRandomGenerator::global()->generate64(), 36) + ".tmp");
