@@ -339,3 +339,31 @@ TEST_F(PhotoFixture, AFullDiskKeepsTheTargetOfEveryPictureWriter) {
                   (QStringList{"filler", "thumb.bmp", "turned.jpg"}));
     }
 }
+
+TEST_F(PhotoFixture, BrokenExifIsLeftAloneAndThePhotoStillTurns) {
+    const QByteArray good = ReadAll(CameraJpeg(dir + "camera.jpg", 64, 48));
+    const qsizetype tiff = good.indexOf(QByteArray("Exif\0\0II", 8)) + 6;
+    ASSERT_GT(tiff, 6);
+    const auto broken = [&](qsizetype at, QByteArray bytes) {
+        QByteArray jpeg = good;
+        jpeg.replace(tiff + at, bytes.size(), bytes);
+        return jpeg;
+    };
+    const struct {
+        const char *name;
+        QByteArray jpeg;
+    } cases[] = {
+        {"IFD0 past the segment", broken(4, QByteArray("\xF0\xFF\x00\x00", 4))},
+        {"IFD0 claims 65535 entries", broken(8, QByteArray("\xFF\xFF", 2))},
+        {"sub-IFD past the segment", broken(8 + 2 + 5 * 12 + 8, QByteArray("\xFF\xFF\xFF\x7F", 4))},
+        {"not TIFF", broken(0, "XX")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString photo = dir + "broken.jpg";
+        WriteAll(photo, c.jpeg);
+        QFile::remove(PhotoBackupPath(photo));
+        EXPECT_EQ(RotateFlipPhotoWithBackup(photo, 1), PhotoRotationResult::Done);
+        EXPECT_EQ(QImageReader(photo).size(), QSize(48, 64));
+    }
+}
