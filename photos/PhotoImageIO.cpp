@@ -3,6 +3,7 @@
 #include "photos/JpegRows.h"
 #include "platform/FileWrite.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
@@ -130,16 +131,18 @@ QByteArray WritableFormatForSuffix(const QString &path) {
 bool WriteImageFile(const QImage &image, const QString &path, const QByteArray &format, int quality) {
     if (image.isNull() || path.isEmpty())
         return false;
-    platform::FileReplacement file(path);
-    QImageWriter writer(&file.Device(), format);
+    // Encoded in memory first: an encoder never meets a failing disk half way (Qt's PNG writer
+    // leaks its buffers then), and the disk's own reason is what the write reports.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
     writer.setQuality(quality);
     writer.setOptimizedWrite(false);
     writer.setProgressiveScanWrite(false);
-    if (!writer.write(image)) {
-        file.ThrowIfWriteFailed(); // the disk's reason, when it was the disk
+    if (!writer.write(image))
         return false;
-    }
-    file.Commit();
+    platform::WriteFileAtomically(path, bytes);
     return true;
 }
 

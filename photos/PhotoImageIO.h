@@ -50,7 +50,7 @@ QImage LoadPhotoFull(const QString &path, QByteArray *format = nullptr);
 // The writable format named by the file's extension ("jpeg" for .jpg/.jpeg/.jpe/.jfif), or empty.
 QByteArray WritableFormatForSuffix(const QString &path);
 
-// Encodes the image into the file through the verified replacement (platform::FileReplacement).
+// Encodes the image, then writes it through the verified replacement (WriteFileAtomically).
 // quality -1 is the writer's default; JPEG output is baseline (neither optimised nor progressive).
 // False when the format cannot encode the image (nothing written); throws platform::FileWriteError
 // when the file cannot be written (the old file is kept whole).

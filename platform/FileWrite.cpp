@@ -184,7 +184,7 @@ void FileReplacement::Write(const QByteArray &bytes) {
         fail("Cannot write file", m_device->WriteErrno());
 }
 
-void FileReplacement::ThrowIfWriteFailed() {
+void FileReplacement::throwIfWriteFailed() {
     if (!m_device)
         ThrowFileWriteError("Cannot write file", m_path, EBADF);
     if (m_device->WriteErrno() != 0)
@@ -192,7 +192,7 @@ void FileReplacement::ThrowIfWriteFailed() {
 }
 
 void FileReplacement::Commit() {
-    ThrowIfWriteFailed();
+    throwIfWriteFailed();
     errno = 0;
     if (::fsync(m_device->Fd()) != 0)
         fail("Cannot write file", errno);

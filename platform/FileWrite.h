@@ -63,9 +63,6 @@ public:
     QIODevice &Device();
     // Throws FileWriteError when not every byte was written.
     void Write(const QByteArray &bytes);
-    // Throws FileWriteError when a write into Device() has failed (for writers that only say
-    // that they failed, not why).
-    void ThrowIfWriteFailed();
     void Commit();
 
 private:
@@ -73,6 +70,8 @@ private:
     QString m_path;
     std::unique_ptr<TempDevice> m_device;
     [[noreturn]] void fail(const char *what, int savedErrno);
+    // Throws FileWriteError when a write into Device() has failed.
+    void throwIfWriteFailed();
 };
 
 // Replaces the file with `bytes` through FileReplacement; throws FileWriteError.

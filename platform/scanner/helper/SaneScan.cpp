@@ -4,6 +4,7 @@
 #include "platform/scanner/ScanHelperProtocol.h"
 #include "platform/scanner/helper/ScanFrames.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QImageWriter>
 
@@ -11,7 +12,6 @@
 #include <sane/saneopts.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -234,15 +234,19 @@ private:
 };
 
 // Writes the scan through the program's verified replacement; the reason of a failure is returned.
+// The PNG is made in memory first: the encoder never meets a failing disk (Qt's PNG writer leaks
+// its buffers when a write fails under it).
 bool WritePng(const QImage &image, const QString &path, QByteArray *failure) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image)) {
+        *failure = writer.errorString().toUtf8();
+        return false;
+    }
     try {
-        platform::FileReplacement file(path);
-        QImageWriter writer(&file.Device(), "png");
-        if (!writer.write(image)) {
-            file.ThrowIfWriteFailed(); // the disk's reason first
-            throw platform::FileWriteError(writer.errorString(), path, EINVAL);
-        }
-        file.Commit();
+        platform::WriteFileAtomically(path, png);
         return true;
     } catch (const platform::FileWriteError &e) {
         *failure = e.Message().toUtf8();
