@@ -2,7 +2,6 @@
 
 #include "lang/WriteFailure.h"
 #include "photos/PhotoRotation.h"
-#include "platform/Paths.h"
 #include "platform/ProgramGlobals.h"
 #include "platform/Ui.h"
 #include "workspace/album/LangText.h"

@@ -1,5 +1,5 @@
 // Rotating and flipping the selected photo's file from the photo list: the first-rotation backup,
-// the temporary copy, the messages, and an album that stays unmodified.
+// the messages with their reasons, a full disk, and an album that stays unmodified.
 #include "workspace/photolist/PhotoListEditor.h"
 
 #include "platform/Ui.h"
