@@ -458,6 +458,8 @@ bool TFormMainForm::WriteConfig() {
         return false; // never activated: nothing was read, so nothing is written over the file
     Settings.WidokStyleLista = SpeedButton35->isChecked();
     const bool written = ConfigReadWrite(false, G(), Settings, platform::TheSecretStore());
+    if (!written && !Settings.WriteFailure.isEmpty())
+        platform::Ui::Get().Error(Settings.WriteFailure);
     if (Settings.KeyringRefusedPassword && !m_toldKeyringRefused) {
         m_toldKeyringRefused = true;
         platform::Ui::Get().Message(KeyringRefusalMessage(Settings.PasswordKeptInFile), QString());

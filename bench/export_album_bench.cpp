@@ -457,7 +457,7 @@ int RunBombs(const Options &o) {
         {"rotation",
          [&] {
              return each([&](const QString &b) {
-                 return RotateFlipPhotoWithBackup(b, 1, work + "temp/") == PhotoRotationResult::NotModified;
+                 return RotateFlipPhotoWithBackup(b, 1) == PhotoRotationResult::NotModified;
              });
          }},
     };

@@ -1,9 +1,10 @@
 #include "lang/Lang_admin.h"
 
+#include "platform/FileWrite.h"
+
 #include "platform/Paths.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <utility>
 
@@ -70,12 +71,7 @@ bool LANG_admin::saveTo(const QString &path) const {
         data += line.toUtf8();
         data += "\r\n";
     }
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (f.write(data) != data.size())
-        return false;
-    return f.commit();
+    return platform::WriteFileAtomically(path, data, nullptr);
 }
 
 void LANG_admin::loadFrom(const QString &path) {

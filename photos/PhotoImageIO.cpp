@@ -3,11 +3,12 @@
 #include "photos/JpegRows.h"
 #include "photos/PhotoFileDevice.h"
 #include "photos/WebpScaledDecode.h"
+#include "platform/FileWrite.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <mutex>
@@ -216,21 +217,30 @@ QByteArray WritableFormatForSuffix(const QString &path) {
     return QImageWriter::supportedImageFormats().contains(format) ? format : QByteArray();
 }
 
-bool SaveImageAtomically(const QImage &image, const QString &path, const QByteArray &format, int quality) {
+bool WriteImageFile(const QImage &image, const QString &path, const QByteArray &format, int quality) {
     if (image.isNull() || path.isEmpty())
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&file, format);
+    // Encoded in memory first: an encoder never meets a failing disk half way (Qt's PNG writer
+    // leaks its buffers then), and the disk's own reason is what the write reports.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
     writer.setQuality(quality);
     writer.setOptimizedWrite(false);
     writer.setProgressiveScanWrite(false);
-    if (!writer.write(image)) {
-        file.cancelWriting();
+    if (!writer.write(image))
+        return false;
+    platform::WriteFileAtomically(path, bytes);
+    return true;
+}
+
+bool SaveImageAtomically(const QImage &image, const QString &path, const QByteArray &format, int quality) {
+    try {
+        return WriteImageFile(image, path, format, quality);
+    } catch (const platform::FileWriteError &) {
         return false;
     }
-    return file.commit();
 }
 
 } // namespace photos

@@ -91,8 +91,13 @@ QImage LoadPhotoFull(const QString &path, QByteArray *format = nullptr);
 // The writable format named by the file's extension ("jpeg" for .jpg/.jpeg/.jpe/.jfif), or empty.
 QByteArray WritableFormatForSuffix(const QString &path);
 
-// Writes the image through a temporary file and a rename. quality -1 is the writer's default.
-// JPEG output is baseline (neither optimised nor progressive). False leaves the old file intact.
+// Encodes the image, then writes it through the verified replacement (WriteFileAtomically).
+// quality -1 is the writer's default; JPEG output is baseline (neither optimised nor progressive).
+// False when the format cannot encode the image (nothing written); throws platform::FileWriteError
+// when the file cannot be written (the old file is kept whole).
+bool WriteImageFile(const QImage &image, const QString &path, const QByteArray &format, int quality = -1);
+
+// WriteImageFile without the exception: false also when the file could not be written.
 bool SaveImageAtomically(const QImage &image, const QString &path, const QByteArray &format,
                          int quality = -1);
 

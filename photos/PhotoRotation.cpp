@@ -1,15 +1,18 @@
 #include "photos/PhotoRotation.h"
 
+#include "photos/JpegTransform.h"
 #include "photos/PhotoImageIO.h"
-#include "platform/CommonHelpers.h"
+#include "platform/FileWrite.h"
 #include "platform/Paths.h"
 
+#include <QBuffer>
+#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <QTransform>
+#include <QtEndian>
 
 namespace {
 
@@ -39,35 +42,154 @@ QImage ApplyOperation(const QImage &image, int operation) {
     }
 }
 
-bool ReadsBackAs(const QString &path, const QSize &expected) {
-    QImageReader reader(path);
-    reader.setAutoTransform(false);
-    return reader.canRead() && reader.size() == expected;
+bool IsQuarterTurn(int operation) {
+    return operation == 1 || operation == 2;
 }
 
-// Copies the file's bytes over the target through a temporary file and a rename.
-bool ReplaceFileContents(const QString &sourcePath, const QString &targetPath) {
-    QFile source(sourcePath);
-    if (!source.open(QIODevice::ReadOnly))
+// An uncompressed BMP whose pixel rows the file does not hold in full (a truncated file, or a
+// header claiming a huge picture): Qt's reader would hand back the missing rows blank.
+bool BmpShorterThanItsHeader(const QByteArray &head, qint64 fileSize) {
+    if (head.size() < 30 || !head.startsWith("BM"))
         return false;
-    QSaveFile target(targetPath);
-    if (!target.open(QIODevice::WriteOnly))
+    const auto *b = reinterpret_cast<const uchar *>(head.constData());
+    const quint32 dataOffset = qFromLittleEndian<quint32>(b + 10);
+    const quint32 infoSize = qFromLittleEndian<quint32>(b + 14);
+    qint64 width = 0, height = 0, bits = 0, compression = 0;
+    if (infoSize == 12) {
+        width = qFromLittleEndian<quint16>(b + 18);
+        height = qFromLittleEndian<quint16>(b + 20);
+        bits = qFromLittleEndian<quint16>(b + 24);
+    } else if (infoSize >= 40 && head.size() >= 34) {
+        width = qFromLittleEndian<qint32>(b + 18);
+        height = qAbs(qint64(qFromLittleEndian<qint32>(b + 22)));
+        bits = qFromLittleEndian<quint16>(b + 28);
+        compression = qFromLittleEndian<quint32>(b + 30);
+    } else {
         return false;
-    char buffer[1 << 16];
-    for (;;) {
-        const qint64 n = source.read(buffer, sizeof buffer);
-        if (n < 0) {
-            target.cancelWriting();
-            return false;
-        }
-        if (n == 0)
-            break;
-        if (target.write(buffer, n) != n) {
-            target.cancelWriting();
-            return false;
+    }
+    // Run-length data has no size to check here; the other kinds store every row whole.
+    if (compression != 0 && compression != 3 && compression != 6)
+        return false;
+    const qint64 rowBytes = (width * bits + 31) / 32 * 4;
+    return qint64(dataOffset) + rowBytes * height > fileSize;
+}
+
+enum class Decoded { Ok, Unreadable, Damaged, SeveralPages };
+
+// Whether the picture may be turned, from its header: one page, stored whole.
+Decoded CheckWhole(const QString &path, const QByteArray &head) {
+    QImageReader reader(path);
+    if (!reader.canRead())
+        return Decoded::Unreadable;
+    if (reader.imageCount() > 1 || reader.supportsAnimation())
+        return Decoded::SeveralPages;
+    if (BmpShorterThanItsHeader(head, QFileInfo(path).size()))
+        return Decoded::Damaged;
+    return Decoded::Ok;
+}
+
+// A WebP in the lossless coding (VP8L, alone or in an extended file).
+bool IsLosslessWebp(const QByteArray &bytes) {
+    return bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP" && bytes.contains("VP8L") && !bytes.contains("VP8 ");
+}
+
+// The image in `format`; empty when the format cannot encode it.
+QByteArray Encode(const QImage &image, const QByteArray &format, bool sourceLossless) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setOptimizedWrite(false);
+    writer.setProgressiveScanWrite(false);
+    if (format == "jpeg")
+        writer.setQuality(95);
+    else if (format == "webp")
+        writer.setQuality(sourceLossless ? 100 : 95); // 100 is the lossless coding
+    else if (format == "tiff")
+        writer.setCompression(1); // LZW: lossless
+    if (!writer.write(image))
+        return {};
+    return bytes;
+}
+
+struct Turned {
+    Decoded status = Decoded::Unreadable;
+    QByteArray bytes;
+};
+
+// The turned picture's file bytes in `format`.
+Turned TurnPicture(const QString &sourcePath, int operation, const QByteArray &format) {
+    QFile file(sourcePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.peek(64);
+    QByteArray sourceFormat = QImageReader(sourcePath).format();
+    const Decoded whole = CheckWhole(sourcePath, head);
+    if (whole != Decoded::Ok)
+        return {whole, {}};
+
+    QByteArray original;
+    if (sourceFormat == "jpeg" || sourceFormat == "webp") {
+        if (photos::ReadPhotoSize(sourcePath).isEmpty())
+            return {};
+        original = file.readAll();
+    }
+    // A JPEG is checked whole by the transform, also when it becomes another format.
+    if (sourceFormat == "jpeg") {
+        QByteArray out;
+        switch (photos::TransformJpegLosslessly(original, format == "jpeg" ? operation : 0, &out)) {
+        case photos::JpegTransformResult::Done:
+            if (format != "jpeg")
+                break;
+            photos::AdjustMarkersAfterTurn(out, IsQuarterTurn(operation));
+            return {Decoded::Ok, out};
+        case photos::JpegTransformResult::Damaged:
+            return {Decoded::Damaged, {}};
+        case photos::JpegTransformResult::NotPerfect:
+            break; // encoded anew below, the markers kept
         }
     }
-    return target.commit();
+
+    QImage source = photos::LoadPhotoFull(sourcePath);
+    if (source.isNull() || source.width() == 0 || source.height() == 0)
+        return {Decoded::Damaged, {}};
+    // The original's own ICC profile goes with its markers; the encoder must not add another.
+    if (!original.isEmpty() && format == "jpeg")
+        source.setColorSpace(QColorSpace());
+    const QImage result = ApplyOperation(source, operation);
+    if (result.isNull())
+        return {};
+    QByteArray bytes = Encode(result, format, IsLosslessWebp(original));
+    if (bytes.isEmpty())
+        return {};
+    if (sourceFormat == "jpeg" && format == "jpeg") {
+        // The encoder wrote its own JFIF for the turned picture; the original's markers follow it.
+        photos::AdjustMarkersAfterTurn(original, IsQuarterTurn(operation));
+        bytes = photos::WithMarkersOf(original, bytes);
+    }
+    return {Decoded::Ok, bytes};
+}
+
+// The format the target is written in: its extension's, else (no extension) the source's own.
+QByteArray TargetFormat(const QString &sourcePath, const QString &targetPath) {
+    QByteArray format = photos::WritableFormatForSuffix(targetPath);
+    if (format.isEmpty() && QFileInfo(targetPath).suffix().isEmpty()) {
+        const QByteArray own = QImageReader(sourcePath).format();
+        if (QImageWriter::supportedImageFormats().contains(own))
+            format = own;
+    }
+    return format;
+}
+
+PhotoRotationResult ResultOf(Decoded status) {
+    switch (status) {
+    case Decoded::Damaged:
+        return PhotoRotationResult::Damaged;
+    case Decoded::SeveralPages:
+        return PhotoRotationResult::SeveralPages;
+    default:
+        return PhotoRotationResult::NotModified;
+    }
 }
 
 } // namespace
@@ -77,23 +199,15 @@ bool RotateFlipPhotoFile(const QString &sourcePath, int operation, const QString
         if (targetPath.isEmpty() ||
             QFileInfo(sourcePath).absoluteFilePath() == QFileInfo(targetPath).absoluteFilePath())
             return false;
-        QByteArray sourceFormat;
-        const QImage source = photos::LoadPhotoFull(sourcePath, &sourceFormat);
-        if (source.isNull() || source.width() == 0 || source.height() == 0)
-            return false;
-        QByteArray format = photos::WritableFormatForSuffix(targetPath);
-        if (format.isEmpty() && QFileInfo(targetPath).suffix().isEmpty() &&
-            QImageWriter::supportedImageFormats().contains(sourceFormat))
-            format = sourceFormat;
         // Never JPEG data under another extension: an unknown or read-only format fails.
+        const QByteArray format = TargetFormat(sourcePath, targetPath);
         if (format.isEmpty())
             return false;
-        const QImage result = ApplyOperation(source, operation);
-        if (result.isNull())
+        const Turned turned = TurnPicture(sourcePath, operation, format);
+        if (turned.status != Decoded::Ok)
             return false;
-        if (!photos::SaveImageAtomically(result, targetPath, format))
-            return false;
-        return ReadsBackAs(targetPath, result.size());
+        platform::WriteFileAtomically(targetPath, turned.bytes);
+        return true;
     } catch (...) {
         return false;
     }
@@ -108,22 +222,39 @@ QString PhotoBackupPath(const QString &photoPath) {
     return platform::JoinPath(info.path(), backupName);
 }
 
-PhotoRotationResult RotateFlipPhotoWithBackup(const QString &photoPath, int operation,
-                                              const QString &tempFolder) {
-    const QString backup = PhotoBackupPath(photoPath);
-    if (!QFileInfo::exists(backup))
-        QFile::copy(photoPath, backup);
-    if (!QFileInfo::exists(backup))
+PhotoRotationResult RotateFlipPhotoWithBackup(const QString &photoPath, int operation, int *errorNumber) {
+    const auto failed = [errorNumber](PhotoRotationResult result, int code) {
+        if (errorNumber)
+            *errorNumber = code;
+        return result;
+    };
+    if (!QFileInfo(photoPath).isFile())
         return PhotoRotationResult::NoBackup;
+    const QString backup = PhotoBackupPath(photoPath);
+    if (!QFileInfo::exists(backup)) {
+        try {
+            platform::CopyFileAtomically(photoPath, backup);
+        } catch (const platform::FileWriteError &e) {
+            return failed(PhotoRotationResult::NoBackup, e.ErrorNumber());
+        }
+    }
 
-    const QString suffix = QFileInfo(photoPath).suffix();
-    const QString temp =
-        platform::JoinPath(tempFolder, NewGuidString() + (suffix.isEmpty() ? QString() : "." + suffix));
-    PhotoRotationResult result = PhotoRotationResult::Done;
-    if (!RotateFlipPhotoFile(photoPath, operation, temp))
-        result = PhotoRotationResult::NotModified;
-    else if (!ReplaceFileContents(temp, photoPath))
-        result = PhotoRotationResult::NotCopiedBack;
-    QFile::remove(temp);
-    return result;
+    // The photo's own format, whatever its extension says.
+    const QByteArray format = QImageReader(photoPath).format();
+    if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format))
+        return PhotoRotationResult::NotModified;
+    Turned turned;
+    try {
+        turned = TurnPicture(photoPath, operation, format);
+    } catch (...) {
+        return PhotoRotationResult::NotModified;
+    }
+    if (turned.status != Decoded::Ok)
+        return ResultOf(turned.status);
+    try {
+        platform::WriteFileAtomically(photoPath, turned.bytes);
+    } catch (const platform::FileWriteError &e) {
+        return failed(PhotoRotationResult::NotCopiedBack, e.ErrorNumber());
+    }
+    return PhotoRotationResult::Done;
 }

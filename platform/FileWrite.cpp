@@ -2,12 +2,13 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
@@ -73,21 +74,183 @@ int ProbeWrite(const QString &path, qint64 bytes) {
     return error;
 }
 
-void WriteFileAtomically(const QString &path, const QByteArray &bytes) {
-    QSaveFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        ThrowFileWriteError("Cannot create file", path, errno);
-    errno = 0;
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        // Asked before the partial file goes: removing it frees the space it took.
-        const int code = FailedWriteErrno(errno, path);
-        file.cancelWriting();
-        ThrowFileWriteError("Cannot write file", path, code);
+class FileReplacement::TempDevice : public QIODevice {
+public:
+    TempDevice(int fd, QByteArray name) : m_fd(fd), m_name(std::move(name)) {
+        QIODevice::open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     }
+    ~TempDevice() override {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_renamed)
+            ::unlink(m_name.constData());
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_size; }
+
+    int Fd() const { return m_fd; }
+    const QByteArray &Name() const { return m_name; }
+    // The errno value of the first write that failed, 0 while none did.
+    int WriteErrno() const { return m_writeErrno; }
+    int CloseFile() {
+        const int rc = ::close(m_fd);
+        m_fd = -1;
+        return rc;
+    }
+    void Renamed() { m_renamed = true; }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 size) override {
+        if (m_writeErrno != 0)
+            return -1;
+        qint64 offset = pos();
+        for (qint64 done = 0; done < size;) {
+            errno = 0;
+            const ssize_t n = ::pwrite(m_fd, data + done, size_t(size - done), off_t(offset));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                // A short write without errno is a full disk that said nothing.
+                m_writeErrno = n < 0 && errno != 0 ? errno : ENOSPC;
+                return -1;
+            }
+            done += n;
+            offset += n;
+        }
+        m_size = std::max(m_size, offset);
+        return size;
+    }
+
+private:
+    int m_fd;
+    QByteArray m_name;
+    qint64 m_size = 0;
+    int m_writeErrno = 0;
+    bool m_renamed = false;
+};
+
+FileReplacement::FileReplacement(const QString &path, int mode) : m_path(path) {
+    const QFileInfo info(path);
+    // A link stays a link: what it points to is replaced.
+    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
+    const QFileInfo targetInfo(target);
+    struct stat old {};
+    const bool exists = ::stat(QFile::encodeName(target).constData(), &old) == 0;
+    if (exists && S_ISDIR(old.st_mode))
+        throw FileWriteError(QStringLiteral("Cannot create file \"%1\": %2").arg(path, SystemErrorText(EISDIR)),
+                             path, EISDIR);
+    // A file the user made read-only stays as it is.
     errno = 0;
-    if (!file.commit())
-        ThrowFileWriteError("Cannot write file", path, errno);
+    if (exists && ::access(QFile::encodeName(target).constData(), W_OK) != 0)
+        ThrowFileWriteError("Cannot write file", path, errno != 0 ? errno : EACCES);
+    const mode_t newMode = mode >= 0 ? mode_t(mode) : exists ? (old.st_mode & 07777) : 0666;
+    // Hidden beside the file; a long name is shortened so that the temporary name stays legal.
+    const QString prefix =
+        targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName().left(100) + QLatin1Char('.');
+    for (int attempt = 0;; ++attempt) {
+        const QByteArray name =
+            QFile::encodeName(prefix + QString::number(QRandomGenerator::global()->generate64(), 36) + ".tmp");
+        errno = 0;
+        // The kernel applies the umask to a new file's 0666; a given or kept mode is set exactly.
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newMode);
+        if (fd < 0) {
+            if (errno == EEXIST && attempt < 100)
+                continue;
+            ThrowFileWriteError("Cannot create file", path, errno);
+        }
+        m_device = std::make_unique<TempDevice>(fd, name);
+        break;
+    }
+    if ((mode >= 0 || exists) && ::fchmod(m_device->Fd(), newMode) != 0)
+        fail("Cannot create file", errno);
+}
+
+FileReplacement::~FileReplacement() = default;
+
+QIODevice &FileReplacement::Device() { return *m_device; }
+
+void FileReplacement::fail(const char *what, int savedErrno) {
+    // Asked before the partial file goes: removing it frees the space it took.
+    const int code = FailedWriteErrno(savedErrno, m_path);
+    m_device.reset();
+    ThrowFileWriteError(what, m_path, code);
+}
+
+void FileReplacement::Write(const QByteArray &bytes) {
+    if (!m_device)
+        ThrowFileWriteError("Cannot write file", m_path, EBADF);
+    if (m_device->write(bytes) != bytes.size())
+        fail("Cannot write file", m_device->WriteErrno());
+}
+
+void FileReplacement::throwIfWriteFailed() {
+    if (!m_device)
+        ThrowFileWriteError("Cannot write file", m_path, EBADF);
+    if (m_device->WriteErrno() != 0)
+        fail("Cannot write file", m_device->WriteErrno());
+}
+
+void FileReplacement::Commit() {
+    throwIfWriteFailed();
+    errno = 0;
+    if (::fsync(m_device->Fd()) != 0)
+        fail("Cannot write file", errno);
+    errno = 0;
+    if (m_device->CloseFile() != 0)
+        fail("Cannot write file", errno);
+    const QFileInfo info(m_path);
+    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : m_path;
+    errno = 0;
+    if (::rename(m_device->Name().constData(), QFile::encodeName(target).constData()) != 0)
+        fail("Cannot write file", errno);
+    m_device->Renamed();
+    m_device.reset();
+    // The rename itself reaches the disk with its folder.
+    const int folder = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+}
+
+void WriteFileAtomically(const QString &path, const QByteArray &bytes, int mode) {
+    FileReplacement file(path, mode);
+    file.Write(bytes);
+    file.Commit();
+}
+
+bool WriteFileAtomically(const QString &path, const QByteArray &bytes, FileWriteError *error) {
+    try {
+        WriteFileAtomically(path, bytes);
+        return true;
+    } catch (const FileWriteError &e) {
+        if (error)
+            *error = e;
+        return false;
+    }
+}
+
+void CopyFileAtomically(const QString &source, const QString &target) {
+    QFile in(source);
+    errno = 0;
+    if (!in.open(QIODevice::ReadOnly))
+        throw FileWriteError(QStringLiteral("Cannot read file \"%1\": %2").arg(source, in.errorString()), source,
+                             errno != 0 ? errno : EIO);
+    FileReplacement out(target);
+    for (;;) {
+        errno = 0;
+        const QByteArray chunk = in.read(1 << 20);
+        if (chunk.isEmpty()) {
+            if (in.error() != QFileDevice::NoError)
+                throw FileWriteError(QStringLiteral("Cannot read file \"%1\": %2").arg(source, in.errorString()),
+                                     source, errno != 0 ? errno : EIO);
+            break;
+        }
+        out.Write(chunk);
+    }
+    out.Commit();
 }
 
 } // namespace platform

@@ -7,6 +7,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
+class QIODevice;
+
 namespace platform {
 
 // A file that could not be created or written. The message is the thrower's; Path() and
@@ -39,8 +43,45 @@ QString SystemErrorText(int errorNumber);
 // temporary file in its folder. 0 when it could, else the errno value (ENOENT: no such folder).
 int ProbeWrite(const QString &path, qint64 bytes = 64 * 1024);
 
-// Writes the file through a temporary file and a rename (the old file stays whole on failure);
-// throws FileWriteError.
-void WriteFileAtomically(const QString &path, const QByteArray &bytes);
+// The one way a file the user keeps is replaced. The new content goes into a temporary file beside
+// it (unbuffered: every write reaches the file or fails at once, with its errno kept); Commit()
+// syncs it, closes it and renames it over the file. Every step is checked; a failed one throws
+// FileWriteError naming the file and the reason, and the old file stays byte for byte. A
+// replacement that is not committed removes its temporary file.
+class FileReplacement {
+public:
+    // `mode`: the new file's permission bits; -1 keeps an existing file's, else 0666 less the umask.
+    // A symbolic link is kept: the file it points to is replaced. An existing file this process may
+    // not write is refused (EACCES), as a direct write would be. Throws FileWriteError.
+    explicit FileReplacement(const QString &path, int mode = -1);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement &) = delete;
+    FileReplacement &operator=(const FileReplacement &) = delete;
+
+    // The temporary file as a device for writers that take one; a failed write there makes
+    // Commit() throw.
+    QIODevice &Device();
+    // Throws FileWriteError when not every byte was written.
+    void Write(const QByteArray &bytes);
+    void Commit();
+
+private:
+    class TempDevice;
+    QString m_path;
+    std::unique_ptr<TempDevice> m_device;
+    [[noreturn]] void fail(const char *what, int savedErrno);
+    // Throws FileWriteError when a write into Device() has failed.
+    void throwIfWriteFailed();
+};
+
+// Replaces the file with `bytes` through FileReplacement; throws FileWriteError.
+void WriteFileAtomically(const QString &path, const QByteArray &bytes, int mode = -1);
+
+// The same without an exception: true when written, else false with `error` (when given) set.
+bool WriteFileAtomically(const QString &path, const QByteArray &bytes, FileWriteError *error);
+
+// Replaces `target` with a copy of `source` through FileReplacement; throws FileWriteError (a
+// source that cannot be read is reported under its own path).
+void CopyFileAtomically(const QString &source, const QString &target);
 
 } // namespace platform

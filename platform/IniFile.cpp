@@ -1,11 +1,11 @@
 #include "platform/IniFile.h"
 
+#include "platform/FileWrite.h"
 #include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace platform {
 namespace {
@@ -181,17 +181,22 @@ QByteArray IniFile::ToText() const {
     return out.toUtf8();
 }
 
-bool IniFile::Save() const {
+bool IniFile::Save(FileWriteError *error) const {
     QString folder = QFileInfo(m_fileName).absolutePath();
-    if (!QFileInfo(folder).isDir() && !EnsurePrivateFolder(folder))
+    if (!QFileInfo(folder).isDir() && !EnsurePrivateFolder(folder)) {
+        if (error)
+            *error = FileWriteError(QStringLiteral("Cannot create folder \"%1\"").arg(folder), m_fileName,
+                                    FailedWriteErrno(0, m_fileName));
         return false;
-    QSaveFile f(m_fileName);
-    if (!f.open(QIODevice::WriteOnly))
+    }
+    try {
+        WriteFileAtomically(m_fileName, ToText(), 0600);
+        return true;
+    } catch (const FileWriteError &e) {
+        if (error)
+            *error = e;
         return false;
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    if (f.write(ToText()) < 0)
-        return false;
-    return f.commit();
+    }
 }
 
 } // namespace platform

@@ -8,6 +8,8 @@
 
 namespace platform {
 
+class FileWriteError;
+
 class IniFile {
 public:
     // Reads the file if it exists; a missing or unreadable file gives an empty INI.
@@ -28,9 +30,10 @@ public:
     void WriteBool(const QString &section, const QString &key, bool value);
     void DeleteKey(const QString &section, const QString &key);
 
-    // Writes the whole file through a temporary file and a rename; the file gets mode 0600
-    // and its folder is created with mode 0700 when missing. Returns false on failure.
-    bool Save() const;
+    // Writes the whole file through the verified replacement (WriteFileAtomically); the file gets
+    // mode 0600 and its folder is created with mode 0700 when missing. Returns false on failure,
+    // with `error` (when given) naming the file and the reason; the old file is then kept whole.
+    bool Save(FileWriteError *error = nullptr) const;
     // The file's text as Save() would write it.
     QByteArray ToText() const;
 

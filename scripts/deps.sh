@@ -4,7 +4,7 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins qt6-translations-l10n libqt6sql6-sqlite libsqlite3-dev
-  libjpeg62-turbo-dev libwebp-dev zlib1g-dev libtiff-dev libfontconfig-dev libfreetype-dev
+  libjpeg62-turbo-dev libturbojpeg0-dev libwebp-dev zlib1g-dev libtiff-dev libfontconfig-dev libfreetype-dev
   libcurl4-openssl-dev libzip-dev libsane-dev libsane1 sane-utils
   qtkeychain-qt6-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev

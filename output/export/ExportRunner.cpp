@@ -5,7 +5,7 @@
 #include "output/composer/PageComposer.h"
 #include "output/export/ExportChecks.h"
 #include "output/export/UnreadPhotos.h"
-#include "output/export/WriteFailure.h"
+#include "lang/WriteFailure.h"
 #include "pdf/document/PdfDoc.h"
 #include "photos/JpegRows.h"
 #include "photos/PhotoGeometry.h"

@@ -9,7 +9,6 @@
 
 #include <QIODevice>
 #include <QLocale>
-#include <QSaveFile>
 
 #include <cerrno>
 
@@ -358,19 +357,17 @@ void TPdfDocument::EndDoc() {
 }
 
 void TPdfDocument::SaveToFile(const QString &fileName) {
-    QSaveFile file(fileName);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly))
-        platform::ThrowFileWriteError("Cannot create file", fileName, errno);
+    // The verified replacement: a failed write throws FileWriteError and keeps the old file.
+    platform::FileReplacement file(fileName);
     try {
-        SaveToStream(file);
-    } catch (...) {
-        file.cancelWriting();
-        throw;
+        SaveToStream(file.Device());
+    } catch (const platform::FileWriteError &e) {
+        // The serializer sees a device, not a file: the error gets the file's name here.
+        if (!e.Path().isEmpty())
+            throw;
+        platform::ThrowFileWriteError("Cannot write the PDF file", fileName, e.ErrorNumber());
     }
-    errno = 0;
-    if (!file.commit())
-        platform::ThrowFileWriteError("Cannot write file", fileName, errno);
+    file.Commit();
     if (m_autoLaunch)
         platform::Ui::Get().ShellOpen(fileName);
 }

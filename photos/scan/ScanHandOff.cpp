@@ -1,43 +1,17 @@
 #include "photos/scan/ScanHandOff.h"
 
 #include "lang/Lang_admin.h"
+#include "lang/WriteFailure.h"
 #include "photos/scan/FormSkanuj.h"
+#include "platform/FileWrite.h"
 #include "platform/ProgramGlobals.h"
 #include "platform/Ui.h"
 
 #include <QDialog>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace scan {
-namespace {
-
-bool CopyThroughTemporary(const QString &source, const QString &target) {
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        return false;
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    char buffer[1 << 16];
-    for (;;) {
-        const qint64 n = in.read(buffer, sizeof buffer);
-        if (n < 0) {
-            out.cancelWriting();
-            return false;
-        }
-        if (n == 0)
-            break;
-        if (out.write(buffer, n) != n) {
-            out.cancelWriting();
-            return false;
-        }
-    }
-    return out.commit();
-}
-
-} // namespace
 
 QString KeepScannedFile(const QString &resultFile) {
     platform::Ui &ui = platform::Ui::Get();
@@ -59,9 +33,14 @@ QString KeepScannedFile(const QString &resultFile) {
     }
     // Choosing the scan itself keeps it where it is.
     const bool sameFile = QFileInfo(path).absoluteFilePath() == QFileInfo(resultFile).absoluteFilePath();
-    if (!sameFile && !CopyThroughTemporary(resultFile, path)) {
-        ui.Message(Translate("KOM", QString::fromUtf8("Nie można zapisać pliku:")) + path, QString());
-        return {};
+    if (!sameFile) {
+        try {
+            platform::CopyFileAtomically(resultFile, path);
+        } catch (const platform::FileWriteError &e) {
+            // The file the user chose, whichever side failed.
+            ui.Message(WriteFailureMessage(path, e.ErrorNumber()), QString());
+            return {};
+        }
     }
     return path;
 }

@@ -95,8 +95,8 @@ bool ScanSession::StartScan(const AcquireImage &acquire) {
         break;
     }
     const QString jpeg = NewScanPath(QStringLiteral(".jpeg"));
-    // RotateFlipPhotoFile reports success only when the JPEG reads back at the scan's size, so
-    // the raw scan is never deleted before its copy is safe.
+    // RotateFlipPhotoFile reports success only when the whole scan was read and its JPEG written
+    // through the verified replacement, so the raw scan is never deleted before its copy is safe.
     if (!QFileInfo::exists(ScanTargetFile) || !RotateFlipPhotoFile(ScanTargetFile, 0, jpeg)) {
         QFile::remove(ScanTargetFile); // a scan that cannot be read is of no use
         QFile::remove(jpeg);

@@ -1,12 +1,12 @@
 #include "platform/zip/Zip.h"
 
 #include "platform/Exception.h"
+#include "platform/FileWrite.h"
 #include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <zip.h>
 
@@ -141,9 +141,8 @@ QStringList ExtractZip(const QString &archivePath, const QString &destFolder) {
             data.append(buffer, qsizetype(n));
         }
 
-        QSaveFile out(target);
-        if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
-            Fail(QStringLiteral("Nie można zapisać pliku %1").arg(QDir::toNativeSeparators(target)));
+        // A FileWriteError names the file and the reason for the caller's message.
+        WriteFileAtomically(target, data);
         written << e.name;
     }
     return written;

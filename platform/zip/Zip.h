@@ -13,10 +13,10 @@ namespace platform {
 // True when the entry name stays inside the folder it is unpacked into.
 bool IsSafeZipEntryName(const QString &name);
 
-// Unpacks every entry of the archive below destFolder (created as needed), each file through a
-// temporary file and a rename. Returns the relative paths of the files written. Throws
-// platform::Exception when the archive cannot be read, holds an unsafe or encrypted entry (then
-// nothing is written), or a file cannot be written.
+// Unpacks every entry of the archive below destFolder (created as needed), each file through the
+// verified replacement (WriteFileAtomically). Returns the relative paths of the files written.
+// Throws platform::Exception when the archive cannot be read or holds an unsafe or encrypted entry
+// (then nothing is written), FileWriteError when a file cannot be written (that file is kept whole).
 QStringList ExtractZip(const QString &archivePath, const QString &destFolder);
 
 // Writes an archive holding the given entries (name, contents) in order, deflated, with a fixed

@@ -1,6 +1,7 @@
 #include "lang/Lang_admin.h"
 
 #include "TestSupport.h"
+#include "TmpfsMount.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,6 +108,26 @@ TEST_F(LangAdminTest, UnwritableOrMissingFilesAreIgnored) {
     lang.SetLanguage(nowhere, "PL"); // no folder to write into: ignored
     EXPECT_EQ(lang.LanguageCode(), "PL");
     EXPECT_FALSE(QFile::exists(nowhere + "LANG/DE.txt"));
+}
+
+TEST_F(LangAdminTest, AFullDiskKeepsTheLanguageFileByteForByte) {
+    if (!testsupport::TmpfsMount::Allowed(folder + "probe/"))
+        GTEST_SKIP() << "mounting a tmpfs is not allowed here";
+    for (const testsupport::FullDisk &disk : testsupport::kFullDisks) {
+        SCOPED_TRACE(disk.name);
+        const testsupport::TmpfsMount mount(folder + "LANG/", 256);
+        ASSERT_TRUE(mount.Mounted());
+        const QByteArray old = "\xEF\xBB\xBFKOM_Tak=Yes\r\n";
+        writeLangFile("EN", old);
+        lang.SetLanguage(folder, "EN");
+        // Enough new texts that the file no longer fits in what is left.
+        for (int i = 0; i < 400; ++i)
+            lang.Translate("KOM", QString("Tekst numer %1").arg(i));
+        mount.FillLeaving(disk.freeBytes);
+        lang.SetLanguage(folder, "PL");
+        EXPECT_EQ(readLangFile("EN"), old);
+        EXPECT_EQ(QDir(folder + "LANG").entryList(QDir::Files | QDir::Hidden), (QStringList{"EN.txt", "filler"}));
+    }
 }
 
 } // namespace

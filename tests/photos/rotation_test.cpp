@@ -106,7 +106,7 @@ TEST_F(PhotoFixture, QuarterTurnsSwapTheResolutionOthersKeepIt) {
     }
     // Through the photo list's rotate command, in place.
     const QString photo = SaveWithDensity(dir + "photo.jpg", 300, 600);
-    ASSERT_EQ(RotateFlipPhotoWithBackup(photo, 1, G().TempFolder), PhotoRotationResult::Done);
+    ASSERT_EQ(RotateFlipPhotoWithBackup(photo, 1), PhotoRotationResult::Done);
     EXPECT_EQ(JpegDensity(photo), (Density{600, 300}));
 }
 
@@ -174,13 +174,13 @@ TEST_F(PhotoFixture, RotationKeepsTheFormatTheFirstBackupAndNoTemporaryFile) {
         const QByteArray format = QImageReader(photo).format();
         const QByteArray original = phototest::ReadAll(photo);
 
-        EXPECT_EQ(RotateFlipPhotoWithBackup(photo, 1, G().TempFolder), PhotoRotationResult::Done) << ext;
+        EXPECT_EQ(RotateFlipPhotoWithBackup(photo, 1), PhotoRotationResult::Done) << ext;
         EXPECT_EQ(QImageReader(photo).format(), format) << ext;
         EXPECT_EQ(QImageReader(photo).size(), QSize(16, 24)) << ext;
         EXPECT_EQ(phototest::ReadAll(dir + "foto_oryginal." + ext), original) << ext;
 
         // A second rotation keeps the first backup.
-        EXPECT_EQ(RotateFlipPhotoWithBackup(photo, 1, G().TempFolder), PhotoRotationResult::Done) << ext;
+        EXPECT_EQ(RotateFlipPhotoWithBackup(photo, 1), PhotoRotationResult::Done) << ext;
         EXPECT_EQ(Letters(Read(photo), 8), "FED/CBA") << ext;
         EXPECT_EQ(phototest::ReadAll(dir + "foto_oryginal." + ext), original) << ext;
         EXPECT_TRUE(QDir(G().TempFolder).isEmpty()) << ext;
@@ -197,13 +197,13 @@ TEST_F(PhotoFixture, RotationFailuresLeaveThePhoto) {
             QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7"));
     }
     const QByteArray gif = phototest::ReadAll(dir + "anim.gif");
-    EXPECT_EQ(RotateFlipPhotoWithBackup(dir + "anim.gif", 1, G().TempFolder),
+    EXPECT_EQ(RotateFlipPhotoWithBackup(dir + "anim.gif", 1),
               PhotoRotationResult::NotModified);
     EXPECT_EQ(phototest::ReadAll(dir + "anim.gif"), gif);
     EXPECT_TRUE(QDir(G().TempFolder).isEmpty());
 
     // The backup cannot be made (the photo is missing).
-    EXPECT_EQ(RotateFlipPhotoWithBackup(dir + "gone.jpg", 1, G().TempFolder), PhotoRotationResult::NoBackup);
+    EXPECT_EQ(RotateFlipPhotoWithBackup(dir + "gone.jpg", 1), PhotoRotationResult::NoBackup);
 }
 
 TEST_F(PhotoFixture, FailedCopyBackIsReported) {
@@ -220,7 +220,7 @@ TEST_F(PhotoFixture, FailedCopyBackIsReported) {
         QFile::setPermissions(dir + "locked", QFile::ReadOwner | QFile::ExeOwner);
     if (geteuid() == 0 && !immutable)
         GTEST_SKIP() << "cannot make a file unreplaceable here";
-    const auto result = RotateFlipPhotoWithBackup(photo, 3, G().TempFolder);
+    const auto result = RotateFlipPhotoWithBackup(photo, 3);
     if (immutable)
         testsupport::RunTool("chattr", {"-i", photo});
     else

@@ -34,8 +34,22 @@ AlbumController::AlbumController(AlbumModel &model, QObject *parent) : QObject(p
 }
 
 bool AlbumController::SaveProjectFile(const QString &path, bool asCopy) {
+    const QString nameBefore = m_model.AlbumName();
+    const bool modifiedBefore = m_model.Modified();
+    // A copy that is not written leaves the album's name as it was.
+    const auto keepName = [&] {
+        if (!asCopy)
+            return;
+        m_model.SetAlbumName(nameBefore);
+        m_model.SetModified(modifiedBefore);
+    };
     if (asCopy)
-        m_model.SetAlbumName(m_model.AlbumName() + Tr("KOM", "_kopia projektu"));
+        m_model.SetAlbumName(nameBefore + Tr("KOM", "_kopia projektu"));
+
+    if (!MayOverwrite(path)) {
+        keepName();
+        return false;
+    }
 
     // Characters that XML cannot hold would make a file that never reads back: they are left
     // out, in the file and in the window alike, and the user is told.
@@ -44,9 +58,11 @@ bool AlbumController::SaveProjectFile(const QString &path, bool asCopy) {
 
     QString error;
     if (!WriteProjectFile(path, data, &error)) {
-        platform::Ui::Get().Error(Tr("KOM", "Nie można zapisać pliku:") + " " + path + "\n\n" + error);
+        platform::Ui::Get().Error(error);
+        keepName();
         return false;
     }
+    m_stamp = {path, ProjectFileStamp(path)};
     if (dropped > 0) {
         m_model.SetAlbumName(data.Name);
         m_model.SetDescription(data.Description);
@@ -61,6 +77,19 @@ bool AlbumController::SaveProjectFile(const QString &path, bool asCopy) {
     m_model.SetModified(false);
     RefreshCaptions();
     return true;
+}
+
+bool AlbumController::MayOverwrite(const QString &path) const {
+    // Only the file this window loaded or last saved is watched; another window (or program)
+    // may have saved it since.
+    if (m_stamp.Path.isEmpty() || QFileInfo(path).absoluteFilePath() != QFileInfo(m_stamp.Path).absoluteFilePath() ||
+        !QFileInfo::exists(path) || ProjectFileStamp(path) == m_stamp.Content)
+        return true;
+    QString q = Tr("KOM", QString::fromUtf8("Plik projektu został zmieniony poza tym oknem (na przykład w drugim "
+                                            "oknie programu):\n\n#FILE#\n\nCzy zastąpić go albumem z tego okna? "
+                                            "Zmiany zapisane w pliku zostaną utracone."));
+    q.replace("#FILE#", path);
+    return platform::Ui::Get().Question(q, questionCaption(), QuestionButtons::YesNo) == Answer::Yes;
 }
 
 int AlbumController::LoadProjectFile(const QString &path, bool infoOnly, P_ProjektInfo *info) {
@@ -85,6 +114,7 @@ int AlbumController::LoadProjectFile(const QString &path, bool infoOnly, P_Proje
     const bool hasPhotos = !loaded.Photos.empty();
     m_model.ReplaceAlbum(std::move(loaded));
     G().CurrentProjectFile = path;
+    m_stamp = {path, ProjectFileStamp(path)};
     m_model.SetModified(false);
     RefreshCaptions();
     if (hasPhotos)
@@ -178,6 +208,7 @@ void AlbumController::Nowy1Click() {
 void AlbumController::ResetToNewAlbum() {
     m_model.ReplaceAlbum(AlbumData{});
     G().CurrentProjectFile.clear();
+    m_stamp = {};
     m_model.SetModified(false);
     RefreshCaptions();
     if (m_tree)

@@ -43,7 +43,9 @@ public:
 
     // Writes the album to `path`; with asCopy the album name first gets the "_kopia projektu"
     // suffix. On success the path becomes the open project and Modified is cleared. A failure
-    // is shown in the error box and changes nothing.
+    // is shown in the error box (the file and the reason) and changes nothing: a copy's name goes
+    // back to what it was. When the file is the one this window loaded or last saved and it has
+    // changed on disk since (a second window saved it), the user is asked first; No writes nothing.
     bool SaveProjectFile(const QString &path, bool asCopy);
     // Full mode: reads the file into a new album and swaps it in only when the whole load
     // succeeded; a failure is reported and leaves the open album as it was. Info mode fills
@@ -71,7 +73,15 @@ signals:
     void SelectPhotoRequested(int row);
 
 private:
+    // What this window last read from or wrote to its project file.
+    struct FileStamp {
+        QString Path;
+        QByteArray Content; // ProjectFileStamp
+    };
+    bool MayOverwrite(const QString &path) const;
+
     AlbumModel &m_model;
+    FileStamp m_stamp;
     tree::AlbumTree *m_tree = nullptr;
     AlbumInfoEditor m_infoEditor;
     AlbumCaptions m_captions;

@@ -1,10 +1,12 @@
 #include "workspace/album/ProjectFile.h"
 
+#include "lang/WriteFailure.h"
 #include "platform/CommonHelpers.h"
+#include "platform/FileWrite.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -206,25 +208,22 @@ QByteArray ProjectXml(const AlbumData &album) {
 }
 
 bool WriteProjectFile(const QString &path, const AlbumData &album, QString *error) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    const QByteArray bytes = ProjectXml(album);
-    // An unfinished QSaveFile removes its temporary file; the old file is never touched.
-    if (f.write(bytes) != bytes.size()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    if (!f.commit()) {
-        if (error)
-            *error = f.errorString();
-        return false;
-    }
-    return true;
+    platform::FileWriteError failure({}, path, 0);
+    if (platform::WriteFileAtomically(path, ProjectXml(album), &failure))
+        return true;
+    if (error)
+        *error = WriteFailureMessage(failure);
+    return false;
+}
+
+QByteArray ProjectFileStamp(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&f))
+        return {};
+    return hash.result();
 }
 
 } // namespace album

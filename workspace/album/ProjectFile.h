@@ -29,7 +29,12 @@ int DropXmlIllegalChars(AlbumData &album);
 
 // The file's bytes: UTF-8 with a declaration, no indentation. Values must already be XML-legal.
 QByteArray ProjectXml(const AlbumData &album);
-// Writes through a temporary file and a rename; on failure the old file stays and `error` says why.
+// Writes through the verified replacement; on failure the old file stays byte for byte and
+// `error` is what the user is told: the file and the reason, in Polish.
 bool WriteProjectFile(const QString &path, const AlbumData &album, QString *error);
+
+// A digest of the file's bytes, to tell whether it changed since it was read or written; empty
+// when it cannot be read.
+QByteArray ProjectFileStamp(const QString &path);
 
 } // namespace album

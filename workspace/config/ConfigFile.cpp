@@ -1,5 +1,7 @@
 #include "workspace/config/ConfigFile.h"
 
+#include "lang/WriteFailure.h"
+#include "platform/FileWrite.h"
 #include "platform/IniFile.h"
 #include "platform/Keyring.h"
 
@@ -197,7 +199,9 @@ bool writeConfig(const ProgramGlobals &g, WorkspaceSettings &s, platform::Secret
     ini.WriteString(kPoczta, QStringLiteral("MailTemat"), EscapeMailTemplate(g.MailTemat));
     ini.WriteString(kPoczta, QStringLiteral("MailTresc"), EscapeMailTemplate(g.MailTresc));
 
-    const bool saved = ini.Save();
+    platform::FileWriteError failure({}, g.ConfigFile, 0);
+    const bool saved = ini.Save(&failure);
+    s.WriteFailure = saved ? QString() : WriteFailureMessage(failure);
     if (!saved)
         qWarning("The configuration file %s could not be written.", qPrintable(g.ConfigFile));
     return saved;

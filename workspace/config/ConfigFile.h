@@ -24,6 +24,9 @@ struct WorkspaceSettings {
     // keeps the password an older version stored there (PasswordKeptInFile) until a keyring does.
     bool KeyringRefusedPassword = false;
     bool PasswordKeptInFile = false;
+    // Set by the last write when the file could not be written (the old file is kept whole): what
+    // the user is told, with the file and the reason; empty after a write that succeeded.
+    QString WriteFailure;
 };
 
 // The keyring entry of the SMTP password.

@@ -1,7 +1,7 @@
 #include "workspace/photolist/PhotoListEditor.h"
 
+#include "lang/WriteFailure.h"
 #include "photos/PhotoRotation.h"
-#include "platform/Paths.h"
 #include "platform/ProgramGlobals.h"
 #include "platform/Ui.h"
 #include "workspace/album/LangText.h"
@@ -10,6 +10,7 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace photolist {
 namespace {
@@ -59,14 +60,25 @@ QString DescriptionFromMemo(const QString &memoText, const QString &stored) {
     return text;
 }
 
-QString RotationMessage(RotationOutcome outcome, const QString &photoPath) {
+QString RotationMessage(RotationOutcome outcome, const QString &photoPath, int errorNumber) {
+    const QString notModified = Tr("KOM", QString::fromUtf8("Wystąpił błąd podczas próby modyfikacji zdjęcia!"));
     switch (outcome) {
-    case RotationOutcome::NoBackup:
-        return Tr("KOM", QString::fromUtf8("Nie można zrobić kopii pliku!"));
+    case RotationOutcome::NoBackup: {
+        const QString text = Tr("KOM", QString::fromUtf8("Nie można zrobić kopii pliku!"));
+        return errorNumber == 0 ? text : text + QStringLiteral("\n\n") + WriteFailureReason(errorNumber);
+    }
     case RotationOutcome::NotModified:
-        return Tr("KOM", QString::fromUtf8("Wystąpił błąd podczas próby modyfikacji zdjęcia!"));
+        return notModified;
+    case RotationOutcome::Damaged:
+        return notModified + QStringLiteral("\n\n") +
+               Tr("KOM", QString::fromUtf8("Plik zdjęcia jest uszkodzony lub niekompletny. Zdjęcie nie zostało "
+                                           "zmienione."));
+    case RotationOutcome::SeveralPages:
+        return notModified + QStringLiteral("\n\n") +
+               Tr("KOM", QString::fromUtf8("Plik zawiera więcej niż jedną stronę lub klatkę, a obrót zachowałby "
+                                           "tylko pierwszą. Zdjęcie nie zostało zmienione."));
     case RotationOutcome::NotCopiedBack:
-        return Tr("KOM", QString::fromUtf8("Nie można zapisać pliku:")) + QLatin1Char(' ') + photoPath;
+        return WriteFailureMessage(photoPath, errorNumber == 0 ? EIO : errorNumber);
     case RotationOutcome::Done:
     case RotationOutcome::NothingSelected:
         break;
@@ -281,12 +293,9 @@ RotationOutcome PhotoListEditor::RotateSelected(int operation) {
         return RotationOutcome::NothingSelected;
     const int row = m_selection.front();
     const QString path = m_model.Photo(row).Path();
-    QString tempFolder = G().TempFolder;
-    if (tempFolder.isEmpty())
-        tempFolder = platform::TempFolderPath();
-
     RotationOutcome outcome = RotationOutcome::Done;
-    switch (RotateFlipPhotoWithBackup(path, operation, tempFolder)) {
+    int errorNumber = 0;
+    switch (RotateFlipPhotoWithBackup(path, operation, &errorNumber)) {
     case PhotoRotationResult::Done:
         outcome = RotationOutcome::Done;
         break;
@@ -296,12 +305,18 @@ RotationOutcome PhotoListEditor::RotateSelected(int operation) {
     case PhotoRotationResult::NotModified:
         outcome = RotationOutcome::NotModified;
         break;
+    case PhotoRotationResult::Damaged:
+        outcome = RotationOutcome::Damaged;
+        break;
+    case PhotoRotationResult::SeveralPages:
+        outcome = RotationOutcome::SeveralPages;
+        break;
     case PhotoRotationResult::NotCopiedBack:
         outcome = RotationOutcome::NotCopiedBack;
         break;
     }
     if (outcome != RotationOutcome::Done) {
-        message(RotationMessage(outcome, path));
+        message(RotationMessage(outcome, path, errorNumber));
         return outcome;
     }
     // The album is the same; only the photo file changed.

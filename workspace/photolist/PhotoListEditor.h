@@ -39,7 +39,7 @@ struct PhotoDetails {
     bool operator==(const PhotoDetails &) const = default;
 };
 
-enum class RotationOutcome { NothingSelected, Done, NoBackup, NotModified, NotCopiedBack };
+enum class RotationOutcome { NothingSelected, Done, NoBackup, NotModified, Damaged, SeveralPages, NotCopiedBack };
 
 class PhotoListEditor : public QObject {
     Q_OBJECT
@@ -115,8 +115,9 @@ private:
 QString DescriptionForMemo(const QString &description);
 QString DescriptionFromMemo(const QString &memoText, const QString &stored);
 
-// The message for a failed rotation (empty for Done and NothingSelected).
-QString RotationMessage(RotationOutcome outcome, const QString &photoPath);
+// The message for a failed rotation (empty for Done and NothingSelected); `errorNumber` is the
+// errno value of the write that failed (NoBackup, NotCopiedBack), 0 when none is known.
+QString RotationMessage(RotationOutcome outcome, const QString &photoPath, int errorNumber = 0);
 
 // The name filter of the add dialog: every picture format the program reads.
 QString PictureFileFilter();

@@ -1,11 +1,12 @@
 #include "platform/scanner/helper/SaneScan.h"
 
+#include "platform/FileWrite.h"
 #include "platform/scanner/ScanHelperProtocol.h"
 #include "platform/scanner/helper/ScanFrames.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QImageWriter>
-#include <QSaveFile>
 
 #include <sane/sane.h>
 #include <sane/saneopts.h>
@@ -232,16 +233,25 @@ private:
     int m_last = -2;
 };
 
-bool WritePng(const QImage &image, const QString &path) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&file, "png");
+// Writes the scan through the program's verified replacement; the reason of a failure is returned.
+// The PNG is made in memory first: the encoder never meets a failing disk (Qt's PNG writer leaks
+// its buffers when a write fails under it).
+bool WritePng(const QImage &image, const QString &path, QByteArray *failure) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
     if (!writer.write(image)) {
-        file.cancelWriting();
+        *failure = writer.errorString().toUtf8();
         return false;
     }
-    return file.commit();
+    try {
+        platform::WriteFileAtomically(path, png);
+        return true;
+    } catch (const platform::FileWriteError &e) {
+        *failure = e.Message().toUtf8();
+        return false;
+    }
 }
 
 // Says how the scan ended; true when the scan goes on.
@@ -356,8 +366,9 @@ void Scan(const ScanRequest &request) {
         return;
     }
     SetResolutionOf(image, resolution);
-    if (!WritePng(image, request.TargetFile))
-        SayOutcome(protocol::kFailed, "cannot write " + request.TargetFile.toUtf8());
+    QByteArray failure;
+    if (!WritePng(image, request.TargetFile, &failure))
+        SayOutcome(protocol::kFailed, failure);
     else
         SayOutcome(protocol::kDone);
 }

@@ -4,7 +4,7 @@
 // may mount, and a file-size limit and folders without write permission everywhere.
 #include "output/composer/PageComposer.h"
 #include "output/export/ExportRunner.h"
-#include "output/export/WriteFailure.h"
+#include "lang/WriteFailure.h"
 #include "photos/PhotoRender.h"
 #include "platform/Paths.h"
 #include "platform/Ui.h"
@@ -169,12 +169,12 @@ TEST(WriteFailureMessage, NamesTheFileAndTheReasonInPolish) {
     for (const Case &c : {Case{ENOSPC, kNoSpace}, Case{EROFS, kReadOnly},
                           Case{EACCES, QStringLiteral("Brak uprawnień do zapisu w tym folderze.")},
                           Case{ENOENT, QStringLiteral("Folder nie istnieje.")}})
-        EXPECT_EQ(exporting::WriteFailureMessage(QStringLiteral("/a/b.pdf"), c.error),
+        EXPECT_EQ(WriteFailureMessage(QStringLiteral("/a/b.pdf"), c.error),
                   QStringLiteral("Nie można zapisać pliku: /a/b.pdf\n\n") + c.reason);
-    EXPECT_EQ(exporting::WriteFailureMessage(QStringLiteral("/a/b/"), EROFS),
+    EXPECT_EQ(WriteFailureMessage(QStringLiteral("/a/b/"), EROFS),
               QStringLiteral("Nie można zapisać pliku w folderze: /a/b/\n\n") + kReadOnly);
     // Rarer reasons keep the system's words and number.
-    EXPECT_TRUE(exporting::WriteFailureReason(EXDEV).endsWith(QStringLiteral(" (%1)").arg(EXDEV)));
+    EXPECT_TRUE(WriteFailureReason(EXDEV).endsWith(QStringLiteral(" (%1)").arg(EXDEV)));
 }
 
 } // namespace

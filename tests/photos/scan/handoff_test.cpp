@@ -6,6 +6,10 @@
 #include "platform/Ui.h"
 
 #include "ScanTestSupport.h"
+#include "TmpfsMount.h"
+
+#include <QDir>
+#include <QRandomGenerator>
 
 #include <QFile>
 #include <QFileInfo>
@@ -134,7 +138,40 @@ TEST_F(ScanHandOff, FailedCopyIsReportedWithThePathAndAddsNothing) {
     const QString unreachable = dir + "no-such-folder/scan.jpg";
     ui->AnswerPath(unreachable);
     EXPECT_TRUE(Run().isEmpty());
-    EXPECT_EQ(ui->Messages(), QStringList{QString::fromUtf8("Nie można zapisać pliku:") + unreachable});
+    EXPECT_EQ(ui->Messages(),
+              QStringList{QString::fromUtf8("Nie można zapisać pliku: ") + unreachable + "\n\nFolder nie istnieje."});
     EXPECT_TRUE(appended.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(unreachable));
+}
+
+TEST_F(ScanHandOff, AFullDiskKeepsTheOldFileByteForByteAndSaysWhyInPolish) {
+    const QString dir = testsupport::TestDir();
+    if (!testsupport::TmpfsMount::Allowed(dir + "probe/"))
+        GTEST_SKIP() << "mounting a tmpfs is not allowed here";
+    // A scan of noise: its JPEG never fits in a few KiB.
+    form.Acquire = [](const QString &target) {
+        QImage noise(300, 200, QImage::Format_RGB32);
+        QRandomGenerator random(3107);
+        for (int y = 0; y < noise.height(); ++y)
+            for (int x = 0; x < noise.width(); ++x)
+                noise.setPixel(x, y, random.generate() | 0xFF000000u);
+        return noise.save(target, "PNG") ? scan::AcquireResult::Done : scan::AcquireResult::Failed;
+    };
+    for (const testsupport::FullDisk &disk : testsupport::kFullDisks) {
+        SCOPED_TRACE(disk.name);
+        const QString folder = dir + "disk/";
+        const testsupport::TmpfsMount mount(folder, 512);
+        ASSERT_TRUE(mount.Mounted());
+        const QString target = mount.Put("skan.jpg", "an earlier scan");
+        mount.FillLeaving(disk.freeBytes);
+        ui->ClearHistory();
+        ui->AnswerModal(ScanThenPress(true));
+        ui->AnswerPath(target);
+        EXPECT_TRUE(Run().isEmpty());
+        EXPECT_EQ(ui->Messages(),
+                  QStringList{QString::fromUtf8("Nie można zapisać pliku: ") + target + "\n\nBrak miejsca na dysku."});
+        EXPECT_EQ(Bytes(target), "an earlier scan");
+        EXPECT_TRUE(appended.isEmpty());
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"filler", "skan.jpg"}));
+    }
 }

@@ -4,11 +4,15 @@
 #include "platform/scanner/helper/ScanFrames.h"
 
 #include "ScanTestSupport.h"
+#include "TmpfsMount.h"
+#include "platform/FileWrite.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 
+#include <cerrno>
 #include <ostream>
 
 using platform::ScanColorMode;
@@ -249,4 +253,29 @@ TEST(ScanFrames, InconsistentFramesGiveNoPicture) {
                                                         frame(ScanFrame::Kind::Red, 8, 10, 10, 75),
                                                         frame(ScanFrame::Kind::Green, 8, 10, 10, 100)});
     EXPECT_EQ(image.size(), QSize(10, 7));
+}
+
+TEST_F(ScanFixture, AFullDiskFailsTheScanAndKeepsTheOldFile) {
+    if (!testsupport::TmpfsMount::Allowed(dir + "probe/"))
+        GTEST_SKIP() << "mounting a tmpfs is not allowed here";
+    scantest::UseSaneTestBackend();
+    for (const testsupport::FullDisk &disk : testsupport::kFullDisks) {
+        SCOPED_TRACE(disk.name);
+        const QString folder = dir + "disk/";
+        const testsupport::TmpfsMount mount(folder, 512);
+        ASSERT_TRUE(mount.Mounted());
+        const QString target = mount.Put("scan.png", "an earlier scan");
+        mount.FillLeaving(disk.freeBytes);
+        // At 300 dpi the picture's file is larger than what is left while filling.
+        ScanParameters at300 = At50(ScanColorMode::Color);
+        at300.Resolution = 300;
+        const auto outcome = scantest::HelperScanner()->Acquire(at300, target, nullptr);
+        EXPECT_EQ(outcome.Status, ScanStatus::Failed);
+        // The helper's own words give the reason.
+        EXPECT_TRUE(outcome.Detail.endsWith(platform::SystemErrorText(ENOSPC))) << outcome.Detail.toStdString();
+        QFile kept(target);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), "an earlier scan");
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"filler", "scan.png"}));
+    }
 }

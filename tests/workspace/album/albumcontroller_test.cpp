@@ -5,6 +5,8 @@
 
 #include "tests/workspace/album/AlbumTestHelpers.h"
 
+#include "TmpfsMount.h"
+
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -285,4 +287,96 @@ TEST_F(AlbumControllerTest, PropertiesCancelChangesNothing) {
     controller->WaciwocialbumuPDF1Click();
     EXPECT_EQ(model.AlbumName(), "Bez zmian");
     EXPECT_FALSE(model.Modified());
+}
+
+TEST_F(AlbumControllerTest, AFullDiskKeepsTheProjectByteForByteAndSaysWhyInPolish) {
+    if (!testsupport::TmpfsMount::Allowed(root + "probe/"))
+        GTEST_SKIP() << "mounting a tmpfs is not allowed here";
+    for (const testsupport::FullDisk &disk : testsupport::kFullDisks) {
+        SCOPED_TRACE(disk.name);
+        const QString folder = root + "disk/";
+        const testsupport::TmpfsMount mount(folder, 256);
+        ASSERT_TRUE(mount.Mounted());
+        const QString path = folder + "album.album";
+        openSavedAlbum();
+        ASSERT_TRUE(controller->SaveProjectFile(path, false));
+        const QByteArray saved = ReadFile(path);
+        // Larger than the few KiB left, smaller than any buffer: the write starts, then fails.
+        for (int i = 0; i < 60; ++i)
+            model.AppendPhoto(Photo(root + QString("p%1.jpg").arg(i), QString("Zdjęcie %1").arg(i),
+                                    QString(400, QChar(u'ą')), QString("{%1}").arg(i), ""));
+        model.SetModified(true);
+        mount.FillLeaving(disk.freeBytes);
+        ui->ClearHistory();
+        controller->Zapisz1Click();
+        EXPECT_EQ(ui->Messages(),
+                  QStringList{QString::fromUtf8("Nie można zapisać pliku: ") + path + "\n\nBrak miejsca na dysku."});
+        EXPECT_EQ(ReadFile(path), saved);
+        EXPECT_TRUE(model.Modified());
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"album.album", "filler"}));
+    }
+}
+
+TEST_F(AlbumControllerTest, AFailedCopyGivesTheAlbumItsNameBack) {
+    const QString path = openSavedAlbum("Morze");
+    ui->AnswerPath(root + "nie-ma/kopia.album");
+    controller->Zapiszjako1Click(true);
+    EXPECT_EQ(ui->Messages(), QStringList{QString::fromUtf8("Nie można zapisać pliku: ") + root +
+                                          "nie-ma/kopia.album\n\nFolder nie istnieje."});
+    EXPECT_EQ(model.AlbumName(), "Morze");
+    EXPECT_FALSE(model.Modified());
+    EXPECT_EQ(G().CurrentProjectFile, path);
+    // The next save writes the album's own name into its own file.
+    model.SetDescription("nowy opis");
+    controller->Zapisz1Click();
+    AlbumData read;
+    ASSERT_EQ(ReadProjectFile(path, read), LoadResult::Ok);
+    EXPECT_EQ(read.Name, "Morze");
+}
+
+TEST_F(AlbumControllerTest, TwoWindowsOnOneProjectAskBeforeOverwritingEachOther) {
+    const QString path = openSavedAlbum();
+    AlbumModel otherModel;
+    AlbumController other(otherModel);
+    ASSERT_EQ(other.LoadProjectFile(path, false), 1);
+    const QString question =
+        QString::fromUtf8("Plik projektu został zmieniony poza tym oknem (na przykład w drugim oknie programu):\n\n") +
+        path + QString::fromUtf8("\n\nCzy zastąpić go albumem z tego okna? Zmiany zapisane w pliku zostaną utracone.");
+
+    // The first window saves a description: its own file, unchanged since it was read.
+    model.SetPhoto(0, Photo(root + "a.jpg", "A", "opis z pierwszego okna", "{1}", "1"));
+    controller->Zapisz1Click();
+    EXPECT_TRUE(ui->Questions().isEmpty());
+    const QByteArray first = ReadFile(path);
+
+    // The second window moved a photo: asked, No writes nothing and keeps its changes unsaved.
+    const PhotoEntry moved = otherModel.Photo(0);
+    otherModel.SetPhoto(0, otherModel.Photo(1));
+    otherModel.SetPhoto(1, moved);
+    otherModel.SetModified(true);
+    ui->AnswerQuestion(Answer::No);
+    other.Zapisz1Click();
+    EXPECT_EQ(ui->Questions(), QStringList{question});
+    EXPECT_EQ(ReadFile(path), first);
+    EXPECT_TRUE(otherModel.Modified());
+
+    // Yes overwrites; then it is the first window whose copy is out of date.
+    ui->ClearHistory();
+    ui->AnswerQuestion(Answer::Yes);
+    other.Zapisz1Click();
+    EXPECT_FALSE(otherModel.Modified());
+    AlbumData read;
+    ASSERT_EQ(ReadProjectFile(path, read), LoadResult::Ok);
+    EXPECT_EQ(read.Photos.at(0).Item.Title, "B");
+    ui->ClearHistory();
+    model.SetCommonTitle("wspólny");
+    ui->AnswerQuestion(Answer::No);
+    controller->Zapisz1Click();
+    EXPECT_EQ(ui->Questions(), QStringList{question});
+    // A window saving its own file again is not asked.
+    ui->ClearHistory();
+    otherModel.SetCommonTitle("drugi");
+    other.Zapisz1Click();
+    EXPECT_TRUE(ui->Questions().isEmpty());
+    EXPECT_TRUE(ui->AllAnswersUsed());
 }

@@ -2,6 +2,9 @@
 
 #include "ConfigTestSupport.h"
 #include "TestSupport.h"
+#include "TmpfsMount.h"
+
+#include <QDir>
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -414,3 +417,28 @@ TEST_F(ConfigFileTest, WriteThatCannotHappenReportsFailure) {
 }
 
 } // namespace
+
+TEST_F(ConfigFileTest, AFullDiskKeepsTheFileByteForByteAndSaysWhyInPolish) {
+    const QString dir = testsupport::TestDir();
+    if (!testsupport::TmpfsMount::Allowed(dir + "probe/"))
+        GTEST_SKIP() << "mounting a tmpfs is not allowed here";
+    for (const testsupport::FullDisk &disk : testsupport::kFullDisks) {
+        SCOPED_TRACE(disk.name);
+        const QString folder = dir + "disk/";
+        const testsupport::TmpfsMount mount(folder, 256);
+        ASSERT_TRUE(mount.Mounted());
+        g().ConfigFile = folder + "config.ini";
+        g().SMTPEmail = "ja@example.org";
+        ASSERT_TRUE(write());
+        EXPECT_TRUE(settings.WriteFailure.isEmpty());
+        const QByteArray kept = ReadFileBytes(g().ConfigFile);
+        // A long mail text: the file no longer fits in what is left.
+        g().MailTresc = QString(30000, QChar(u'ż'));
+        mount.FillLeaving(disk.freeBytes);
+        EXPECT_FALSE(write());
+        EXPECT_EQ(settings.WriteFailure,
+                  QString::fromUtf8("Nie można zapisać pliku: ") + g().ConfigFile + "\n\nBrak miejsca na dysku.");
+        EXPECT_EQ(ReadFileBytes(g().ConfigFile), kept);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"config.ini", "filler"}));
+    }
+}

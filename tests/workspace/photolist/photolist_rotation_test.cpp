@@ -1,12 +1,18 @@
 // Rotating and flipping the selected photo's file from the photo list: the first-rotation backup,
-// the temporary copy, the messages, and an album that stays unmodified.
+// the messages with their reasons, a full disk, and an album that stays unmodified.
 #include "workspace/photolist/PhotoListEditor.h"
 
 #include "platform/Ui.h"
 
 #include "tests/workspace/photolist/PhotoListTestHelpers.h"
 
+#include "TmpfsMount.h"
+
+#include <QDir>
 #include <QImage>
+#include <QRandomGenerator>
+
+#include <cerrno>
 #include <gtest/gtest.h>
 
 using namespace photolist;
@@ -118,7 +124,55 @@ TEST(PhotoRotationMessageTest, EveryFailureHasItsMessage) {
     EXPECT_EQ(RotationMessage(RotationOutcome::NotModified, "/a/b.jpg"),
               QString::fromUtf8("Wystąpił błąd podczas próby modyfikacji zdjęcia!"));
     // The rotated picture could not replace the photo: reported, never taken for success.
-    EXPECT_EQ(RotationMessage(RotationOutcome::NotCopiedBack, "/a/b.jpg"),
-              QString::fromUtf8("Nie można zapisać pliku: /a/b.jpg"));
+    EXPECT_EQ(RotationMessage(RotationOutcome::NotCopiedBack, "/a/b.jpg", ENOSPC),
+              QString::fromUtf8("Nie można zapisać pliku: /a/b.jpg\n\nBrak miejsca na dysku."));
+    EXPECT_EQ(RotationMessage(RotationOutcome::NoBackup, "/a/b.jpg", EROFS),
+              QString::fromUtf8("Nie można zrobić kopii pliku!\n\nDysk jest dostępny tylko do odczytu."));
+    for (const RotationOutcome refused : {RotationOutcome::Damaged, RotationOutcome::SeveralPages})
+        EXPECT_TRUE(RotationMessage(refused, "/a/b.jpg")
+                        .startsWith(QString::fromUtf8("Wystąpił błąd podczas próby modyfikacji zdjęcia!\n\n")));
     EXPECT_EQ(RotationMessage(RotationOutcome::Done, "/a/b.jpg"), QString());
+}
+
+TEST_F(PhotoRotationTest, AFullDiskKeepsThePhotoByteForByteAndSaysWhyInPolish) {
+    if (!testsupport::TmpfsMount::Allowed(root + "probe/"))
+        GTEST_SKIP() << "mounting a tmpfs is not allowed here";
+    // Noise: no coding makes it small, so the turned picture never fits in a few KiB.
+    QImage noise(320, 240, QImage::Format_RGB32);
+    QRandomGenerator random(26);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, random.generate() | 0xFF000000u);
+    for (const char *ext : {"jpg", "png"})
+        for (const testsupport::FullDisk &disk : testsupport::kFullDisks) {
+            SCOPED_TRACE(std::string(ext) + ", " + disk.name);
+            const QString folder = root + "disk/";
+            const testsupport::TmpfsMount mount(folder, 1024);
+            ASSERT_TRUE(mount.Mounted());
+            const QString photo = folder + "foto." + ext;
+            ASSERT_TRUE(noise.save(photo, nullptr, 92));
+            const QByteArray original = ReadFile(photo);
+            LoadPhoto(photo);
+            ui->ClearHistory();
+
+            // The backup does not fit: nothing is written, the reason is given.
+            mount.FillLeaving(disk.freeBytes);
+            EXPECT_EQ(editor.RotateSelected(1), RotationOutcome::NoBackup);
+            EXPECT_EQ(ui->Messages().value(0),
+                      QString::fromUtf8("Nie można zrobić kopii pliku!\n\nBrak miejsca na dysku."));
+            EXPECT_EQ(ReadFile(photo), original);
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"filler", "foto." + QString(ext)}));
+
+            // The backup is there, the turned picture does not fit.
+            QFile::remove(folder + "filler");
+            ASSERT_TRUE(QFile::copy(photo, folder + "foto_oryginal." + ext));
+            mount.FillLeaving(disk.freeBytes);
+            ui->ClearHistory();
+            EXPECT_EQ(editor.RotateSelected(1), RotationOutcome::NotCopiedBack);
+            EXPECT_EQ(ui->Messages(), QStringList{QString::fromUtf8("Nie można zapisać pliku: ") + photo +
+                                                  "\n\nBrak miejsca na dysku."});
+            EXPECT_EQ(ReadFile(photo), original);
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 3);
+            EXPECT_FALSE(model.Modified());
+        }
 }

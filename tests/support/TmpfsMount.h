@@ -1,17 +1,27 @@
 #pragma once
-// A small tmpfs mounted over a test folder, to see how the export meets a full or read-only disk
-// for real. Mounting needs root; FailingDisk.h gives the same failures without it.
+// A small tmpfs mounted over a test folder, to see how a writer meets a full or read-only disk
+// for real. Mounting needs root; tests/output/FailingDisk.h gives the same failures without it.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QString>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
-namespace outputtest {
+namespace testsupport {
+
+// The two ways a disk is full for a write: full before it starts, and filling while the file is
+// written (a few KiB are left, so the write starts and fails part way: the new content must be
+// larger than that).
+struct FullDisk {
+    const char *name;
+    qint64 freeBytes;
+};
+inline constexpr FullDisk kFullDisks[] = {{"full before the write", 0}, {"filling during the write", 8 * 1024}};
 
 class TmpfsMount {
 public:
@@ -32,6 +42,15 @@ public:
 
     bool Mounted() const { return m_mounted; }
 
+    // Writes a file of the mount (its name below the mounted folder); returns its path.
+    QString Put(const QString &name, const QByteArray &bytes) const {
+        const QString path = QString::fromLocal8Bit(m_path) + QLatin1Char('/') + name;
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytes);
+        return path;
+    }
+
     // Takes every byte that is left with one file, "filler".
     void Fill() const {
         const QByteArray name = m_path + "/filler";
@@ -45,6 +64,14 @@ public:
         ::close(fd);
     }
 
+    // Leaves about `bytes` free (in whole pages): fills the disk, then gives that much back.
+    void FillLeaving(qint64 bytes) const {
+        Fill();
+        const QByteArray name = m_path + "/filler";
+        QFile filler(QString::fromLocal8Bit(name));
+        filler.resize(std::max<qint64>(0, filler.size() - bytes));
+    }
+
     // Whether this process may mount at all.
     static bool Allowed(const QString &scratchFolder) {
         const TmpfsMount probe(scratchFolder, 64);
@@ -56,4 +83,4 @@ private:
     bool m_mounted = false;
 };
 
-} // namespace outputtest
+} // namespace testsupport

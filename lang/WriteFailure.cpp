@@ -1,4 +1,4 @@
-#include "output/export/WriteFailure.h"
+#include "lang/WriteFailure.h"
 
 #include "lang/Lang_admin.h"
 #include "platform/FileWrite.h"
@@ -7,8 +7,6 @@
 #include <QDir>
 
 #include <cerrno>
-
-namespace exporting {
 
 namespace {
 
@@ -31,6 +29,10 @@ QString WriteFailureMessage(const QString &path, int errorNumber) {
                    : Translate("KOM", "Nie można zapisać pliku w folderze:");
     return text + QLatin1Char(' ') + QDir::toNativeSeparators(path) + QStringLiteral("\n\n") +
            WriteFailureReason(errorNumber);
+}
+
+QString WriteFailureMessage(const platform::FileWriteError &error) {
+    return WriteFailureMessage(error.Path(), error.ErrorNumber());
 }
 
 QString WriteFailureReason(int errorNumber) {
@@ -61,5 +63,3 @@ QString WriteFailureReason(int errorNumber) {
                QStringLiteral(" (") + QString::number(errorNumber) + QLatin1Char(')');
     }
 }
-
-} // namespace exporting

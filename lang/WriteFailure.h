@@ -1,9 +1,11 @@
 #pragma once
-// What the user is told when a file of an export cannot be written: the file and the system's
+// What the user is told when a file cannot be written: the file and the system's
 // reason, in the program's words.
 #include <QString>
 
-namespace exporting {
+namespace platform {
+class FileWriteError;
+}
 
 // "Nie można zapisać pliku: <path>" ("... pliku w folderze: <path>" for a folder, which ends with
 // "/"; "... w folderze tymczasowym programu: <path>" for the folder of the PDF writer's spool
@@ -14,4 +16,5 @@ QString WriteFailureMessage(const QString &path, int errorNumber);
 // system's own text for the rare ones.
 QString WriteFailureReason(int errorNumber);
 
-} // namespace exporting
+// The same for a failed write: its file and its errno value.
+QString WriteFailureMessage(const platform::FileWriteError &error);
