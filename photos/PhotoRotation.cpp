@@ -25,18 +25,19 @@ QImage QuarterTurn(const QImage &image, int degrees) {
     return turned;
 }
 
-QImage ApplyOperation(const QImage &image, int operation) {
+// Mirroring works in place on the picture it is given.
+QImage ApplyOperation(QImage image, int operation) {
     switch (operation) {
     case 1:
         return QuarterTurn(image, 90);
     case 2:
         return QuarterTurn(image, 270);
     case 3:
-        return image.mirrored(true, true);
+        return std::move(image).mirrored(true, true);
     case 4:
-        return image.mirrored(true, false);
+        return std::move(image).mirrored(true, false);
     case 5:
-        return image.mirrored(false, true);
+        return std::move(image).mirrored(false, true);
     default:
         return image;
     }
@@ -150,13 +151,15 @@ Turned TurnPicture(const QString &sourcePath, int operation, const QByteArray &f
         }
     }
 
+    // A huge picture is decoded, turned and encoded while no other huge one is in memory.
+    const photos::HugePictureGate gate(photos::BitmapBytes(photos::ReadPhotoSize(sourcePath)));
     QImage source = photos::LoadPhotoFull(sourcePath);
     if (source.isNull() || source.width() == 0 || source.height() == 0)
         return {Decoded::Damaged, {}};
     // The original's own ICC profile goes with its markers; the encoder must not add another.
     if (!original.isEmpty() && format == "jpeg")
         source.setColorSpace(QColorSpace());
-    const QImage result = ApplyOperation(source, operation);
+    const QImage result = ApplyOperation(std::move(source), operation);
     if (result.isNull())
         return {};
     QByteArray bytes = Encode(result, format, IsLosslessWebp(original));

@@ -16,6 +16,8 @@
 
 namespace outputtest {
 
+using testsupport::TmpfsMount;
+
 enum class DiskWay { Tmpfs, Unprivileged };
 
 class FailingDisk {
