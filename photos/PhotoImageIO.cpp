@@ -217,19 +217,28 @@ QByteArray WritableFormatForSuffix(const QString &path) {
     return QImageWriter::supportedImageFormats().contains(format) ? format : QByteArray();
 }
 
-bool WriteImageFile(const QImage &image, const QString &path, const QByteArray &format, int quality) {
-    if (image.isNull() || path.isEmpty())
-        return false;
-    // Encoded in memory first: an encoder never meets a failing disk half way (Qt's PNG writer
-    // leaks its buffers then), and the disk's own reason is what the write reports.
+QByteArray EncodeImage(const QImage &image, const QByteArray &format, int quality, int compression) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
     writer.setQuality(quality);
+    if (compression >= 0)
+        writer.setCompression(compression);
     writer.setOptimizedWrite(false);
     writer.setProgressiveScanWrite(false);
     if (!writer.write(image))
+        return {};
+    return bytes;
+}
+
+bool WriteImageFile(const QImage &image, const QString &path, const QByteArray &format, int quality) {
+    if (image.isNull() || path.isEmpty())
+        return false;
+    // Encoded in memory first: an encoder never meets a failing disk half way (Qt's PNG writer
+    // leaks its buffers then), and the disk's own reason is what the write reports.
+    const QByteArray bytes = EncodeImage(image, format, quality);
+    if (bytes.isEmpty())
         return false;
     platform::WriteFileAtomically(path, bytes);
     return true;

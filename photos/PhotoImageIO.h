@@ -91,6 +91,10 @@ QImage LoadPhotoFull(const QString &path, QByteArray *format = nullptr);
 // The writable format named by the file's extension ("jpeg" for .jpg/.jpeg/.jpe/.jfif), or empty.
 QByteArray WritableFormatForSuffix(const QString &path);
 
+// The image encoded in memory in `format`: quality -1 and compression -1 are the writer's defaults;
+// JPEG output is baseline (neither optimised nor progressive). Empty when the format cannot encode it.
+QByteArray EncodeImage(const QImage &image, const QByteArray &format, int quality = -1, int compression = -1);
+
 // Encodes the image, then writes it through the verified replacement (WriteFileAtomically).
 // quality -1 is the writer's default; JPEG output is baseline (neither optimised nor progressive).
 // False when the format cannot encode the image (nothing written); throws platform::FileWriteError

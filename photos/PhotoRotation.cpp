@@ -5,7 +5,6 @@
 #include "platform/FileWrite.h"
 #include "platform/Paths.h"
 
-#include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
@@ -94,23 +93,16 @@ bool IsLosslessWebp(const QByteArray &bytes) {
     return bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP" && bytes.contains("VP8L") && !bytes.contains("VP8 ");
 }
 
-// The image in `format`; empty when the format cannot encode it.
+// The turned picture in `format`: JPEG at quality 95, WebP lossless when the source was, TIFF with
+// LZW; empty when the format cannot encode it.
 QByteArray Encode(const QImage &image, const QByteArray &format, bool sourceLossless) {
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    writer.setOptimizedWrite(false);
-    writer.setProgressiveScanWrite(false);
     if (format == "jpeg")
-        writer.setQuality(95);
-    else if (format == "webp")
-        writer.setQuality(sourceLossless ? 100 : 95); // 100 is the lossless coding
-    else if (format == "tiff")
-        writer.setCompression(1); // LZW: lossless
-    if (!writer.write(image))
-        return {};
-    return bytes;
+        return photos::EncodeImage(image, format, 95);
+    if (format == "webp")
+        return photos::EncodeImage(image, format, sourceLossless ? 100 : 95); // 100 is the lossless coding
+    if (format == "tiff")
+        return photos::EncodeImage(image, format, -1, 1); // LZW: lossless
+    return photos::EncodeImage(image, format);
 }
 
 struct Turned {
