@@ -233,11 +233,10 @@ TEST_F(DecodeLimits, LoadHasOneBudgetForAllItsObjectStreams) {
 }
 
 // Memory that runs out before the limit is reached is the same refusal as the limit. The case runs
-// in a child process whose address space is capped a little above what it uses already.
+// in a child process whose address space is capped a little above what it uses already; not in
+// an AddressSanitizer build, which reserves more address space than the cap allows.
+#ifndef DECODE_TEST_ASAN
 TEST_F(DecodeLimits, RunningOutOfMemoryIsRefusedLikeTheLimit) {
-#ifdef DECODE_TEST_ASAN
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap allows";
-#else
     const QByteArray file = bombpdf::File(Chain::FlateFlateRunLength, Place::PageContent, qint64(1) << 30);
     const QByteArray stored = bombpdf::Encode(Chain::FlateFlateRunLength, qint64(1) << 30);
     const pid_t pid = fork();
@@ -288,5 +287,5 @@ TEST_F(DecodeLimits, RunningOutOfMemoryIsRefusedLikeTheLimit) {
     }
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
-#endif
 }
+#endif
