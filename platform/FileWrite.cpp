@@ -130,19 +130,26 @@ private:
     bool m_renamed = false;
 };
 
-FileReplacement::FileReplacement(const QString &path, int mode) : m_path(path) {
+namespace {
+
+// A link stays a link: what it points to is replaced.
+QString ReplacedFile(const QString &path) {
     const QFileInfo info(path);
-    // A link stays a link: what it points to is replaced.
-    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
-    const QFileInfo targetInfo(target);
+    return info.isSymLink() && info.exists() ? info.canonicalFilePath() : path;
+}
+
+} // namespace
+
+FileReplacement::FileReplacement(const QString &path, int mode) : m_path(path), m_target(ReplacedFile(path)) {
+    const QFileInfo targetInfo(m_target);
     struct stat old {};
-    const bool exists = ::stat(QFile::encodeName(target).constData(), &old) == 0;
+    const bool exists = ::stat(QFile::encodeName(m_target).constData(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode))
         throw FileWriteError(QStringLiteral("Cannot create file \"%1\": %2").arg(path, SystemErrorText(EISDIR)),
                              path, EISDIR);
     // A file the user made read-only stays as it is.
     errno = 0;
-    if (exists && ::access(QFile::encodeName(target).constData(), W_OK) != 0)
+    if (exists && ::access(QFile::encodeName(m_target).constData(), W_OK) != 0)
         ThrowFileWriteError("Cannot write file", path, errno != 0 ? errno : EACCES);
     const mode_t newMode = mode >= 0 ? mode_t(mode) : exists ? (old.st_mode & 07777) : 0666;
     // Hidden beside the file; a long name is shortened so that the temporary name stays legal.
@@ -199,15 +206,13 @@ void FileReplacement::Commit() {
     errno = 0;
     if (m_device->CloseFile() != 0)
         fail("Cannot write file", errno);
-    const QFileInfo info(m_path);
-    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : m_path;
     errno = 0;
-    if (::rename(m_device->Name().constData(), QFile::encodeName(target).constData()) != 0)
+    if (::rename(m_device->Name().constData(), QFile::encodeName(m_target).constData()) != 0)
         fail("Cannot write file", errno);
     m_device->Renamed();
     m_device.reset();
     // The rename itself reaches the disk with its folder.
-    const int folder = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
+    const int folder = ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(),
                               O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);

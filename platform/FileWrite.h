@@ -68,6 +68,7 @@ public:
 private:
     class TempDevice;
     QString m_path;
+    QString m_target; // the file the rename replaces: a link's target, resolved once
     std::unique_ptr<TempDevice> m_device;
     [[noreturn]] void fail(const char *what, int savedErrno);
     // Throws FileWriteError when a write into Device() has failed.
