@@ -226,9 +226,9 @@ void WriteFileAtomically(const QString &path, const QByteArray &bytes, int mode)
     file.Commit();
 }
 
-bool WriteFileAtomically(const QString &path, const QByteArray &bytes, FileWriteError *error) {
+bool WriteFileAtomically(const QString &path, const QByteArray &bytes, FileWriteError *error, int mode) {
     try {
-        WriteFileAtomically(path, bytes);
+        WriteFileAtomically(path, bytes, mode);
         return true;
     } catch (const FileWriteError &e) {
         if (error)

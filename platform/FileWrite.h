@@ -79,7 +79,7 @@ private:
 void WriteFileAtomically(const QString &path, const QByteArray &bytes, int mode = -1);
 
 // The same without an exception: true when written, else false with `error` (when given) set.
-bool WriteFileAtomically(const QString &path, const QByteArray &bytes, FileWriteError *error);
+bool WriteFileAtomically(const QString &path, const QByteArray &bytes, FileWriteError *error, int mode = -1);
 
 // Replaces `target` with a copy of `source` through FileReplacement; throws FileWriteError (a
 // source that cannot be read is reported under its own path).

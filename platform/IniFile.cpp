@@ -189,14 +189,7 @@ bool IniFile::Save(FileWriteError *error) const {
                                     FailedWriteErrno(0, m_fileName));
         return false;
     }
-    try {
-        WriteFileAtomically(m_fileName, ToText(), 0600);
-        return true;
-    } catch (const FileWriteError &e) {
-        if (error)
-            *error = e;
-        return false;
-    }
+    return WriteFileAtomically(m_fileName, ToText(), error, 0600);
 }
 
 } // namespace platform
