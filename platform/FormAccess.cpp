@@ -130,17 +130,22 @@ public:
         } else if (event->type() == QEvent::Show) {
             // A dialog shown again keeps the place of its last showing, where it may no longer
             // fit; one never placed is centred by the dialog itself after this, within the screen.
-            const bool placed = window->testAttribute(Qt::WA_Moved);
             FitToScreen(window);
-            KeepOnScreen(window);
-            window->setAttribute(Qt::WA_Moved, placed);
+            keepOnScreenUnplaced(window);
         } else if (event->type() == QEvent::Resize && window->isVisible()) {
             // Grown while shown (its layout asks for more room): still all on the screen.
-            const bool placed = window->testAttribute(Qt::WA_Moved);
-            KeepOnScreen(window);
-            window->setAttribute(Qt::WA_Moved, placed);
+            keepOnScreenUnplaced(window);
         }
         return false;
+    }
+
+private:
+    // Moving the window back on the screen does not count as placing it: the dialog still centres
+    // one that was never placed.
+    static void keepOnScreenUnplaced(QWidget *window) {
+        const bool placed = window->testAttribute(Qt::WA_Moved);
+        KeepOnScreen(window);
+        window->setAttribute(Qt::WA_Moved, placed);
     }
 };
 
