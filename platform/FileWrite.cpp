@@ -145,8 +145,7 @@ FileReplacement::FileReplacement(const QString &path, int mode) : m_path(path), 
     struct stat old {};
     const bool exists = ::stat(QFile::encodeName(m_target).constData(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode))
-        throw FileWriteError(QStringLiteral("Cannot create file \"%1\": %2").arg(path, SystemErrorText(EISDIR)),
-                             path, EISDIR);
+        ThrowFileWriteError("Cannot create file", path, EISDIR);
     // A file the user made read-only stays as it is.
     errno = 0;
     if (exists && ::access(QFile::encodeName(m_target).constData(), W_OK) != 0)
@@ -240,17 +239,19 @@ bool WriteFileAtomically(const QString &path, const QByteArray &bytes, FileWrite
 void CopyFileAtomically(const QString &source, const QString &target) {
     QFile in(source);
     errno = 0;
+    const auto unreadable = [&] {
+        return FileWriteError(QStringLiteral("Cannot read file \"%1\": %2").arg(source, in.errorString()), source,
+                              errno != 0 ? errno : EIO);
+    };
     if (!in.open(QIODevice::ReadOnly))
-        throw FileWriteError(QStringLiteral("Cannot read file \"%1\": %2").arg(source, in.errorString()), source,
-                             errno != 0 ? errno : EIO);
+        throw unreadable();
     FileReplacement out(target);
     for (;;) {
         errno = 0;
         const QByteArray chunk = in.read(1 << 20);
         if (chunk.isEmpty()) {
             if (in.error() != QFileDevice::NoError)
-                throw FileWriteError(QStringLiteral("Cannot read file \"%1\": %2").arg(source, in.errorString()),
-                                     source, errno != 0 ? errno : EIO);
+                throw unreadable();
             break;
         }
         out.Write(chunk);
