@@ -279,11 +279,10 @@ bool FontService::HasTrueTypeFamily(const QString &family) {
 
 FontKind FontService::KindOf(const QString &family, bool /*bold*/, bool /*italic*/) {
     std::lock_guard lock(m_mutex);
-    return kindOf(family);
+    return kindOf(withKnownFoundry(family));
 }
 
-FontKind FontService::kindOf(const QString &requested) {
-    const QString family = withKnownFoundry(requested);
+FontKind FontService::kindOf(const QString &family) {
     if (auto generic = genericKind(family))
         return *generic;
     // The installed face of the family closest to upright regular, whatever its outlines: a family

@@ -84,6 +84,7 @@ private:
     bool searchInstalled(const QString &family, bool bold, bool italic, FontLocation &out);
     // The closest glyf face of the family's kind for a family installed without one, or a generic one.
     bool findStandIn(const QString &family, bool bold, bool italic, FontLocation &out);
+    // `family` as withKnownFoundry gives it: a foundry it names made some installed face.
     FontKind kindOf(const QString &family);
     std::shared_ptr<FontFace> openShared(const QString &path, int index);
 
