@@ -151,12 +151,18 @@ FileReplacement::FileReplacement(const QString &path, int mode) : m_path(path), 
     if (exists && ::access(QFile::encodeName(m_target).constData(), W_OK) != 0)
         ThrowFileWriteError("Cannot write file", path, errno != 0 ? errno : EACCES);
     const mode_t newMode = mode >= 0 ? mode_t(mode) : exists ? (old.st_mode & 07777) : 0666;
-    // Hidden beside the file; a long name is shortened so that the temporary name stays legal.
-    const QString prefix =
-        targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName().left(100) + QLatin1Char('.');
+    // Hidden beside the file; a long name is shortened, at the start of a character, so that the
+    // temporary name stays within the 255 bytes a name may take.
+    QByteArray base = QFile::encodeName(targetInfo.fileName());
+    if (base.size() > 200) {
+        qsizetype cut = 200;
+        while (cut > 0 && (uchar(base[cut]) & 0xC0) == 0x80)
+            --cut;
+        base.truncate(cut);
+    }
+    const QByteArray prefix = QFile::encodeName(targetInfo.absolutePath()) + "/." + base + '.';
     for (int attempt = 0;; ++attempt) {
-        const QByteArray name =
-            QFile::encodeName(prefix + QString::number(QRandomGenerator::global()->generate64(), 36) + ".tmp");
+        const QByteArray name = prefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36) + ".tmp";
         errno = 0;
         // The kernel applies the umask to a new file's 0666; a given or kept mode is set exactly.
         const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newMode);

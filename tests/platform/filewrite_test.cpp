@@ -170,3 +170,18 @@ TEST(FileReplacement, KeepsTheFilesModeAndLinkAndLeavesNothingWhenNotCommitted) 
         EXPECT_EQ(e.ErrorNumber(), EISDIR);
     }
 }
+
+TEST(FileReplacement, ReplacesAFileWhoseNameTakesNearlyAllTheBytesANameMayHave) {
+    // Names in scripts of three bytes a character: the temporary name beside the file must stay a
+    // legal name too.
+    const QString dir = testsupport::TestDir();
+    for (const QString &name : {QString(80, QChar(0x5B57)), "a" + QString(70, QChar(0x5B57)) + ".jpg",
+                                QString(190, QChar('a')) + QString(15, QChar(0x0105)) + ".album"}) {
+        SCOPED_TRACE(name.toStdString());
+        ASSERT_LE(QFile::encodeName(name).size(), 255);
+        WriteAll(dir + name, "old");
+        platform::WriteFileAtomically(dir + name, "new");
+        EXPECT_EQ(ReadAll(dir + name), "new");
+    }
+    EXPECT_EQ(QDir(dir).entryList(QDir::Files | QDir::Hidden).size(), 3);
+}
