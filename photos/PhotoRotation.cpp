@@ -13,6 +13,8 @@
 #include <QTransform>
 #include <QtEndian>
 
+#include <webp/decode.h>
+
 namespace {
 
 // A quarter turn also swaps the horizontal and vertical resolution (a 300 x 600 dpi scan turns
@@ -88,9 +90,12 @@ Decoded CheckWhole(const QString &path, const QByteArray &head) {
     return Decoded::Ok;
 }
 
-// A WebP in the lossless coding (VP8L, alone or in an extended file).
+// A WebP in the lossless coding (VP8L, alone or in an extended file), as its image chunk says.
 bool IsLosslessWebp(const QByteArray &bytes) {
-    return bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP" && bytes.contains("VP8L") && !bytes.contains("VP8 ");
+    WebPBitstreamFeatures features;
+    return WebPGetFeatures(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()),
+                           &features) == VP8_STATUS_OK &&
+           features.format == 2; // 1 lossy, 2 lossless, 0 mixed (an animation)
 }
 
 // The turned picture in `format`: JPEG at quality 95, WebP lossless when the source was, TIFF with
