@@ -121,14 +121,15 @@ Turned TurnPicture(const QString &sourcePath, int operation, const QByteArray &f
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray head = file.peek(64);
-    QByteArray sourceFormat = QImageReader(sourcePath).format();
+    const QByteArray sourceFormat = QImageReader(sourcePath).format();
     const Decoded whole = CheckWhole(sourcePath, head);
     if (whole != Decoded::Ok)
         return {whole, {}};
 
+    const QSize stored = photos::ReadPhotoSize(sourcePath);
     QByteArray original;
     if (sourceFormat == "jpeg" || sourceFormat == "webp") {
-        if (photos::ReadPhotoSize(sourcePath).isEmpty())
+        if (stored.isEmpty())
             return {};
         original = file.readAll();
     }
@@ -149,7 +150,7 @@ Turned TurnPicture(const QString &sourcePath, int operation, const QByteArray &f
     }
 
     // A huge picture is decoded, turned and encoded while no other huge one is in memory.
-    const photos::HugePictureGate gate(photos::BitmapBytes(photos::ReadPhotoSize(sourcePath)));
+    const photos::HugePictureGate gate(photos::BitmapBytes(stored));
     QImage source = photos::LoadPhotoFull(sourcePath);
     if (source.isNull() || source.width() == 0 || source.height() == 0)
         return {Decoded::Damaged, {}};
