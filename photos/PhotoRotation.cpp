@@ -155,7 +155,7 @@ Turned TurnPicture(const QString &sourcePath, int operation, const QByteArray &f
     if (source.isNull() || source.width() == 0 || source.height() == 0)
         return {Decoded::Damaged, {}};
     // The original's own ICC profile goes with its markers; the encoder must not add another.
-    if (!original.isEmpty() && format == "jpeg")
+    if (sourceFormat == "jpeg" && format == "jpeg")
         source.setColorSpace(QColorSpace());
     const QImage result = ApplyOperation(std::move(source), operation);
     if (result.isNull())

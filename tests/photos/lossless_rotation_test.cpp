@@ -10,6 +10,7 @@
 
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QtEndian>
@@ -285,6 +286,24 @@ TEST_F(PhotoFixture, ALosslessWebpWithMetadataStaysLossless) {
     ASSERT_EQ(before.size(), QSize(60, 40));
     ASSERT_EQ(RotateFlipPhotoWithBackup(photo, 1), PhotoRotationResult::Done);
     EXPECT_EQ(Pixels(photo), Expected(before, 1));
+}
+
+TEST_F(PhotoFixture, AColourProfileGoesIntoAJpegOfAnotherFormat) {
+    // Only a JPEG source's profile travels in its markers; any other source's goes through the
+    // encoder.
+    for (const char *format : {"png", "webp", "tiff"}) {
+        SCOPED_TRACE(format);
+        if (!QImageWriter::supportedImageFormats().contains(format))
+            continue;
+        QImage scene = Scene(40, 30);
+        scene.setColorSpace(QColorSpace::DisplayP3);
+        const QString source = dir + "profiled." + format;
+        ASSERT_TRUE(scene.save(source, format));
+        ASSERT_EQ(QImage(source).colorSpace(), QColorSpace(QColorSpace::DisplayP3));
+        const QString target = dir + "profiled-" + format + ".jpg";
+        ASSERT_TRUE(RotateFlipPhotoFile(source, 4, target));
+        EXPECT_EQ(QImage(target).colorSpace(), QColorSpace(QColorSpace::DisplayP3));
+    }
 }
 
 TEST_F(PhotoFixture, DamagedOrSeveralPagePicturesAreNotTurned) {
