@@ -18,9 +18,11 @@
 namespace {
 
 // A quarter turn also swaps the horizontal and vertical resolution (a 300 x 600 dpi scan turns
-// into a 600 x 300 dpi picture); QImage::transformed keeps them as they were.
+// into a 600 x 300 dpi picture); QImage::transformed keeps them as they were, and drops the
+// colour profile.
 QImage QuarterTurn(const QImage &image, int degrees) {
     QImage turned = image.transformed(QTransform().rotate(degrees));
+    turned.setColorSpace(image.colorSpace());
     turned.setDotsPerMeterX(image.dotsPerMeterY());
     turned.setDotsPerMeterY(image.dotsPerMeterX());
     return turned;

@@ -290,7 +290,7 @@ TEST_F(PhotoFixture, ALosslessWebpWithMetadataStaysLossless) {
 
 TEST_F(PhotoFixture, AColourProfileGoesIntoAJpegOfAnotherFormat) {
     // Only a JPEG source's profile travels in its markers; any other source's goes through the
-    // encoder.
+    // encoder, after a quarter turn as after a mirror.
     for (const char *format : {"png", "webp", "tiff"}) {
         SCOPED_TRACE(format);
         if (!QImageWriter::supportedImageFormats().contains(format))
@@ -300,9 +300,14 @@ TEST_F(PhotoFixture, AColourProfileGoesIntoAJpegOfAnotherFormat) {
         const QString source = dir + "profiled." + format;
         ASSERT_TRUE(scene.save(source, format));
         ASSERT_EQ(QImage(source).colorSpace(), QColorSpace(QColorSpace::DisplayP3));
-        const QString target = dir + "profiled-" + format + ".jpg";
-        ASSERT_TRUE(RotateFlipPhotoFile(source, 4, target));
-        EXPECT_EQ(QImage(target).colorSpace(), QColorSpace(QColorSpace::DisplayP3));
+        for (const int operation : {1, 4}) {
+            const QString target = dir + "profiled-" + format + QString::number(operation) + ".jpg";
+            ASSERT_TRUE(RotateFlipPhotoFile(source, operation, target));
+            EXPECT_EQ(QImage(target).colorSpace(), QColorSpace(QColorSpace::DisplayP3)) << operation;
+        }
+        // Turned in place, in its own format.
+        ASSERT_EQ(RotateFlipPhotoWithBackup(source, 1), PhotoRotationResult::Done);
+        EXPECT_EQ(QImage(source).colorSpace(), QColorSpace(QColorSpace::DisplayP3));
     }
 }
 
