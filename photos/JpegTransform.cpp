@@ -159,13 +159,12 @@ QByteArray WithMarkersOf(const QByteArray &original, const QByteArray &encoded) 
     for (const Segment &s : HeaderSegments(original))
         if (Kept(s.marker))
             kept += original.mid(s.start, s.length);
-    const std::vector<Segment> own = HeaderSegments(encoded);
     if (encoded.size() < 2)
         return encoded;
     // The encoder's own EXIF, ICC or comment would repeat what the original holds.
     QByteArray result = encoded.left(2);
     qsizetype rest = 2;
-    for (const Segment &s : own) {
+    for (const Segment &s : HeaderSegments(encoded)) {
         if (s.marker == 0xE0 && s.start == rest)
             result += encoded.mid(s.start, s.length);
         else if (Kept(s.marker) && !kept.isEmpty())
@@ -180,7 +179,6 @@ QByteArray WithMarkersOf(const QByteArray &original, const QByteArray &encoded) 
 }
 
 void AdjustMarkersAfterTurn(QByteArray &jpeg, bool quarterTurn) {
-    const bool swapSize = quarterTurn;
     for (const Segment &s : HeaderSegments(jpeg)) {
         // APP0 "JFIF\0", version, units, then the horizontal and vertical density.
         if (s.marker == 0xE0 && quarterTurn && s.length >= 4 + 12 && jpeg.mid(s.start + 4, 5) == QByteArray("JFIF\0", 5)) {
@@ -207,12 +205,12 @@ void AdjustMarkersAfterTurn(QByteArray &jpeg, bool quarterTurn) {
                 yResolution = entry;
         });
         // Rationals are stored elsewhere: swapping where the entries point swaps the values.
-        if (swapSize && xResolution >= 0 && yResolution >= 0) {
+        if (quarterTurn && xResolution >= 0 && yResolution >= 0) {
             const quint32 x = tiff.Get(xResolution + 8, 4);
             tiff.Put(xResolution + 8, 4, tiff.Get(yResolution + 8, 4));
             tiff.Put(yResolution + 8, 4, x);
         }
-        if (!swapSize || exifIfd < 0)
+        if (!quarterTurn || exifIfd < 0)
             continue;
         qsizetype widthEntry = -1, heightEntry = -1;
         quint32 widthType = 0, heightType = 0;

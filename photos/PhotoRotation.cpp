@@ -13,12 +13,16 @@
 #include <QTransform>
 #include <QtEndian>
 
+#include <webp/decode.h>
+
 namespace {
 
 // A quarter turn also swaps the horizontal and vertical resolution (a 300 x 600 dpi scan turns
-// into a 600 x 300 dpi picture); QImage::transformed keeps them as they were.
+// into a 600 x 300 dpi picture); QImage::transformed keeps them as they were, and drops the
+// colour profile.
 QImage QuarterTurn(const QImage &image, int degrees) {
     QImage turned = image.transformed(QTransform().rotate(degrees));
+    turned.setColorSpace(image.colorSpace());
     turned.setDotsPerMeterX(image.dotsPerMeterY());
     turned.setDotsPerMeterY(image.dotsPerMeterX());
     return turned;
@@ -88,9 +92,12 @@ Decoded CheckWhole(const QString &path, const QByteArray &head) {
     return Decoded::Ok;
 }
 
-// A WebP in the lossless coding (VP8L, alone or in an extended file).
+// A WebP in the lossless coding (VP8L, alone or in an extended file), as its image chunk says.
 bool IsLosslessWebp(const QByteArray &bytes) {
-    return bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WEBP" && bytes.contains("VP8L") && !bytes.contains("VP8 ");
+    WebPBitstreamFeatures features;
+    return WebPGetFeatures(reinterpret_cast<const uint8_t *>(bytes.constData()), size_t(bytes.size()),
+                           &features) == VP8_STATUS_OK &&
+           features.format == 2; // 1 lossy, 2 lossless, 0 mixed (an animation)
 }
 
 // The turned picture in `format`: JPEG at quality 95, WebP lossless when the source was, TIFF with
@@ -116,14 +123,15 @@ Turned TurnPicture(const QString &sourcePath, int operation, const QByteArray &f
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray head = file.peek(64);
-    QByteArray sourceFormat = QImageReader(sourcePath).format();
+    const QByteArray sourceFormat = QImageReader(sourcePath).format();
     const Decoded whole = CheckWhole(sourcePath, head);
     if (whole != Decoded::Ok)
         return {whole, {}};
 
+    const QSize stored = photos::ReadPhotoSize(sourcePath);
     QByteArray original;
     if (sourceFormat == "jpeg" || sourceFormat == "webp") {
-        if (photos::ReadPhotoSize(sourcePath).isEmpty())
+        if (stored.isEmpty())
             return {};
         original = file.readAll();
     }
@@ -144,12 +152,12 @@ Turned TurnPicture(const QString &sourcePath, int operation, const QByteArray &f
     }
 
     // A huge picture is decoded, turned and encoded while no other huge one is in memory.
-    const photos::HugePictureGate gate(photos::BitmapBytes(photos::ReadPhotoSize(sourcePath)));
+    const photos::HugePictureGate gate(photos::BitmapBytes(stored));
     QImage source = photos::LoadPhotoFull(sourcePath);
     if (source.isNull() || source.width() == 0 || source.height() == 0)
         return {Decoded::Damaged, {}};
     // The original's own ICC profile goes with its markers; the encoder must not add another.
-    if (!original.isEmpty() && format == "jpeg")
+    if (sourceFormat == "jpeg" && format == "jpeg")
         source.setColorSpace(QColorSpace());
     const QImage result = ApplyOperation(std::move(source), operation);
     if (result.isNull())

@@ -10,6 +10,7 @@
 
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QtEndian>
@@ -243,6 +244,71 @@ TEST_F(PhotoFixture, ALosslessWebpStaysLossless) {
     ASSERT_EQ(RotateFlipPhotoWithBackup(photo, 4), PhotoRotationResult::Done);
     EXPECT_EQ(Pixels(photo), before.mirrored(true, false));
     EXPECT_TRUE(ReadAll(photo).contains("VP8L"));
+}
+
+TEST_F(PhotoFixture, ALosslessWebpWithMetadataStaysLossless) {
+    if (!QImageWriter::supportedImageFormats().contains("webp"))
+        GTEST_SKIP() << "no WebP plug-in";
+    // The lossless picture in the extended layout (VP8X, VP8L, then XMP), its XMP text naming
+    // the lossy chunk: what tells the coding is the image chunk, not bytes found anywhere.
+    QByteArray simple;
+    {
+        QBuffer b(&simple);
+        b.open(QIODevice::WriteOnly);
+        QImageWriter writer(&b, "webp");
+        writer.setQuality(100);
+        ASSERT_TRUE(writer.write(Scene(60, 40)));
+    }
+    ASSERT_EQ(simple.mid(12, 4), "VP8L");
+    const auto chunk = [](const QByteArray &type, QByteArray data) {
+        QByteArray c = type;
+        char size[4];
+        qToLittleEndian<quint32>(quint32(data.size()), size);
+        c.append(size, 4);
+        if (data.size() % 2)
+            data.append('\0');
+        return c + data;
+    };
+    QByteArray vp8x(10, '\0');
+    vp8x[0] = 0x04;                                      // XMP present
+    qToLittleEndian<quint16>(60 - 1, vp8x.data() + 4); // canvas width - 1, 24 bits
+    qToLittleEndian<quint16>(40 - 1, vp8x.data() + 7); // canvas height - 1
+    const QByteArray body = "WEBP" + chunk("VP8X", vp8x) + simple.mid(12) +
+                            chunk("XMP ", "<x:xmpmeta>converted from VP8 </x:xmpmeta>");
+    QByteArray riff = "RIFF";
+    char size[4];
+    qToLittleEndian<quint32>(quint32(body.size()), size);
+    riff.append(size, 4);
+    const QString photo = dir + "tagged.webp";
+    WriteAll(photo, riff + body);
+
+    const QImage before = Pixels(photo);
+    ASSERT_EQ(before.size(), QSize(60, 40));
+    ASSERT_EQ(RotateFlipPhotoWithBackup(photo, 1), PhotoRotationResult::Done);
+    EXPECT_EQ(Pixels(photo), Expected(before, 1));
+}
+
+TEST_F(PhotoFixture, AColourProfileGoesIntoAJpegOfAnotherFormat) {
+    // Only a JPEG source's profile travels in its markers; any other source's goes through the
+    // encoder, after a quarter turn as after a mirror.
+    for (const char *format : {"png", "webp", "tiff"}) {
+        SCOPED_TRACE(format);
+        if (!QImageWriter::supportedImageFormats().contains(format))
+            continue;
+        QImage scene = Scene(40, 30);
+        scene.setColorSpace(QColorSpace::DisplayP3);
+        const QString source = dir + "profiled." + format;
+        ASSERT_TRUE(scene.save(source, format));
+        ASSERT_EQ(QImage(source).colorSpace(), QColorSpace(QColorSpace::DisplayP3));
+        for (const int operation : {1, 4}) {
+            const QString target = dir + "profiled-" + format + QString::number(operation) + ".jpg";
+            ASSERT_TRUE(RotateFlipPhotoFile(source, operation, target));
+            EXPECT_EQ(QImage(target).colorSpace(), QColorSpace(QColorSpace::DisplayP3)) << operation;
+        }
+        // Turned in place, in its own format.
+        ASSERT_EQ(RotateFlipPhotoWithBackup(source, 1), PhotoRotationResult::Done);
+        EXPECT_EQ(QImage(source).colorSpace(), QColorSpace(QColorSpace::DisplayP3));
+    }
 }
 
 TEST_F(PhotoFixture, DamagedOrSeveralPagePicturesAreNotTurned) {
