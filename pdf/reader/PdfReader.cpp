@@ -345,7 +345,13 @@ void Loader::unpackObjectStream(std::int32_t number, std::unique_ptr<TPdfObject>
 
 QByteArray Loader::decode(const TPdfStreamObject &stream, const Resolver &resolve) {
     TDecodeBudget budget(std::min(m_doc.DecodedSizeLimit, m_decodeLeft));
-    QByteArray data = DecodeStreamData(stream, resolve, budget);
+    QByteArray data;
+    try {
+        data = DecodeStreamData(stream, resolve, budget);
+    } catch (const TDecodeLimitError &) {
+        // The user is told the limit of one stream, not what the load had left of its budget.
+        throw TDecodeLimitError(m_doc.DecodedSizeLimit);
+    }
     m_decodeLeft -= budget.Limit() - budget.Left();
     return data;
 }

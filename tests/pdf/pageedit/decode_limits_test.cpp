@@ -228,6 +228,8 @@ TEST_F(DecodeLimits, LoadHasOneBudgetForAllItsObjectStreams) {
             EXPECT_EQ(doc->PagesCount(), 1);
         } else {
             EXPECT_TRUE(message.contains(kSizeMessage)) << message.toStdString();
+            // The limit named is that of one stream, not what the load had left.
+            EXPECT_TRUE(message.contains("(1 MB)")) << message.toStdString();
         }
     }
 }
