@@ -167,6 +167,17 @@ void throughDevice(QIODevice &in, QIODevice &out, MarkedDecoder decode) {
     finish();
 }
 
+// The decoder of a filter that reads up to its end marker, by lower-case filter name; null for others.
+MarkedDecoder markedDecoder(const QByteArray &name) {
+    if (name.contains("asciihexdecode"))
+        return asciiHex;
+    if (name.contains("ascii85decode"))
+        return ascii85;
+    if (name.contains("runlengthdecode"))
+        return runLength;
+    return nullptr;
+}
+
 } // namespace
 
 TDecodeLimitError::TDecodeLimitError(qint64 limit)
@@ -320,12 +331,8 @@ void LoadUnFlateLZW(QIODevice &input, QIODevice &output, const QByteArray &filte
         const QByteArray data = input.readAll();
         const QByteArray decoded = name.contains("flatedecode") ? FlateDecode(data) : LzwDecode(data);
         put(output, decoded.constData(), decoded.size());
-    } else if (name.contains("asciihexdecode")) {
-        FilterStream(input, output);
-    } else if (name.contains("ascii85decode")) {
-        DetachValue(input, output);
-    } else if (name.contains("runlengthdecode")) {
-        IncFlushByte(input, output);
+    } else if (const MarkedDecoder decode = markedDecoder(name)) {
+        throughDevice(input, output, decode);
     }
 }
 
@@ -336,16 +343,9 @@ QByteArray DecodeWithFilter(const QByteArray &data, const QByteArray &filterName
             return FlateDecode(data, budget);
         if (name.contains("lzwdecode"))
             return LzwDecode(data, budget);
-        MarkedDecoder decode = nullptr;
-        if (name.contains("asciihexdecode"))
-            decode = asciiHex;
-        else if (name.contains("ascii85decode"))
-            decode = ascii85;
-        else if (name.contains("runlengthdecode"))
-            decode = runLength;
         QByteArray out;
         qsizetype pos = 0;
-        if (decode)
+        if (const MarkedDecoder decode = markedDecoder(name))
             decode(data, pos, out, budget);
         return out;
     } catch (const std::bad_alloc &) {

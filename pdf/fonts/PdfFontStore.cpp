@@ -5,6 +5,7 @@
 #include "pdf/fonts/PdfFontObj.h"
 #include "pdf/fonts/TrueTypeTables.h"
 #include "pdf/objects/PdfStreamStore.h"
+#include "pdf/objects/PdfTypes.h"
 #include "platform/Md5.h"
 #include "platform/fonts/FontFace.h"
 
@@ -37,7 +38,7 @@ TPdfStreamObject *compressedStream(TPdfDocument &doc, const QByteArray &data) {
 QByteArray postScriptNameChars(const QByteArray &name) {
     QByteArray out;
     for (const char c : name)
-        if (c > 0x20 && c < 0x7F && !QByteArray("[](){}<>/%#").contains(c))
+        if (IsPlainNameByte(c))
             out.append(c);
     return out.left(63);
 }

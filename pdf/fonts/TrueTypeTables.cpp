@@ -348,12 +348,14 @@ QByteArray TTrueTypeTables::Ensemble(const TTrueTypeFace &face, const std::vecto
     AppendU16(hmtx, 0);
     for (size_t i = 2; i < sourceOfNew.size(); ++i) {
         const uint16_t src = static_cast<uint16_t>(sourceOfNew[i]);
-        QByteArray data = marks.leftOut[src] ? QByteArray() : face.GlyphData(src);
-        for (const TGlyphComponent &c : marks.leftOut[src] ? std::vector<TGlyphComponent>() : face.Components(src)) {
-            const int target = c.Glyph < n ? newOfSource[c.Glyph] : -1;
-            SetU16(data, static_cast<size_t>(c.IndexOffset), static_cast<uint16_t>(target < 0 ? 0 : target));
+        if (!marks.leftOut[src]) {
+            QByteArray data = face.GlyphData(src);
+            for (const TGlyphComponent &c : face.Components(src)) {
+                const int target = c.Glyph < n ? newOfSource[c.Glyph] : -1;
+                SetU16(data, static_cast<size_t>(c.IndexOffset), static_cast<uint16_t>(target < 0 ? 0 : target));
+            }
+            glyf.append(data);
         }
-        glyf.append(data);
         AppendU32(loca, static_cast<uint32_t>(glyf.size()));
         AppendU16(hmtx, static_cast<uint16_t>(face.AdvanceOf(src)));
         AppendU16(hmtx, static_cast<uint16_t>(face.LsbOf(src)));

@@ -230,19 +230,23 @@ QByteArray HexToBytes(const QByteArray &hexDigits) {
     return QByteArray::fromHex(digits);
 }
 
+bool IsPlainNameByte(char c) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    return b > 0x20 && b < 0x7F && std::strchr("#()<>[]{}/%", b) == nullptr;
+}
+
 QByteArray NameToText(const QByteArray &name) {
     // Every byte is kept: trimming would let two distinct keys collide.
     static const char hex[] = "0123456789ABCDEF";
     QByteArray out("/");
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const unsigned char b = static_cast<unsigned char>(name[i]);
-        const bool delimiter = std::strchr("#()<>[]{}/%", b) != nullptr;
-        if (b < 0x21 || b > 0x7E || delimiter) {
+    for (const char c : name) {
+        if (IsPlainNameByte(c)) {
+            out += c;
+        } else {
+            const unsigned char b = static_cast<unsigned char>(c);
             out += '#';
             out += hex[b >> 4];
             out += hex[b & 15];
-        } else {
-            out += static_cast<char>(b);
         }
     }
     return out;

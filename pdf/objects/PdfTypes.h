@@ -81,6 +81,8 @@ constexpr int HexDigitValue(char c) {
         return c - 'a' + 10;
     return -1;
 }
+// Whether a byte stands in a name as it is, without a #xx escape.
+bool IsPlainNameByte(char c);
 // The text of a name object: "/" in front, every byte kept, and '#', delimiters and bytes outside
 // 0x21..0x7E written as #xx.
 QByteArray NameToText(const QByteArray &name);

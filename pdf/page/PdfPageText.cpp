@@ -74,14 +74,13 @@ void TPdfPageText::SetFont(const TPdfFontRequest &request) {
                    .Family;
         charset = 1;
     }
-    const QString &face = name;
     const uint8_t cs = static_cast<uint8_t>(charset);
-    if (m_current.FaceName != face || m_current.Styles != request.Styles || m_current.Charset != cs ||
+    if (m_current.FaceName != name || m_current.Styles != request.Styles || m_current.Charset != cs ||
         m_current.Vertical != request.Vertical) {
         if (m_current.Used)
             StoreCurrentFont();
         TPdfFontObj fresh;
-        fresh.FaceName = face;
+        fresh.FaceName = name;
         fresh.Styles = request.Styles;
         fresh.Charset = cs;
         fresh.Vertical = request.Vertical;

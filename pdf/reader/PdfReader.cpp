@@ -12,6 +12,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -56,6 +57,12 @@ constexpr qint64 kMaxClonedValues = 1 << 20;
 // limit for one stream together, so that many small streams cannot keep a load busy for minutes.
 constexpr qint64 kLoadDecodeStreams = 4;
 
+// That budget for a limit of one stream; a limit too large to multiply leaves it unbounded.
+qint64 loadDecodeBudget(qint64 streamLimit) {
+    constexpr qint64 most = std::numeric_limits<qint64>::max();
+    return streamLimit > most / kLoadDecodeStreams ? most : kLoadDecodeStreams * streamLimit;
+}
+
 // Values in obj and the direct values it holds, counted up to `most`.
 qint64 directValueCount(const TPdfObject *obj, qint64 most) {
     qint64 count = 1;
@@ -77,7 +84,7 @@ const char *const kInheritedKeys[] = {"Resources", "MediaBox", "CropBox", "Rotat
 class Loader {
 public:
     Loader(TPdfDocument &doc, const QByteArray &data)
-        : m_doc(doc), m_data(data), m_parser(data), m_decodeLeft(kLoadDecodeStreams * doc.DecodedSizeLimit),
+        : m_doc(doc), m_data(data), m_parser(data), m_decodeLeft(loadDecodeBudget(doc.DecodedSizeLimit)),
           m_maxEntries(std::min(kMaxXrefEntries,
                                 std::max(kMinXrefEntryLimit, static_cast<std::size_t>(data.size())))) {}
 
@@ -345,7 +352,13 @@ void Loader::unpackObjectStream(std::int32_t number, std::unique_ptr<TPdfObject>
 
 QByteArray Loader::decode(const TPdfStreamObject &stream, const Resolver &resolve) {
     TDecodeBudget budget(std::min(m_doc.DecodedSizeLimit, m_decodeLeft));
-    QByteArray data = DecodeStreamData(stream, resolve, budget);
+    QByteArray data;
+    try {
+        data = DecodeStreamData(stream, resolve, budget);
+    } catch (const TDecodeLimitError &) {
+        // The user is told the limit of one stream, not what the load had left of its budget.
+        throw TDecodeLimitError(m_doc.DecodedSizeLimit);
+    }
     m_decodeLeft -= budget.Limit() - budget.Left();
     return data;
 }

@@ -18,6 +18,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <limits>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -228,8 +229,25 @@ TEST_F(DecodeLimits, LoadHasOneBudgetForAllItsObjectStreams) {
             EXPECT_EQ(doc->PagesCount(), 1);
         } else {
             EXPECT_TRUE(message.contains(kSizeMessage)) << message.toStdString();
+            // The limit named is that of one stream, not what the load had left.
+            EXPECT_TRUE(message.contains("(1 MB)")) << message.toStdString();
         }
     }
+}
+
+TEST_F(DecodeLimits, TheLargestLimitStillLoadsObjectStreams) {
+    // The load's budget is a multiple of the limit: at the largest limit it must not wrap around.
+    auto objects = minipdf::SimpleDocument({minipdf::TextContent("Packed")});
+    const QByteArray packed = "30 0 (value)";
+    objects.push_back({20, minipdf::Stream("/Type /ObjStm /N 1 /First 5 /Filter /FlateDecode",
+                                           bombpdf::Deflate(packed))});
+    minipdf::Builder b;
+    b.AddSection(objects, "/Root 1 0 R");
+    std::unique_ptr<TPdfDocument> doc;
+    const QString message =
+        messageOf([&] { doc = load(b.Data(), std::numeric_limits<qint64>::max()); });
+    ASSERT_TRUE(message.isEmpty()) << message.toStdString();
+    EXPECT_EQ(doc->PagesCount(), 1);
 }
 
 // Memory that runs out before the limit is reached is the same refusal as the limit. The case runs
