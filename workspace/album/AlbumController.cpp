@@ -57,12 +57,13 @@ bool AlbumController::SaveProjectFile(const QString &path, bool asCopy) {
     const int dropped = DropXmlIllegalChars(data);
 
     QString error;
-    if (!WriteProjectFile(path, data, &error)) {
+    QByteArray stamp;
+    if (!WriteProjectFile(path, data, &error, &stamp)) {
         platform::Ui::Get().Error(error);
         keepName();
         return false;
     }
-    m_stamp = {path, ProjectFileStamp(path)};
+    m_stamp = {path, stamp};
     if (dropped > 0) {
         m_model.SetAlbumName(data.Name);
         m_model.SetDescription(data.Description);
@@ -98,7 +99,8 @@ int AlbumController::LoadProjectFile(const QString &path, bool infoOnly, P_Proje
         return ReadProjectInfo(path, info ? *info : scratch) == LoadResult::Ok ? 1 : -1;
     }
     AlbumData loaded;
-    switch (ReadProjectFile(path, loaded)) {
+    QByteArray stamp;
+    switch (ReadProjectFile(path, loaded, &stamp)) {
     case LoadResult::Missing:
         message(Tr("KOM", "Brak pliku") + ":\n\n" + path);
         return -1;
@@ -114,7 +116,7 @@ int AlbumController::LoadProjectFile(const QString &path, bool infoOnly, P_Proje
     const bool hasPhotos = !loaded.Photos.empty();
     m_model.ReplaceAlbum(std::move(loaded));
     G().CurrentProjectFile = path;
-    m_stamp = {path, ProjectFileStamp(path)};
+    m_stamp = {path, stamp};
     m_model.SetModified(false);
     RefreshCaptions();
     if (hasPhotos)

@@ -25,7 +25,12 @@ struct Parsed {
     QXmlStreamAttributes rootAttributes;
     std::vector<QXmlStreamAttributes> pictures;
     int rootChildNodes = 0;
+    QByteArray bytes; // the file as it was read
 };
+
+QByteArray stampOf(const QByteArray &bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
 
 bool isWhitespace(QStringView text) {
     for (QChar c : text)
@@ -45,6 +50,7 @@ LoadResult parse(const QString &path, Parsed &out) {
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         return LoadResult::Unreadable;
+    out.bytes = bytes;
 
     QXmlStreamReader xml(bytes);
     int depth = 0;
@@ -97,7 +103,7 @@ bool isXmlChar(char32_t c) {
 
 } // namespace
 
-LoadResult ReadProjectFile(const QString &path, AlbumData &album) {
+LoadResult ReadProjectFile(const QString &path, AlbumData &album, QByteArray *stamp) {
     Parsed p;
     const LoadResult r = parse(path, p);
     if (r != LoadResult::Ok)
@@ -129,6 +135,8 @@ LoadResult ReadProjectFile(const QString &path, AlbumData &album) {
         loaded.Photos.push_back(std::move(e));
     }
     album = std::move(loaded);
+    if (stamp)
+        *stamp = stampOf(p.bytes);
     return LoadResult::Ok;
 }
 
@@ -207,10 +215,14 @@ QByteArray ProjectXml(const AlbumData &album) {
     return out;
 }
 
-bool WriteProjectFile(const QString &path, const AlbumData &album, QString *error) {
+bool WriteProjectFile(const QString &path, const AlbumData &album, QString *error, QByteArray *stamp) {
     platform::FileWriteError failure({}, path, 0);
-    if (platform::WriteFileAtomically(path, ProjectXml(album), &failure))
+    const QByteArray bytes = ProjectXml(album);
+    if (platform::WriteFileAtomically(path, bytes, &failure)) {
+        if (stamp)
+            *stamp = stampOf(bytes);
         return true;
+    }
     if (error)
         *error = WriteFailureMessage(failure);
     return false;

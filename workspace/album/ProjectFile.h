@@ -16,8 +16,8 @@ enum class LoadResult {
 };
 
 // Reads a whole project. `album` is assigned only when the result is Ok; photos lacking an "ID"
-// get a new one.
-LoadResult ReadProjectFile(const QString &path, AlbumData &album);
+// get a new one. `stamp`, when given, gets the ProjectFileStamp of the bytes that were read.
+LoadResult ReadProjectFile(const QString &path, AlbumData &album, QByteArray *stamp = nullptr);
 // Reads only the album name and the number of child nodes of the root (of any kind).
 LoadResult ReadProjectInfo(const QString &path, P_ProjektInfo &info);
 
@@ -30,8 +30,10 @@ int DropXmlIllegalChars(AlbumData &album);
 // The file's bytes: UTF-8 with a declaration, no indentation. Values must already be XML-legal.
 QByteArray ProjectXml(const AlbumData &album);
 // Writes through the verified replacement; on failure the old file stays byte for byte and
-// `error` is what the user is told: the file and the reason, in Polish.
-bool WriteProjectFile(const QString &path, const AlbumData &album, QString *error);
+// `error` is what the user is told: the file and the reason, in Polish. On success `stamp`, when
+// given, gets the ProjectFileStamp of the bytes written.
+bool WriteProjectFile(const QString &path, const AlbumData &album, QString *error,
+                      QByteArray *stamp = nullptr);
 
 // A digest of the file's bytes, to tell whether it changed since it was read or written; empty
 // when it cannot be read.

@@ -12,20 +12,30 @@ QChar upperAsciiLetter(QChar c) {
     return (u >= u'a' && u <= u'z') ? QChar(char16_t(u - (u'a' - u'A'))) : c;
 }
 
-// Whether the row names the photo; the photo then takes the row's texts of the chosen columns.
+// Sets `field` to `value`; whether that changed it.
+bool assign(QString &field, const QString &value) {
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+
+// When the row names the photo, the photo takes the row's texts of the chosen columns; whether
+// that changed the photo.
 bool applyRow(const ImportRow &row, album::PhotoEntry &photo) {
     if (!SameFileName(row.fileName, photo.SubItems[album::SubFileName]))
         return false;
+    bool changed = false;
     if (row.title) {
-        photo.SubItems[album::SubTitle] = *row.title;
-        photo.SubItems[album::SubTitleCopy] = *row.title;
-        photo.Item.Title = *row.title;
+        changed |= assign(photo.SubItems[album::SubTitle], *row.title);
+        changed |= assign(photo.SubItems[album::SubTitleCopy], *row.title);
+        changed |= assign(photo.Item.Title, *row.title);
     }
     if (row.description) {
-        photo.SubItems[album::SubDescription] = *row.description;
-        photo.Item.Description = *row.description;
+        changed |= assign(photo.SubItems[album::SubDescription], *row.description);
+        changed |= assign(photo.Item.Description, *row.description);
     }
-    return true;
+    return changed;
 }
 
 } // namespace
@@ -52,10 +62,7 @@ QString EmptySheetMessage(const SpreadsheetGrid &grid, const QString &file) {
 }
 
 QStringList ColumnCaptions(const SpreadsheetGrid &grid) {
-    QStringList captions;
-    for (int c = 0; c < grid.columnCount; ++c)
-        captions << grid.Cell(0, c);
-    return captions;
+    return grid.Row(0);
 }
 
 int FirstDataRow(const ColumnMapping &mapping) {
@@ -85,11 +92,9 @@ bool SameFileName(const QString &a, const QString &b) {
 int ApplyRows(const std::vector<ImportRow> &rows, std::vector<album::PhotoEntry> &photos) {
     int changes = 0;
     for (const ImportRow &row : rows)
-        for (album::PhotoEntry &photo : photos) {
-            const album::PhotoEntry before = photo;
-            if (applyRow(row, photo) && !(photo == before))
+        for (album::PhotoEntry &photo : photos)
+            if (applyRow(row, photo))
                 ++changes;
-        }
     return changes;
 }
 
@@ -98,7 +103,7 @@ int ApplyRows(const std::vector<ImportRow> &rows, album::AlbumModel &model) {
     for (const ImportRow &row : rows)
         for (int i = 0; i < model.PhotoCount(); ++i) {
             album::PhotoEntry photo = model.Photo(i);
-            if (applyRow(row, photo) && !(photo == model.Photo(i))) {
+            if (applyRow(row, photo)) {
                 model.SetPhoto(i, std::move(photo));
                 ++changes;
             }
