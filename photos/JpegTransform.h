@@ -1,6 +1,7 @@
 #pragma once
-// Turning and mirroring JPEG files without decoding them: libjpeg-turbo's lossless transform moves
-// the compressed blocks, so the picture keeps its quality and every marker (EXIF, ICC, XMP).
+// Turning and mirroring JPEG files: without decoding them where libjpeg-turbo's lossless
+// transform can move the compressed blocks (the picture keeps its quality), else decoded and
+// encoded anew as close to the original's coding as TurboJPEG goes.
 #include <QByteArray>
 
 namespace photos {
@@ -9,19 +10,19 @@ enum class JpegTransformResult {
     Done,       // `out` holds the turned file
     NotPerfect, // the picture's edge blocks are not whole for this operation: not done
     Damaged,    // the file does not decode completely (truncated, corrupt, not a JPEG)
+    NotEncoded, // the turned picture could not be encoded (no memory for it)
 };
 
 // Operations as RotateFlipPhotoFile's: 1 = 90 degrees clockwise, 2 = 90 counter-clockwise,
 // 3 = 180, 4 = mirror left-right, 5 = mirror top-bottom, anything else = unchanged.
+// The markers in `out` are libjpeg's copy of the original's; see WithMarkersOf.
 JpegTransformResult TransformJpegLosslessly(const QByteArray &jpeg, int operation, QByteArray *out);
 
-// The JPEG's APP1..APP15 and COM segments (EXIF, ICC, XMP, comments) put into `encoded`, another
-// JPEG, after its SOI and its JFIF segment. For a picture encoded anew from the original's pixels.
-QByteArray WithMarkersOf(const QByteArray &original, const QByteArray &encoded);
-
-// Makes the JPEG's markers say what the turned picture is: the EXIF orientation, when there is one,
-// becomes 1 ("top-left": shown as stored) and, after a quarter turn, the EXIF pixel width and
-// height, the EXIF resolutions and the JFIF density swap. Changes bytes in place only.
-void AdjustMarkersAfterTurn(QByteArray &jpeg, bool quarterTurn);
+// The turned picture decoded and encoded anew at `quality` (never NotPerfect): grey stays grey,
+// colour is YCbCr, CMYK stays CMYK (stored as YCCK, the samples as an Adobe segment has them),
+// and the chroma is sampled at least as finely, across and down the turned picture, as the
+// original's was (4:4:4 stays 4:4:4, 4:2:2 turned a quarter becomes 4:4:0). `out` holds only the
+// encoder's own markers; the original's are for WithMarkersOf.
+JpegTransformResult TurnJpegAnew(const QByteArray &jpeg, int operation, int quality, QByteArray *out);
 
 } // namespace photos

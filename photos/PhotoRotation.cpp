@@ -1,5 +1,6 @@
 #include "photos/PhotoRotation.h"
 
+#include "photos/JpegMarkers.h"
 #include "photos/JpegTransform.h"
 #include "photos/PhotoImageIO.h"
 #include "platform/FileWrite.h"
@@ -135,19 +136,30 @@ Turned TurnPicture(const QString &sourcePath, int operation, const QByteArray &f
             return {};
         original = file.readAll();
     }
-    // A JPEG is checked whole by the transform, also when it becomes another format.
+    // A JPEG is checked whole by the transform, also when it becomes another format. Into a JPEG
+    // it is turned losslessly where its edge blocks allow, else decoded and encoded anew by
+    // TurboJPEG in its own coding; either way the original's markers then say what it has become.
     if (sourceFormat == "jpeg") {
         QByteArray out;
-        switch (photos::TransformJpegLosslessly(original, format == "jpeg" ? operation : 0, &out)) {
+        photos::JpegTransformResult result =
+            photos::TransformJpegLosslessly(original, format == "jpeg" ? operation : 0, &out);
+        if (result == photos::JpegTransformResult::NotPerfect) {
+            // A huge picture is decoded, turned and encoded while no other huge one is in memory.
+            const photos::HugePictureGate gate(photos::BitmapBytes(stored));
+            result = photos::TurnJpegAnew(original, operation, 95, &out);
+        }
+        switch (result) {
         case photos::JpegTransformResult::Done:
             if (format != "jpeg")
                 break;
+            out = photos::WithMarkersOf(original, out);
             photos::AdjustMarkersAfterTurn(out, IsQuarterTurn(operation));
             return {Decoded::Ok, out};
         case photos::JpegTransformResult::Damaged:
             return {Decoded::Damaged, {}};
         case photos::JpegTransformResult::NotPerfect:
-            break; // encoded anew below, the markers kept
+        case photos::JpegTransformResult::NotEncoded:
+            return {};
         }
     }
 
@@ -156,20 +168,12 @@ Turned TurnPicture(const QString &sourcePath, int operation, const QByteArray &f
     QImage source = photos::LoadPhotoFull(sourcePath);
     if (source.isNull() || source.width() == 0 || source.height() == 0)
         return {Decoded::Damaged, {}};
-    // The original's own ICC profile goes with its markers; the encoder must not add another.
-    if (sourceFormat == "jpeg" && format == "jpeg")
-        source.setColorSpace(QColorSpace());
     const QImage result = ApplyOperation(std::move(source), operation);
     if (result.isNull())
         return {};
     QByteArray bytes = Encode(result, format, IsLosslessWebp(original));
     if (bytes.isEmpty())
         return {};
-    if (sourceFormat == "jpeg" && format == "jpeg") {
-        // The encoder wrote its own JFIF for the turned picture; the original's markers follow it.
-        photos::AdjustMarkersAfterTurn(original, IsQuarterTurn(operation));
-        bytes = photos::WithMarkersOf(original, bytes);
-    }
     return {Decoded::Ok, bytes};
 }
 

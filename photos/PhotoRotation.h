@@ -7,9 +7,10 @@
 // unchanged. The result goes to targetPath (never the source) in the format its extension names
 // (JPEG for .jpg/.jpeg, PNG, BMP, TIFF, ...); a target without a known extension takes the
 // source's own format. A JPEG turned into a JPEG is turned losslessly (the compressed blocks are
-// moved; EXIF, ICC and XMP are kept and an EXIF orientation becomes "top-left"); where its edge
-// blocks are not whole for the operation it is decoded and encoded anew at quality 95, its markers
-// kept. Other pictures keep their own format and, where it was lossless (PNG, TIFF, BMP, lossless
+// moved); where its edge blocks are not whole for the operation it is decoded and encoded anew at
+// quality 95 in its own colour model, its chroma sampled no coarser. Either way it keeps its JFIF,
+// EXIF, ICC and XMP segments, its EXIF orientation becomes "top-left" and its EXIF pixel size is
+// the picture's. Other pictures keep their own format and, where it was lossless (PNG, TIFF, BMP, lossless
 // WebP), lose nothing. The resolution goes with the picture: a quarter turn swaps the horizontal
 // and vertical dots per inch. A picture that does not decode completely, or holds more than one
 // page or frame, is not turned. True only when the target was written through the verified
