@@ -237,19 +237,13 @@ PhotoRotationResult RotateFlipPhotoWithBackup(const QString &photoPath, int oper
     };
     if (!QFileInfo(photoPath).isFile())
         return PhotoRotationResult::NoBackup;
-    const QString backup = PhotoBackupPath(photoPath);
-    if (!QFileInfo::exists(backup)) {
-        try {
-            platform::CopyFileAtomically(photoPath, backup);
-        } catch (const platform::FileWriteError &e) {
-            return failed(PhotoRotationResult::NoBackup, e.ErrorNumber());
-        }
-    }
 
     // The photo's own format, whatever its extension says.
     const QByteArray format = QImageReader(photoPath).format();
-    if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format))
+    if (format.isEmpty())
         return PhotoRotationResult::NotModified;
+    if (!QImageWriter::supportedImageFormats().contains(format))
+        return PhotoRotationResult::FormatNotWritable;
     Turned turned;
     try {
         turned = TurnPicture(photoPath, operation, format);
@@ -258,9 +252,24 @@ PhotoRotationResult RotateFlipPhotoWithBackup(const QString &photoPath, int oper
     }
     if (turned.status != Decoded::Ok)
         return ResultOf(turned.status);
+
+    // Only a turn that is going to be written gets a backup; one made for a turn that then
+    // cannot be written goes again.
+    const QString backup = PhotoBackupPath(photoPath);
+    bool backupMade = false;
+    if (!QFileInfo::exists(backup)) {
+        try {
+            platform::CopyFileAtomically(photoPath, backup);
+            backupMade = true;
+        } catch (const platform::FileWriteError &e) {
+            return failed(PhotoRotationResult::NoBackup, e.ErrorNumber());
+        }
+    }
     try {
         platform::WriteFileAtomically(photoPath, turned.bytes);
     } catch (const platform::FileWriteError &e) {
+        if (backupMade)
+            QFile::remove(backup);
         return failed(PhotoRotationResult::NotCopiedBack, e.ErrorNumber());
     }
     return PhotoRotationResult::Done;

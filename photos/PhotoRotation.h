@@ -19,19 +19,22 @@ bool RotateFlipPhotoFile(const QString &sourcePath, int operation, const QString
 
 // The photo list's rotate command on one photo file, without its messages.
 enum class PhotoRotationResult {
-    Done,          // the photo file holds the rotated picture, in its own format
-    NoBackup,      // the first-rotation backup could not be made; nothing changed
-    NotModified,   // the photo could not be read or its format cannot be written; nothing changed
-    Damaged,       // the photo does not decode completely; nothing changed
-    SeveralPages,  // the photo holds more than one page or frame; nothing changed
-    NotCopiedBack, // the rotated picture could not replace the photo; the photo is unchanged
+    Done,              // the photo file holds the rotated picture, in its own format
+    NoBackup,          // the first-rotation backup could not be made; nothing changed
+    NotModified,       // the photo could not be read; nothing changed
+    FormatNotWritable, // the photo's format (GIF, say) is read but never written; nothing changed
+    Damaged,           // the photo does not decode completely; nothing changed
+    SeveralPages,      // the photo holds more than one page or frame; nothing changed
+    NotCopiedBack,     // the rotated picture could not replace the photo; the photo is unchanged
 };
 
 // "<folder>/<name>_oryginal.<ext>" beside the photo.
 QString PhotoBackupPath(const QString &photoPath);
 
-// Keeps the photo as it was before its first rotation in PhotoBackupPath (an existing backup is
-// never replaced) and replaces the photo with the rotated picture, in the photo's own format,
-// through the verified replacement. For NoBackup and NotCopiedBack `errorNumber` (when given)
-// receives the errno value of the write that failed.
+// Turns the picture in memory, then keeps the photo as it was before its first rotation in
+// PhotoBackupPath (an existing backup is never replaced) and replaces the photo with the rotated
+// picture, in the photo's own format, through the verified replacement. A refused turn makes no
+// backup; one made for a turn whose picture then cannot replace the photo is removed. For
+// NoBackup and NotCopiedBack `errorNumber` (when given) receives the errno value of the write
+// that failed.
 PhotoRotationResult RotateFlipPhotoWithBackup(const QString &photoPath, int operation, int *errorNumber = nullptr);

@@ -1,7 +1,7 @@
 // Every turn of a JPEG says truly what the file has become, whether its blocks were moved
 // (whole edge blocks) or it was decoded and encoded anew: the size in its EXIF, its chroma
-// sampling, its colour model and its JFIF density, checked with TurboJPEG's decoder; and a CMYK
-// photo shows the same colours in PDF readers.
+// sampling, its colour model and its JFIF density, checked with TurboJPEG's decoder; a CMYK
+// photo shows the same colours in PDF readers; and a refused turn leaves nothing behind.
 #include "photos/PhotoRotation.h"
 
 #include "ExifFixture.h"
@@ -12,10 +12,13 @@
 #include <QTransform>
 
 #include <jpeglib.h>
+#include <tiffio.h>
 #include <turbojpeg.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <unistd.h>
 #include <vector>
 
 using phototest::PhotoFixture;
@@ -383,4 +386,59 @@ TEST_F(PhotoFixture, ATurnedCmykPhotoShowsItsColoursInPdfReaders) {
             }
         }
     }
+}
+
+TEST_F(PhotoFixture, ARefusedTurnLeavesNoBackupBehind) {
+    const QByteArray jpeg = TjJpeg(70, 50, TJSAMP_420);
+    testimages::WriteRgbTiff(dir + "pages.tif",
+                             {QImage(8, 4, QImage::Format_RGB32), QImage(8, 4, QImage::Format_RGB32)});
+    const struct {
+        const char *name;
+        QString path;
+        QByteArray bytes; // empty: the file is there already
+        PhotoRotationResult result;
+    } cases[] = {
+        {"cut-off JPEG", dir + "cut.jpg", jpeg.left(jpeg.size() * 2 / 3), PhotoRotationResult::Damaged},
+        {"GIF", dir + "anim.gif",
+         QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7"),
+         PhotoRotationResult::FormatNotWritable},
+        {"two-page TIFF", dir + "pages.tif", {}, PhotoRotationResult::SeveralPages},
+        {"not a picture", dir + "text.jpg", "to nie jest zdjęcie", PhotoRotationResult::NotModified},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.bytes.isEmpty())
+            WriteAll(c.path, c.bytes);
+        const QByteArray before = ReadAll(c.path);
+        EXPECT_EQ(RotateFlipPhotoWithBackup(c.path, 1), c.result);
+        EXPECT_EQ(ReadAll(c.path), before);
+        EXPECT_FALSE(QFileInfo::exists(PhotoBackupPath(c.path)));
+    }
+}
+
+TEST_F(PhotoFixture, APhotoThatCannotBeReplacedKeepsNoNewBackupAndAnOldOneStays) {
+    const QString photo = dir + "locked.jpg";
+    WriteAll(photo, TjJpeg(64, 48, TJSAMP_420));
+    const QByteArray before = ReadAll(photo);
+    // Read-only for anyone but root; immutable for root, where the file system allows it.
+    const bool root = geteuid() == 0;
+    if (root ? testsupport::RunTool("chattr", {"+i", photo}).exitCode != 0
+             : !QFile::setPermissions(photo, QFile::ReadOwner))
+        GTEST_SKIP() << "cannot make a file unreplaceable here";
+    int error = 0;
+    const PhotoRotationResult made = RotateFlipPhotoWithBackup(photo, 1, &error);
+    const bool backupLeft = QFileInfo::exists(PhotoBackupPath(photo));
+    WriteAll(PhotoBackupPath(photo), "old backup");
+    const PhotoRotationResult kept = RotateFlipPhotoWithBackup(photo, 1);
+    if (root)
+        testsupport::RunTool("chattr", {"-i", photo});
+    else
+        QFile::setPermissions(photo, QFile::ReadOwner | QFile::WriteOwner);
+
+    EXPECT_EQ(made, PhotoRotationResult::NotCopiedBack);
+    EXPECT_EQ(error, root ? EPERM : EACCES);
+    EXPECT_FALSE(backupLeft);
+    EXPECT_EQ(kept, PhotoRotationResult::NotCopiedBack);
+    EXPECT_EQ(ReadAll(PhotoBackupPath(photo)), "old backup");
+    EXPECT_EQ(ReadAll(photo), before);
 }

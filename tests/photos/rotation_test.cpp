@@ -188,7 +188,7 @@ TEST_F(PhotoFixture, RotationKeepsTheFormatTheFirstBackupAndNoTemporaryFile) {
 }
 
 TEST_F(PhotoFixture, RotationFailuresLeaveThePhoto) {
-    // Not writable as GIF: nothing changes, the backup may exist.
+    // Not writable as GIF: nothing changes, no backup is made.
     QImage(10, 6, QImage::Format_RGB32).save(dir + "anim.gif", "gif");
     if (!QFileInfo::exists(dir + "anim.gif")) {
         // No GIF writer: take any GIF bytes.
@@ -197,9 +197,9 @@ TEST_F(PhotoFixture, RotationFailuresLeaveThePhoto) {
             QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7"));
     }
     const QByteArray gif = phototest::ReadAll(dir + "anim.gif");
-    EXPECT_EQ(RotateFlipPhotoWithBackup(dir + "anim.gif", 1),
-              PhotoRotationResult::NotModified);
+    EXPECT_EQ(RotateFlipPhotoWithBackup(dir + "anim.gif", 1), PhotoRotationResult::FormatNotWritable);
     EXPECT_EQ(phototest::ReadAll(dir + "anim.gif"), gif);
+    EXPECT_FALSE(QFileInfo::exists(dir + "anim_oryginal.gif"));
     EXPECT_TRUE(QDir(G().TempFolder).isEmpty());
 
     // The backup cannot be made (the photo is missing).
