@@ -7,6 +7,7 @@
 #include "workspace/album/LangText.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QImageReader>
 
 #include <algorithm>
@@ -69,6 +70,17 @@ QString RotationMessage(RotationOutcome outcome, const QString &photoPath, int e
     }
     case RotationOutcome::NotModified:
         return notModified;
+    case RotationOutcome::FormatNotWritable: {
+        // The reader's name of the format ("gif"), else the extension.
+        QString name = QString::fromLatin1(QImageReader(photoPath).format());
+        if (name.isEmpty())
+            name = QFileInfo(photoPath).suffix();
+        return notModified + QStringLiteral("\n\n") +
+               Tr("KOM", QString::fromUtf8("Obróconego zdjęcia nie można zapisać z powrotem w jego formacie (%1): "
+                                           "program odczytuje ten format, ale go nie zapisuje. Zdjęcie nie zostało "
+                                           "zmienione."))
+                   .arg(name.toUpper());
+    }
     case RotationOutcome::Damaged:
         return notModified + QStringLiteral("\n\n") +
                Tr("KOM", QString::fromUtf8("Plik zdjęcia jest uszkodzony lub niekompletny. Zdjęcie nie zostało "
@@ -304,6 +316,9 @@ RotationOutcome PhotoListEditor::RotateSelected(int operation) {
         break;
     case PhotoRotationResult::NotModified:
         outcome = RotationOutcome::NotModified;
+        break;
+    case PhotoRotationResult::FormatNotWritable:
+        outcome = RotationOutcome::FormatNotWritable;
         break;
     case PhotoRotationResult::Damaged:
         outcome = RotationOutcome::Damaged;

@@ -39,7 +39,16 @@ struct PhotoDetails {
     bool operator==(const PhotoDetails &) const = default;
 };
 
-enum class RotationOutcome { NothingSelected, Done, NoBackup, NotModified, Damaged, SeveralPages, NotCopiedBack };
+enum class RotationOutcome {
+    NothingSelected,
+    Done,
+    NoBackup,
+    NotModified,
+    FormatNotWritable,
+    Damaged,
+    SeveralPages,
+    NotCopiedBack
+};
 
 class PhotoListEditor : public QObject {
     Q_OBJECT

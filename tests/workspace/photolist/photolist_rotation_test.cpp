@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 using namespace photolist;
@@ -97,7 +98,7 @@ TEST_F(PhotoRotationTest, FailuresAreReportedAndChangeNothing) {
     ASSERT_EQ(ui->Messages().size(), 1);
     EXPECT_EQ(ui->Messages().back(), QString::fromUtf8("Nie można zrobić kopii pliku!"));
 
-    // A file that is no picture: the backup is made, the photo stays as it was.
+    // A file that is no picture: the photo stays as it was, no backup is made.
     const QString broken = root + "zepsute.jpg";
     {
         QFile f(broken);
@@ -109,14 +110,52 @@ TEST_F(PhotoRotationTest, FailuresAreReportedAndChangeNothing) {
     ASSERT_EQ(ui->Messages().size(), 2);
     EXPECT_EQ(ui->Messages().back(), QString::fromUtf8("Wystąpił błąd podczas próby modyfikacji zdjęcia!"));
     EXPECT_EQ(ReadFile(broken), QByteArray("to nie jest zdjęcie"));
-    EXPECT_TRUE(QFileInfo::exists(root + "zepsute_oryginal.jpg"));
+    EXPECT_FALSE(QFileInfo::exists(root + "zepsute_oryginal.jpg"));
     EXPECT_TRUE(TempFiles().isEmpty());
     EXPECT_FALSE(model.Modified());
+
+    // A GIF is read but never written: refused with that reason.
+    const QString gif = root + "ruch.gif";
+    {
+        QFile f(gif);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7"));
+    }
+    LoadPhoto(gif);
+    EXPECT_EQ(editor.RotateSelected(1), RotationOutcome::FormatNotWritable);
+    ASSERT_EQ(ui->Messages().size(), 3);
+    EXPECT_EQ(ui->Messages().back(),
+              QString::fromUtf8("Wystąpił błąd podczas próby modyfikacji zdjęcia!\n\nObróconego zdjęcia nie można "
+                                "zapisać z powrotem w jego formacie (GIF): program odczytuje ten format, ale go nie "
+                                "zapisuje. Zdjęcie nie zostało zmienione."));
+    EXPECT_FALSE(QFileInfo::exists(root + "ruch_oryginal.gif"));
 
     // Nothing selected: nothing happens.
     editor.SelectionChangedByView({});
     EXPECT_EQ(editor.RotateSelected(1), RotationOutcome::NothingSelected);
-    EXPECT_EQ(ui->Messages().size(), 2);
+    EXPECT_EQ(ui->Messages().size(), 3);
+}
+
+TEST_F(PhotoRotationTest, AReadOnlyPhotoIsNamedAsTheFileThatCannotBeWritten) {
+    const QString photo = testsupport::MakeTestJpeg(root + "foto.jpg", 64, 32);
+    const QByteArray original = ReadFile(photo);
+    // Read-only for anyone but root; immutable for root, where the file system allows it.
+    const bool isRoot = geteuid() == 0;
+    if (isRoot ? testsupport::RunTool("chattr", {"+i", photo}).exitCode != 0
+               : !QFile::setPermissions(photo, QFile::ReadOwner))
+        GTEST_SKIP() << "cannot make a file read-only here";
+    LoadPhoto(photo);
+    const RotationOutcome outcome = editor.RotateSelected(1);
+    const QStringList messages = ui->Messages();
+    if (isRoot)
+        testsupport::RunTool("chattr", {"-i", photo});
+    else
+        QFile::setPermissions(photo, QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(outcome, RotationOutcome::NotCopiedBack);
+    EXPECT_EQ(messages, QStringList{QString::fromUtf8("Nie można zapisać pliku: ") + photo +
+                                    QString::fromUtf8("\n\nPlik jest tylko do odczytu.")});
+    EXPECT_EQ(ReadFile(photo), original);
+    EXPECT_FALSE(QFileInfo::exists(root + "foto_oryginal.jpg"));
 }
 
 TEST(PhotoRotationMessageTest, EveryFailureHasItsMessage) {
@@ -132,6 +171,12 @@ TEST(PhotoRotationMessageTest, EveryFailureHasItsMessage) {
         EXPECT_TRUE(RotationMessage(refused, "/a/b.jpg")
                         .startsWith(QString::fromUtf8("Wystąpił błąd podczas próby modyfikacji zdjęcia!\n\n")));
     EXPECT_EQ(RotationMessage(RotationOutcome::Done, "/a/b.jpg"), QString());
+    // A system error never reaches the user in the system's English.
+    EXPECT_EQ(RotationMessage(RotationOutcome::NotCopiedBack, "/a/b.jpg", EBUSY),
+              QString::fromUtf8("Nie można zapisać pliku: /a/b.jpg\n\nPlik lub urządzenie jest zajęte przez inny "
+                                "program."));
+    EXPECT_EQ(RotationMessage(RotationOutcome::NotCopiedBack, "/a/b.jpg", 4095),
+              QString::fromUtf8("Nie można zapisać pliku: /a/b.jpg\n\nNieznany błąd systemu (4095)"));
 }
 
 TEST_F(PhotoRotationTest, AFullDiskKeepsThePhotoByteForByteAndSaysWhyInPolish) {
