@@ -173,7 +173,7 @@ TEST(WriteFailureMessage, NamesTheFileAndTheReasonInPolish) {
                   QStringLiteral("Nie można zapisać pliku: /a/b.pdf\n\n") + c.reason);
     EXPECT_EQ(WriteFailureMessage(QStringLiteral("/a/b/"), EROFS),
               QStringLiteral("Nie można zapisać pliku w folderze: /a/b/\n\n") + kReadOnly);
-    // Rarer reasons keep the system's words and number.
+    // Rarer reasons are given by their number, never in the system's English.
     EXPECT_TRUE(WriteFailureReason(EXDEV).endsWith(QStringLiteral(" (%1)").arg(EXDEV)));
 }
 
