@@ -263,6 +263,12 @@ std::vector<Source> Sources(int w, int h) {
         {"4:2:2, JFIF aspect 1:2 (no unit)", WithJfifDensity(TjJpeg(w, h, TJSAMP_422), 0, 1, 2)},
         {"4:4:0, no JFIF, EXIF first",
          Inserted(WithoutJfif(TjJpeg(w, h, TJSAMP_440)), ExifSegment(w, h), true), true},
+        {"4:2:0 with an Adobe segment saying YCbCr, no JFIF: an editor's",
+         Inserted(WithoutJfif(TjJpeg(w, h, TJSAMP_420)),
+                  QByteArray("\xFF\xEE\x00\x0E"
+                             "Adobe\x00\x64\x00\x00\x00\x00\x01",
+                             16),
+                  true)},
         {"grey, no markers", WithoutJfif(TjJpeg(w, h, TJSAMP_GRAY))},
         {"CMYK with the Adobe segment", CmykJpeg(w, h)},
     };
@@ -303,15 +309,15 @@ TEST_F(PhotoFixture, EveryTurnSaysWhatThePictureHasBecome) {
                 // The chroma as fine as it was, across and down the turned picture.
                 const int subsampling = quarter ? QuarterTurned(before.subsampling) : before.subsampling;
                 EXPECT_STREQ(SubsamplingName(after.subsampling), SubsamplingName(subsampling));
-                // CMYK stays CMYK, with one Adobe segment that tells its coding; no other
-                // picture says it is coded otherwise than it is.
+                // CMYK stays CMYK, with one Adobe segment that tells its coding; an Adobe segment
+                // saying YCbCr stays with a YCbCr picture; none is added to another.
                 EXPECT_EQ(after.n, before.n);
                 const std::vector<int> adobe = AdobeTransforms(turned);
                 if (before.n == 4) {
                     ASSERT_EQ(adobe.size(), 1u);
                     EXPECT_EQ(adobe[0], after.colorspace == TJCS_YCCK ? 2 : 0);
                 } else {
-                    EXPECT_TRUE(adobe.empty());
+                    EXPECT_EQ(adobe, AdobeTransforms(source.jpeg));
                 }
 
                 // The same picture, turned: moved blocks decode alike, a new encoding comes close.
