@@ -9,7 +9,7 @@ PACKAGES=(
   qtkeychain-qt6-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qpdf poppler-utils mupdf-tools python3-fonttools python3-aiosmtpd openssl unzip
-  gnome-keyring dbus locales fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra zbar-tools chromium
+  e2fsprogs gnome-keyring dbus locales fonts-liberation2 fonts-dejavu-core fonts-dejavu-extra zbar-tools chromium
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
