@@ -4,6 +4,8 @@
 #include "platform/Exception.h"
 #include "platform/ProgramGlobals.h"
 
+#include <chrono>
+
 namespace mail {
 
 namespace {
@@ -13,10 +15,35 @@ using platform::mail::SmtpError;
 using platform::mail::SmtpStep;
 
 const QString kNotSent = QStringLiteral("Wiadomość nie została wysłana.");
+const QString kMaybeSent = QStringLiteral(
+    "Serwer mógł mimo to przyjąć wiadomość i dostarczyć ją odbiorcom. Zanim wyślesz ją ponownie, sprawdź "
+    "(na przykład u odbiorców), czy dotarła, aby nikt nie dostał jej dwa razy.");
 
 QString serverText(const MailAccount &a) {
     const QString host = QStringLiteral("„%1”").arg(a.Server.trimmed());
     return a.Port > 0 ? host + QStringLiteral(" (port %1)").arg(a.Port) : host;
+}
+
+// The server answered with a refusal: nothing was taken.
+bool refused(const SmtpError &e) {
+    return e.Cause == SmtpCause::ServerReply || e.Cause == SmtpCause::UnexpectedReply;
+}
+
+// After the whole message went out, only the server's refusal says it was not taken.
+bool maybeTaken(const SmtpError &e) {
+    return e.Step == SmtpStep::MessageEnd && !refused(e);
+}
+
+// "10 minut", "1 minuty", "30 sekund": how long, after "w ciągu".
+QString durationText(std::chrono::milliseconds wait) {
+    const auto seconds = std::chrono::ceil<std::chrono::seconds>(wait).count();
+    if (seconds >= 60 && seconds % 60 == 0) {
+        const auto minutes = seconds / 60;
+        return QStringLiteral("%1 %2").arg(minutes).arg(minutes == 1 ? QStringLiteral("minuty")
+                                                                     : QStringLiteral("minut"));
+    }
+    return QStringLiteral("%1 %2").arg(seconds).arg(seconds == 1 ? QStringLiteral("sekundy")
+                                                                 : QStringLiteral("sekund"));
 }
 
 QString whatFailed(const SmtpError &e, const MailAccount &a, const QByteArray &sender) {
@@ -37,11 +64,23 @@ QString whatFailed(const SmtpError &e, const MailAccount &a, const QByteArray &s
             .arg(QString::fromUtf8(e.Recipient));
     case SmtpStep::Message:
         return QStringLiteral("Serwer poczty nie przyjął wiadomości.");
+    case SmtpStep::MessageEnd:
+        return refused(e) ? QStringLiteral("Serwer poczty nie przyjął wiadomości.")
+                          : QStringLiteral("Serwer poczty %1 nie potwierdził przyjęcia wiadomości.")
+                                .arg(serverText(a));
     }
     return {};
 }
 
-QString why(const SmtpError &e) {
+QString why(const SmtpError &e, const MailAccount &a) {
+    if (e.Step == SmtpStep::MessageEnd && !refused(e)) {
+        if (e.Cause == SmtpCause::Timeout)
+            return QStringLiteral("Cała wiadomość została wysłana, ale serwer nie odpowiedział na jej "
+                                  "zakończenie w ciągu %1.")
+                .arg(durationText(a.Waits.EndReply));
+        return QStringLiteral("Cała wiadomość została wysłana, ale połączenie zakończyło się, zanim serwer "
+                              "potwierdził jej przyjęcie.");
+    }
     switch (e.Cause) {
     case SmtpCause::UnexpectedReply:
         return QStringLiteral("Serwer odpowiedział w nieoczekiwany sposób.");
@@ -102,12 +141,12 @@ QString hint(const SmtpError &e, const MailAccount &a) {
 
 // What the user is told: what failed, why, the server's own words, what to check.
 QString describe(const SmtpError &e, const MailAccount &a, const QByteArray &sender) {
-    QStringList lines{whatFailed(e, a, sender), why(e)};
+    QStringList lines{whatFailed(e, a, sender), why(e, a)};
     if (!e.Reply.isEmpty())
         lines << QStringLiteral("Odpowiedź serwera: %1").arg(e.Reply);
     else if (e.Cause == SmtpCause::Other && e.Step != SmtpStep::Tls && !e.Detail.isEmpty())
         lines << QStringLiteral("Szczegóły: %1").arg(e.Detail);
-    lines << hint(e, a) << kNotSent;
+    lines << hint(e, a) << (maybeTaken(e) ? kMaybeSent : kNotSent);
     lines.removeAll(QString());
     return lines.join(u'\n');
 }
@@ -120,6 +159,7 @@ platform::mail::SmtpSettings smtpSettings(const MailAccount &account) {
     smtp.Password = account.Password;
     smtp.Tls = platform::mail::TlsModeFor(account.UseTls, account.Port);
     smtp.CaFile = account.CaFile;
+    smtp.Waits = account.Waits;
     return smtp;
 }
 

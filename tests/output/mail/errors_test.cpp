@@ -5,6 +5,9 @@
 #include "MailTestSupport.h"
 #include "platform/Exception.h"
 
+#include <chrono>
+#include <vector>
+
 using namespace mailtest;
 
 namespace {
@@ -16,9 +19,20 @@ struct Outcome {
     QString text;
 };
 
+// Waits short enough for the suite, long enough for a loaded machine.
+platform::mail::SmtpWaits ShortWaits() {
+    platform::mail::SmtpWaits w;
+    w.Stall = std::chrono::milliseconds(1000);
+    w.EndReply = std::chrono::milliseconds(20000);
+    return w;
+}
+
 Outcome SendTo(int port, const QString &user, const QString &to = QStringLiteral("ola@example.test"),
-               bool useTls = false, const QString &caFile = {}) {
+               bool useTls = false, const QString &caFile = {},
+               const platform::mail::SmtpWaits &waits = ShortWaits(), const QStringList &attachments = {},
+               const platform::mail::SmtpPump &pump = {}) {
     mail::MailAccount account;
+    account.Waits = waits;
     account.UseTls = useTls;
     account.CaFile = caFile;
     account.Server = QStringLiteral("127.0.0.1");
@@ -30,8 +44,9 @@ Outcome SendTo(int port, const QString &user, const QString &to = QStringLiteral
     request.SendTo = to;
     request.Subject = QStringLiteral("Album");
     request.Body = QStringLiteral("Treść");
+    request.Attachments = attachments;
     try {
-        mail::SendMail(request, account);
+        mail::SendMail(request, account, {}, pump);
     } catch (const platform::Exception &e) {
         return {true, e.Message()};
     }
@@ -126,11 +141,18 @@ TEST(MailErrors, EachFailureIsToldInPolishWithTheServersWords) {
          {QStringLiteral("Serwer poczty nie przyjął wiadomości."),
           QStringLiteral("Odpowiedź serwera: 552 5.3.4 Message size exceeds fixed limit"),
           QStringLiteral("Wiadomość może być za duża dla tego serwera.")}},
-        {"hung up after the message",
-         {QStringLiteral("END=CLOSE")},
+        {"message refused at its end",
+         {QStringLiteral("END=554 5.7.1 Spam detected")},
          {},
          {},
-         {QStringLiteral("Serwer poczty nie przyjął wiadomości."), closed}},
+         {QStringLiteral("Serwer poczty nie przyjął wiadomości."),
+          QStringLiteral("Odpowiedź serwera: 554 5.7.1 Spam detected")}},
+        {"no answer to the sender in time",
+         {QStringLiteral("--delay"), QStringLiteral("MAIL=4")},
+         {},
+         {},
+         {QStringLiteral("Serwer poczty nie przyjął adresu nadawcy „jan@example.test”."),
+          QStringLiteral("Serwer nie odpowiedział w wyznaczonym czasie.")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -226,5 +248,60 @@ TEST(MailErrors, TlsFailuresAreToldInPolishWithoutTheLibrarysWords) {
         expected << QStringLiteral("Wiadomość nie została wysłana.");
         EXPECT_EQ(told.text.toStdString(), expected.join(u'\n').toStdString());
         EXPECT_FALSE(told.text.contains(kPassword));
+    }
+}
+
+TEST(MailErrors, TheAnswerToTheMessagesEndIsAwaitedLongerThanAStall) {
+    // Scaled down: the stall limit is 1 s, the wait for the answer to the message's end 20 s (or
+    // 1 s where it is to run out), and the server takes longer than the stall limit to answer.
+    const QString attachment = testsupport::TestDir() + "album.pdf";
+    WriteFile(attachment, BinaryBlob(300000));
+    {
+        FakeSmtp fake({"--delay", "END=2.5"});
+        ASSERT_GT(fake.Port(), 0);
+        // The window is served while the client waits.
+        std::vector<std::chrono::steady_clock::time_point> pumped;
+        const Outcome told = SendTo(fake.Port(), {}, QStringLiteral("ola@example.test"), false, {}, ShortWaits(),
+                                    {attachment}, [&] { pumped.push_back(std::chrono::steady_clock::now()); });
+        EXPECT_FALSE(told.thrown) << told.text.toStdString();
+        ASSERT_FALSE(pumped.empty());
+        EXPECT_GE(pumped.back() - pumped.front(), std::chrono::milliseconds(1500))
+            << "the window was not served while the client waited for the answer";
+    }
+    const QString unconfirmed =
+        QStringLiteral("Serwer poczty „127.0.0.1” (port %1) nie potwierdził przyjęcia wiadomości.");
+    const QString maybeSent = QStringLiteral(
+        "Serwer mógł mimo to przyjąć wiadomość i dostarczyć ją odbiorcom. Zanim wyślesz ją ponownie, sprawdź "
+        "(na przykład u odbiorców), czy dotarła, aby nikt nie dostał jej dwa razy.");
+    platform::mail::SmtpWaits shortAnswer = ShortWaits();
+    shortAnswer.Stall = std::chrono::milliseconds(5000);
+    shortAnswer.EndReply = std::chrono::milliseconds(1000);
+    struct Case {
+        const char *what;
+        QStringList rules;
+        platform::mail::SmtpWaits waits;
+        QString why;
+    } cases[] = {
+        {"the connection ends while the server is silent",
+         {"--delay", "END=1.5", "END=CLOSE"},
+         ShortWaits(),
+         QStringLiteral("Cała wiadomość została wysłana, ale połączenie zakończyło się, zanim serwer potwierdził "
+                        "jej przyjęcie.")},
+        {"no answer within the limit",
+         {"--delay", "END=3"},
+         shortAnswer,
+         QStringLiteral("Cała wiadomość została wysłana, ale serwer nie odpowiedział na jej zakończenie w ciągu 1 "
+                        "sekundy.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeSmtp fake(c.rules);
+        ASSERT_GT(fake.Port(), 0);
+        const Outcome told =
+            SendTo(fake.Port(), {}, QStringLiteral("ola@example.test"), false, {}, c.waits, {attachment});
+        ASSERT_TRUE(told.thrown);
+        EXPECT_EQ(told.text.toStdString(),
+                  QStringList({unconfirmed.arg(fake.Port()), c.why, maybeSent}).join(u'\n').toStdString());
+        EXPECT_FALSE(told.text.contains(QStringLiteral("nie została wysłana")));
     }
 }
