@@ -4,6 +4,9 @@
 #include "platform/Exception.h"
 #include "platform/ProgramGlobals.h"
 
+#include <QLocale>
+#include <QRegularExpression>
+
 #include <chrono>
 
 namespace mail {
@@ -34,6 +37,50 @@ bool maybeTaken(const SmtpError &e) {
     return e.Step == SmtpStep::MessageEnd && !refused(e);
 }
 
+// "5.3.4" in "552 5.3.4 Message too big"; empty when the reply has no enhanced code.
+QString enhancedCode(const QString &reply) {
+    static const QRegularExpression code(QStringLiteral("^\\d{3}[ -]([245]\\.\\d{1,3}\\.\\d{1,3})\\b"));
+    return code.match(reply).captured(1);
+}
+
+// The server refused the message for its size: by its code, or by the limit it named.
+bool sizeRefusal(const SmtpError &e) {
+    if (e.Cause != SmtpCause::ServerReply || e.ReplyCode < 500)
+        return false;
+    const QString enhanced = enhancedCode(e.Reply);
+    if (enhanced == u"5.3.4" || enhanced == u"5.2.3")
+        return true;
+    // At RCPT, 552 means too many recipients or a full mailbox.
+    const bool messageStep =
+        e.Step == SmtpStep::Sender || e.Step == SmtpStep::Message || e.Step == SmtpStep::MessageEnd;
+    if (!messageStep)
+        return false;
+    if (e.ReplyCode == 552 && enhanced != u"5.2.2")
+        return true;
+    return e.ServerSizeLimit > 0 && e.MessageSize > e.ServerSizeLimit;
+}
+
+QString sizeText(std::int64_t bytes, bool exact) {
+    const QLocale pl(QLocale::Polish, QLocale::Poland);
+    if (exact || bytes < 1000)
+        return QStringLiteral("%1 B").arg(pl.toString(static_cast<qlonglong>(bytes)));
+    if (bytes < 1000 * 1000)
+        return QStringLiteral("%1 kB").arg(pl.toString(double(bytes) / 1e3, 'f', 1));
+    return QStringLiteral("%1 MB").arg(pl.toString(double(bytes) / 1e6, 'f', 1));
+}
+
+QString tooLarge(const SmtpError &e) {
+    if (e.ServerSizeLimit <= 0)
+        return QStringLiteral("Album jest za duży dla tego serwera poczty: wiadomość ma %1, a serwer nie "
+                              "przyjmuje tak dużych wiadomości.")
+            .arg(sizeText(e.MessageSize, false));
+    // Sizes that look the same when rounded are given in bytes.
+    const bool exact = sizeText(e.ServerSizeLimit, false) == sizeText(e.MessageSize, false);
+    return QStringLiteral("Album jest za duży dla tego serwera poczty: serwer przyjmuje wiadomości do %1, a "
+                          "ta wiadomość ma %2.")
+        .arg(sizeText(e.ServerSizeLimit, exact), sizeText(e.MessageSize, exact));
+}
+
 // "10 minut", "1 minuty", "30 sekund": how long, after "w ciągu".
 QString durationText(std::chrono::milliseconds wait) {
     const auto seconds = std::chrono::ceil<std::chrono::seconds>(wait).count();
@@ -47,6 +94,8 @@ QString durationText(std::chrono::milliseconds wait) {
 }
 
 QString whatFailed(const SmtpError &e, const MailAccount &a, const QByteArray &sender) {
+    if (sizeRefusal(e))
+        return tooLarge(e);
     switch (e.Step) {
     case SmtpStep::Connect:
         return QStringLiteral("Nie można połączyć się z serwerem poczty %1.").arg(serverText(a));
@@ -112,14 +161,15 @@ QString why(const SmtpError &e, const MailAccount &a) {
 
 QString hint(const SmtpError &e, const MailAccount &a) {
     const QString settings = QStringLiteral("w ustawieniach poczty e-mail");
+    if (sizeRefusal(e))
+        return QStringLiteral("Wyślij mniejszy album (na przykład z mniejszymi zdjęciami) albo przekaż go "
+                              "w inny sposób.");
     if (e.ReplyCode == 530)
         return a.User.isEmpty()
                    ? QStringLiteral("Serwer wymaga logowania: podaj nazwę użytkownika i hasło %1.").arg(settings)
                    : QStringLiteral("Serwer wymaga logowania, którego nie oferuje na tym połączeniu; "
                                     "sprawdź pole „Użyj SSL” i numer portu %1.")
                          .arg(settings);
-    if (e.ReplyCode == 552)
-        return QStringLiteral("Wiadomość może być za duża dla tego serwera.");
     switch (e.Step) {
     case SmtpStep::Tls:
         if (e.Cause == SmtpCause::Certificate)
@@ -141,7 +191,7 @@ QString hint(const SmtpError &e, const MailAccount &a) {
 
 // What the user is told: what failed, why, the server's own words, what to check.
 QString describe(const SmtpError &e, const MailAccount &a, const QByteArray &sender) {
-    QStringList lines{whatFailed(e, a, sender), why(e, a)};
+    QStringList lines{whatFailed(e, a, sender), sizeRefusal(e) ? QString() : why(e, a)};
     if (!e.Reply.isEmpty())
         lines << QStringLiteral("Odpowiedź serwera: %1").arg(e.Reply);
     else if (e.Cause == SmtpCause::Other && e.Step != SmtpStep::Tls && !e.Detail.isEmpty())

@@ -150,6 +150,7 @@ struct Session {
     bool quitting = false;
     bool guardStartTls = false;   // a refused STARTTLS must end the session (no plain fallback)
     bool startTlsRefused = false; // it was refused, and the connection cut before any login
+    std::int64_t sizeLimit = 0;   // the SIZE the answer to EHLO named
     std::set<curl_socket_t> sockets; // the connection's open sockets
     Watch *watch = nullptr;          // told of every line and every TLS record
 
@@ -175,6 +176,8 @@ struct Session {
         last = c;
         if (c == Command::Rcpt)
             ++recipients;
+        if (c == Command::Hello)
+            sizeLimit = 0; // the answer to this greeting tells it anew
         reply.clear();
         replyCode = 0;
         replyDone = true;
@@ -201,12 +204,25 @@ struct Session {
             reply += ' ' + (coded ? line.mid(4) : line);
         }
         replyDone = !more;
+        if (last == Command::Hello && coded)
+            noteExtension(line.mid(4));
         if (guardStartTls && last == Command::StartTls && replyDone && replyCode != 220 && !startTlsRefused) {
             // libcurl would go on in plain text and log in; cut the connection before it can
             // send anything more.
             startTlsRefused = true;
             for (const curl_socket_t s : sockets)
                 ::shutdown(s, SHUT_RDWR);
+        }
+    }
+
+    // "SIZE 10240000" among the extensions: the largest message the server takes (0: no limit).
+    void noteExtension(const QByteArray &text) {
+        const QList<QByteArray> words = text.simplified().split(' ');
+        if (words.size() == 2 && words[0].compare("SIZE", Qt::CaseInsensitive) == 0) {
+            bool ok = false;
+            const qint64 limit = words[1].toLongLong(&ok);
+            if (ok && limit > 0)
+                sizeLimit = limit;
         }
     }
 };
@@ -333,8 +349,10 @@ SmtpError failure(CURLcode result, const Session &session, const Watch &watch, b
     const QByteArray recipient = step == SmtpStep::Recipient && session.recipients > 0
                                      ? envelope.Recipients.value(session.recipients - 1)
                                      : QByteArray();
-    return SmtpError(step, cause, showReply ? session.replyCode : 0, reply, withoutPassword(detail, settings),
-                     recipient);
+    SmtpError e(step, cause, showReply ? session.replyCode : 0, reply, withoutPassword(detail, settings),
+                recipient);
+    e.ServerSizeLimit = session.sizeLimit;
+    return e;
 }
 
 struct EasyDeleter {
@@ -518,13 +536,18 @@ void SmtpTransport::Send(const SmtpSettings &settings, const SmtpEnvelope &envel
             detail = QString::fromUtf8(curl_easy_strerror(result));
         curl_off_t connectMicroseconds = 0;
         curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connectMicroseconds);
-        throw failure(result, session, watch, connectMicroseconds > 0, detail, settings, envelope);
+        SmtpError e = failure(result, session, watch, connectMicroseconds > 0, detail, settings, envelope);
+        e.MessageSize = message.Size();
+        throw e;
     }
     long code = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
-    if (code >= 400)
-        throw failure(CURLE_WEIRD_SERVER_REPLY, session, watch, true,
-                      QStringLiteral("the server answered %1").arg(code), settings, envelope);
+    if (code >= 400) {
+        SmtpError e = failure(CURLE_WEIRD_SERVER_REPLY, session, watch, true,
+                              QStringLiteral("the server answered %1").arg(code), settings, envelope);
+        e.MessageSize = message.Size();
+        throw e;
+    }
 }
 
 } // namespace platform::mail

@@ -110,6 +110,8 @@ public:
     QString Reply;        // the server's last reply, its lines joined by blanks; may be empty
     QString Detail;       // the transfer library's own description (English)
     QByteArray Recipient; // the refused address, for SmtpStep::Recipient
+    std::int64_t ServerSizeLimit = 0; // the largest message the server's EHLO answer named; 0: none
+    std::int64_t MessageSize = 0;     // the size of the message being sent
 };
 
 class SmtpTransport {

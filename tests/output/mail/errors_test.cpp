@@ -5,6 +5,8 @@
 #include "MailTestSupport.h"
 #include "platform/Exception.h"
 
+#include <QLocale>
+
 #include <chrono>
 #include <vector>
 
@@ -134,13 +136,6 @@ TEST(MailErrors, EachFailureIsToldInPolishWithTheServersWords) {
          {},
          {QStringLiteral("Serwer poczty nie przyjął wiadomości."),
           QStringLiteral("Odpowiedź serwera: 451 4.3.0 Try again later")}},
-        {"message too large",
-         {QStringLiteral("END=552 5.3.4 Message size exceeds fixed limit")},
-         {},
-         {},
-         {QStringLiteral("Serwer poczty nie przyjął wiadomości."),
-          QStringLiteral("Odpowiedź serwera: 552 5.3.4 Message size exceeds fixed limit"),
-          QStringLiteral("Wiadomość może być za duża dla tego serwera.")}},
         {"message refused at its end",
          {QStringLiteral("END=554 5.7.1 Spam detected")},
          {},
@@ -303,5 +298,70 @@ TEST(MailErrors, TheAnswerToTheMessagesEndIsAwaitedLongerThanAStall) {
         EXPECT_EQ(told.text.toStdString(),
                   QStringList({unconfirmed.arg(fake.Port()), c.why, maybeSent}).join(u'\n').toStdString());
         EXPECT_FALSE(told.text.contains(QStringLiteral("nie została wysłana")));
+    }
+}
+
+TEST(MailErrors, ASizeRefusalLeadsWithTheAlbumBeingTooLarge) {
+    const QString attachment = testsupport::TestDir() + "album.pdf";
+    WriteFile(attachment, BinaryBlob(3000));
+    // The size of the message as the sender builds it.
+    mail::MailAccount account;
+    account.SenderEmail = QStringLiteral("jan@example.test");
+    mail::MailRequest request;
+    request.SendTo = QStringLiteral("ola@example.test");
+    request.Subject = QStringLiteral("Album");
+    request.Body = QStringLiteral("Treść");
+    request.Attachments = {attachment};
+    const std::int64_t size = mail::MailMessageStream(mail::ContentFor(request, account)).Size();
+    const QString shown = QLocale(QLocale::Polish).toString(double(size) / 1e3, 'f', 1) + " kB";
+
+    const QString withLimit = QStringLiteral("Album jest za duży dla tego serwera poczty: serwer przyjmuje "
+                                             "wiadomości do 1,0 kB, a ta wiadomość ma %1.")
+                                  .arg(shown);
+    const QString noLimit = QStringLiteral("Album jest za duży dla tego serwera poczty: wiadomość ma %1, a serwer "
+                                           "nie przyjmuje tak dużych wiadomości.")
+                                .arg(shown);
+    const QString smaller = QStringLiteral(
+        "Wyślij mniejszy album (na przykład z mniejszymi zdjęciami) albo przekaż go w inny sposób.");
+    const QString sizeOffered = QStringLiteral("EHLO=250-fake|250-SIZE 1000|250 AUTH PLAIN");
+    struct Case {
+        const char *what;
+        QStringList rules;
+        const char *verb; // the command the server refuses
+        QString reply;
+        QStringList lines; // the server's reply goes second
+    } cases[] = {
+        {"refused at MAIL FROM, the server's SIZE named",
+         {sizeOffered},
+         "MAIL",
+         QStringLiteral("552 5.3.4 Message size exceeds fixed maximum message size"),
+         {withLimit, smaller}},
+        {"refused at the message's end",
+         {},
+         "END",
+         QStringLiteral("552 5.3.4 Message size exceeds fixed limit"),
+         {noLimit, smaller}},
+        {"552 without an enhanced code", {}, "MAIL", QStringLiteral("552 Message too big"), {noLimit, smaller}},
+        {"refused by another code, above the server's SIZE",
+         {sizeOffered},
+         "MAIL",
+         QStringLiteral("554 5.7.0 Rejected"),
+         {withLimit, smaller}},
+        {"a full mailbox is no size refusal",
+         {},
+         "RCPT",
+         QStringLiteral("552 5.2.2 Mailbox full"),
+         {QStringLiteral("Serwer poczty nie przyjął adresu odbiorcy „ola@example.test”.")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeSmtp fake(c.rules + QStringList{QString::fromLatin1(c.verb) + "=" + c.reply});
+        ASSERT_GT(fake.Port(), 0);
+        const Outcome told =
+            SendTo(fake.Port(), {}, QStringLiteral("ola@example.test"), false, {}, ShortWaits(), {attachment});
+        ASSERT_TRUE(told.thrown);
+        QStringList expected{c.lines.first(), QStringLiteral("Odpowiedź serwera: ") + c.reply};
+        expected << c.lines.mid(1) << QStringLiteral("Wiadomość nie została wysłana.");
+        EXPECT_EQ(told.text.toStdString(), expected.join(u'\n').toStdString());
     }
 }
