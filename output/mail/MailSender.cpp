@@ -13,6 +13,7 @@ namespace mail {
 
 namespace {
 
+using platform::mail::CertificateFault;
 using platform::mail::SmtpCause;
 using platform::mail::SmtpError;
 using platform::mail::SmtpStep;
@@ -121,6 +122,22 @@ QString whatFailed(const SmtpError &e, const MailAccount &a, const QByteArray &s
     return {};
 }
 
+QString certificateFault(CertificateFault fault) {
+    switch (fault) {
+    case CertificateFault::Expired:
+        return QStringLiteral("Certyfikat serwera wygasł.");
+    case CertificateFault::NotYetValid:
+        return QStringLiteral("Certyfikat serwera nie jest jeszcze ważny.");
+    case CertificateFault::OtherHost:
+        return QStringLiteral("Certyfikat serwera został wystawiony dla innej nazwy serwera.");
+    case CertificateFault::UnknownIssuer:
+        return QStringLiteral("Certyfikat serwera wystawił sam serwer albo wystawca, któremu system nie ufa.");
+    case CertificateFault::Unknown:
+        break;
+    }
+    return QStringLiteral("Nie można potwierdzić certyfikatu serwera.");
+}
+
 QString why(const SmtpError &e, const MailAccount &a) {
     if (e.Step == SmtpStep::MessageEnd && !refused(e)) {
         if (e.Cause == SmtpCause::Timeout)
@@ -130,6 +147,9 @@ QString why(const SmtpError &e, const MailAccount &a) {
         return QStringLiteral("Cała wiadomość została wysłana, ale połączenie zakończyło się, zanim serwer "
                               "potwierdził jej przyjęcie.");
     }
+    if (e.Step == SmtpStep::Tls && e.Cause == SmtpCause::ServerReply && e.ReplyCode >= 400 && e.ReplyCode < 500)
+        return QStringLiteral("Serwer chwilowo odmówił szyfrowania połączenia (STARTTLS): to przejściowy "
+                              "problem po stronie serwera.");
     switch (e.Cause) {
     case SmtpCause::UnexpectedReply:
         return QStringLiteral("Serwer odpowiedział w nieoczekiwany sposób.");
@@ -142,7 +162,7 @@ QString why(const SmtpError &e, const MailAccount &a) {
     case SmtpCause::Refused:
         return QStringLiteral("Serwer nie przyjmuje połączeń na tym porcie.");
     case SmtpCause::Certificate:
-        return QStringLiteral("Nie można potwierdzić certyfikatu serwera.");
+        return certificateFault(e.Fault);
     case SmtpCause::NoStartTls:
         return QStringLiteral("Serwer nie oferuje szyfrowania połączenia (STARTTLS).");
     case SmtpCause::NoLoginMethod:
@@ -159,6 +179,32 @@ QString why(const SmtpError &e, const MailAccount &a) {
     return {};
 }
 
+QString certificateHint(CertificateFault fault, const QString &settings) {
+    switch (fault) {
+    case CertificateFault::Expired:
+        return QStringLiteral("Sprawdź datę i godzinę ustawione w komputerze; jeśli są poprawne, certyfikat "
+                              "serwera trzeba odnowić: zgłoś to administratorowi serwera poczty lub dostawcy "
+                              "poczty.");
+    case CertificateFault::NotYetValid:
+        return QStringLiteral("Sprawdź datę i godzinę ustawione w komputerze; jeśli są poprawne, zgłoś to "
+                              "administratorowi serwera poczty lub dostawcy poczty.");
+    case CertificateFault::OtherHost:
+        return QStringLiteral("Wpisz %1 nazwę serwera dokładnie taką, jaką podaje dostawca poczty (nie adres "
+                              "IP ani inną nazwę tego komputera); jeśli jest poprawna, zgłoś to "
+                              "administratorowi serwera poczty.")
+            .arg(settings);
+    case CertificateFault::UnknownIssuer:
+        return QStringLiteral("Jeśli serwer należy do Twojej firmy lub sieci, poproś jego administratora o "
+                              "certyfikat wystawcy i dodaj go do certyfikatów zaufanych w systemie; w "
+                              "przeciwnym razie zgłoś to dostawcy poczty.");
+    case CertificateFault::Unknown:
+        break;
+    }
+    return QStringLiteral("Sprawdź nazwę serwera %1; jeśli jest poprawna, serwer przedstawia certyfikat, "
+                          "któremu system nie ufa.")
+        .arg(settings);
+}
+
 QString hint(const SmtpError &e, const MailAccount &a) {
     const QString settings = QStringLiteral("w ustawieniach poczty e-mail");
     if (sizeRefusal(e))
@@ -173,9 +219,10 @@ QString hint(const SmtpError &e, const MailAccount &a) {
     switch (e.Step) {
     case SmtpStep::Tls:
         if (e.Cause == SmtpCause::Certificate)
-            return QStringLiteral("Sprawdź nazwę serwera %1; jeśli jest poprawna, serwer przedstawia "
-                                  "certyfikat, któremu system nie ufa.")
-                .arg(settings);
+            return certificateHint(e.Fault, settings);
+        if (e.Cause == SmtpCause::ServerReply && e.ReplyCode >= 400 && e.ReplyCode < 500)
+            return QStringLiteral("Spróbuj wysłać wiadomość później; jeśli to się powtarza, zgłoś to "
+                                  "administratorowi serwera poczty lub dostawcy poczty.");
         return QStringLiteral("Sprawdź numer portu i pole „Użyj SSL” %1: z tym polem port 465 szyfruje "
                               "połączenie od początku, a każdy inny port przez STARTTLS.")
             .arg(settings);

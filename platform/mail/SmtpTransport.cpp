@@ -3,6 +3,7 @@
 #include "platform/Exception.h"
 
 #include <curl/curl.h>
+#include <openssl/x509_vfy.h>
 
 #include <algorithm>
 #include <chrono>
@@ -283,6 +284,38 @@ bool isTlsFailure(CURLcode code) {
     }
 }
 
+// The verification results below are OpenSSL's.
+bool opensslBackend() {
+    const curl_version_info_data *info = curl_version_info(CURLVERSION_NOW);
+    return info && info->ssl_version && std::strncmp(info->ssl_version, "OpenSSL", 7) == 0;
+}
+
+// What OpenSSL's verification result says of the certificate libcurl refused.
+CertificateFault faultOf(long verifyResult) {
+    switch (verifyResult) {
+    // The chain was trusted (libcurl leaves its "not yet checked" value when the handshake
+    // passed); libcurl's own check of the name failed.
+    case X509_V_OK:
+    case X509_V_ERR_UNSPECIFIED:
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+        return CertificateFault::OtherHost;
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+        return CertificateFault::Expired;
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+        return CertificateFault::NotYetValid;
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+    case X509_V_ERR_CERT_UNTRUSTED:
+        return CertificateFault::UnknownIssuer;
+    default:
+        return CertificateFault::Unknown;
+    }
+}
+
 SmtpStep stepOf(Command c, bool connected) {
     switch (c) {
     case Command::None:
@@ -537,6 +570,10 @@ void SmtpTransport::Send(const SmtpSettings &settings, const SmtpEnvelope &envel
         curl_off_t connectMicroseconds = 0;
         curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connectMicroseconds);
         SmtpError e = failure(result, session, watch, connectMicroseconds > 0, detail, settings, envelope);
+        long verifyResult = 0;
+        if (e.Cause == SmtpCause::Certificate && opensslBackend() &&
+            curl_easy_getinfo(h, CURLINFO_SSL_VERIFYRESULT, &verifyResult) == CURLE_OK)
+            e.Fault = faultOf(verifyResult);
         e.MessageSize = message.Size();
         throw e;
     }

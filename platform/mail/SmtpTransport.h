@@ -98,6 +98,15 @@ enum class SmtpCause {
     Other,            // see Detail
 };
 
+// What is wrong with a certificate the client refused.
+enum class CertificateFault {
+    Unknown,       // none of the others, or not told
+    Expired,       // its validity ended
+    NotYetValid,   // its validity has not begun (often the computer's clock)
+    OtherHost,     // issued for another server name
+    UnknownIssuer, // signed by itself or by an issuer nobody trusted here vouches for
+};
+
 // A failed sending, as far as the client could tell what went wrong. The password never appears
 // in any of its texts, even when the server repeats it.
 class SmtpError : public Exception {
@@ -110,6 +119,7 @@ public:
     QString Reply;        // the server's last reply, its lines joined by blanks; may be empty
     QString Detail;       // the transfer library's own description (English)
     QByteArray Recipient; // the refused address, for SmtpStep::Recipient
+    CertificateFault Fault = CertificateFault::Unknown; // for SmtpCause::Certificate
     std::int64_t ServerSizeLimit = 0; // the largest message the server's EHLO answer named; 0: none
     std::int64_t MessageSize = 0;     // the size of the message being sent
 };

@@ -211,6 +211,18 @@ TEST(MailErrors, TlsFailuresAreToldInPolishWithoutTheLibrarysWords) {
         "Sprawdź numer portu i pole „Użyj SSL” w ustawieniach poczty e-mail: z tym polem port 465 szyfruje "
         "połączenie od początku, a każdy inny port przez STARTTLS.");
     const QString offered = QStringLiteral("EHLO=250-fake|250-STARTTLS|250 AUTH PLAIN");
+    const QString refusedNow = QStringLiteral(
+        "Serwer chwilowo odmówił szyfrowania połączenia (STARTTLS): to przejściowy problem po stronie serwera.");
+    const QString tryLater = QStringLiteral("Spróbuj wysłać wiadomość później; jeśli to się powtarza, zgłoś to "
+                                            "administratorowi serwera poczty lub dostawcy poczty.");
+    const QString unknownIssuer =
+        QStringLiteral("Certyfikat serwera wystawił sam serwer albo wystawca, któremu system nie ufa.");
+    const QString askForIssuer = QStringLiteral(
+        "Jeśli serwer należy do Twojej firmy lub sieci, poproś jego administratora o certyfikat wystawcy i dodaj "
+        "go do certyfikatów zaufanych w systemie; w przeciwnym razie zgłoś to dostawcy poczty.");
+    const Certificate issued = MakeIssuedCertificate(QStringLiteral("IP:127.0.0.1"));
+    const Certificate expired = MakeExpiredCertificate(QStringLiteral("IP:127.0.0.1"));
+    const Certificate other = MakeCertificate(QStringLiteral("DNS:mail.other.test"), QStringLiteral("other"));
     struct Case {
         const char *what;
         bool useTls;
@@ -223,12 +235,28 @@ TEST(MailErrors, TlsFailuresAreToldInPolishWithoutTheLibrarysWords) {
           checkMode}},
         {"\"Użyj SSL\" and no STARTTLS offered", true, {}, own.cert,
          {failed, QStringLiteral("Serwer nie oferuje szyfrowania połączenia (STARTTLS)."), checkMode}},
-        {"STARTTLS offered, then refused", false, {offered, QStringLiteral("STARTTLS=454 4.7.0 TLS not available")},
-         own.cert, {failed, QStringLiteral("Odpowiedź serwera: 454 4.7.0 TLS not available"), checkMode}},
-        {"certificate nobody vouches for", false, {"--cert", own.cert, "--key", own.key, offered}, {},
-         {failed, QStringLiteral("Nie można potwierdzić certyfikatu serwera."),
-          QStringLiteral("Sprawdź nazwę serwera w ustawieniach poczty e-mail; jeśli jest poprawna, serwer "
-                         "przedstawia certyfikat, któremu system nie ufa.")}},
+        {"STARTTLS offered, then refused for now", false,
+         {offered, QStringLiteral("STARTTLS=454 4.7.0 TLS not available")}, own.cert,
+         {failed, refusedNow, QStringLiteral("Odpowiedź serwera: 454 4.7.0 TLS not available"), tryLater}},
+        {"\"Użyj SSL\", STARTTLS refused for now", true,
+         {offered, QStringLiteral("STARTTLS=454 4.7.0 TLS not available due to local problem")}, own.cert,
+         {failed, refusedNow,
+          QStringLiteral("Odpowiedź serwera: 454 4.7.0 TLS not available due to local problem"), tryLater}},
+        {"STARTTLS refused for good", true, {offered, QStringLiteral("STARTTLS=502 5.5.1 Not implemented")},
+         own.cert, {failed, QStringLiteral("Odpowiedź serwera: 502 5.5.1 Not implemented"), checkMode}},
+        {"self-signed certificate", false, {"--cert", own.cert, "--key", own.key, offered}, {},
+         {failed, unknownIssuer, askForIssuer}},
+        {"certificate of an issuer nobody trusts", false, {"--cert", issued.cert, "--key", issued.key, offered},
+         own.cert, {failed, unknownIssuer, askForIssuer}},
+        {"expired certificate", false, {"--cert", expired.cert, "--key", expired.key, offered}, expired.cert,
+         {failed, QStringLiteral("Certyfikat serwera wygasł."),
+          QStringLiteral("Sprawdź datę i godzinę ustawione w komputerze; jeśli są poprawne, certyfikat serwera "
+                         "trzeba odnowić: zgłoś to administratorowi serwera poczty lub dostawcy poczty.")}},
+        {"certificate of another host", true, {"--cert", other.cert, "--key", other.key, offered}, other.cert,
+         {failed, QStringLiteral("Certyfikat serwera został wystawiony dla innej nazwy serwera."),
+          QStringLiteral("Wpisz w ustawieniach poczty e-mail nazwę serwera dokładnie taką, jaką podaje dostawca "
+                         "poczty (nie adres IP ani inną nazwę tego komputera); jeśli jest poprawna, zgłoś to "
+                         "administratorowi serwera poczty.")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
