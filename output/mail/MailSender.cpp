@@ -28,14 +28,9 @@ QString serverText(const MailAccount &a) {
     return a.Port > 0 ? host + QStringLiteral(" (port %1)").arg(a.Port) : host;
 }
 
-// The server answered with a refusal: nothing was taken.
-bool refused(const SmtpError &e) {
-    return e.Cause == SmtpCause::ServerReply || e.Cause == SmtpCause::UnexpectedReply;
-}
-
 // After the whole message went out, only the server's refusal says it was not taken.
 bool maybeTaken(const SmtpError &e) {
-    return e.Step == SmtpStep::MessageEnd && !refused(e);
+    return e.Step == SmtpStep::MessageEnd && e.Cause != SmtpCause::ServerReply;
 }
 
 // "5.3.4" in "552 5.3.4 Message too big"; empty when the reply has no enhanced code.
@@ -115,9 +110,9 @@ QString whatFailed(const SmtpError &e, const MailAccount &a, const QByteArray &s
     case SmtpStep::Message:
         return QStringLiteral("Serwer poczty nie przyjął wiadomości.");
     case SmtpStep::MessageEnd:
-        return refused(e) ? QStringLiteral("Serwer poczty nie przyjął wiadomości.")
-                          : QStringLiteral("Serwer poczty %1 nie potwierdził przyjęcia wiadomości.")
-                                .arg(serverText(a));
+        return maybeTaken(e) ? QStringLiteral("Serwer poczty %1 nie potwierdził przyjęcia wiadomości.")
+                                   .arg(serverText(a))
+                             : QStringLiteral("Serwer poczty nie przyjął wiadomości.");
     }
     return {};
 }
@@ -139,14 +134,13 @@ QString certificateFault(CertificateFault fault) {
 }
 
 QString why(const SmtpError &e, const MailAccount &a) {
-    if (e.Step == SmtpStep::MessageEnd && !refused(e)) {
-        if (e.Cause == SmtpCause::Timeout)
-            return QStringLiteral("Cała wiadomość została wysłana, ale serwer nie odpowiedział na jej "
-                                  "zakończenie w ciągu %1.")
-                .arg(durationText(a.Waits.EndReply));
+    if (e.Step == SmtpStep::MessageEnd && e.Cause == SmtpCause::Timeout)
+        return QStringLiteral("Cała wiadomość została wysłana, ale serwer nie odpowiedział na jej zakończenie "
+                              "w ciągu %1.")
+            .arg(durationText(a.Waits.EndReply));
+    if (e.Step == SmtpStep::MessageEnd && (e.Cause == SmtpCause::ConnectionClosed || e.Cause == SmtpCause::Other))
         return QStringLiteral("Cała wiadomość została wysłana, ale połączenie zakończyło się, zanim serwer "
                               "potwierdził jej przyjęcie.");
-    }
     if (e.Step == SmtpStep::Tls && e.Cause == SmtpCause::ServerReply && e.ReplyCode >= 400 && e.ReplyCode < 500)
         return QStringLiteral("Serwer chwilowo odmówił szyfrowania połączenia (STARTTLS): to przejściowy "
                               "problem po stronie serwera.");

@@ -303,18 +303,23 @@ TEST(MailErrors, TheAnswerToTheMessagesEndIsAwaitedLongerThanAStall) {
         const char *what;
         QStringList rules;
         platform::mail::SmtpWaits waits;
-        QString why;
+        QStringList why; // between the first line and the last
     } cases[] = {
         {"the connection ends while the server is silent",
          {"--delay", "END=1.5", "END=CLOSE"},
          ShortWaits(),
-         QStringLiteral("Cała wiadomość została wysłana, ale połączenie zakończyło się, zanim serwer potwierdził "
-                        "jej przyjęcie.")},
+         {QStringLiteral("Cała wiadomość została wysłana, ale połączenie zakończyło się, zanim serwer "
+                         "potwierdził jej przyjęcie.")}},
         {"no answer within the limit",
          {"--delay", "END=3"},
          shortAnswer,
-         QStringLiteral("Cała wiadomość została wysłana, ale serwer nie odpowiedział na jej zakończenie w ciągu 1 "
-                        "sekundy.")},
+         {QStringLiteral("Cała wiadomość została wysłana, ale serwer nie odpowiedział na jej zakończenie w "
+                         "ciągu 1 sekundy.")}},
+        {"an answer no client can read",
+         {"END=Thank you|CLOSE"},
+         ShortWaits(),
+         {QStringLiteral("Serwer odpowiedział w nieoczekiwany sposób."),
+          QStringLiteral("Odpowiedź serwera: Thank you")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -324,7 +329,9 @@ TEST(MailErrors, TheAnswerToTheMessagesEndIsAwaitedLongerThanAStall) {
             SendTo(fake.Port(), {}, QStringLiteral("ola@example.test"), false, {}, c.waits, {attachment});
         ASSERT_TRUE(told.thrown);
         EXPECT_EQ(told.text.toStdString(),
-                  QStringList({unconfirmed.arg(fake.Port()), c.why, maybeSent}).join(u'\n').toStdString());
+                  (QStringList{unconfirmed.arg(fake.Port())} + c.why + QStringList{maybeSent})
+                      .join(u'\n')
+                      .toStdString());
         EXPECT_FALSE(told.text.contains(QStringLiteral("nie została wysłana")));
     }
 }
