@@ -56,11 +56,62 @@ QByteArray quoted(const QString &text) {
     return out + "\"";
 }
 
-// A parameter value: quoted ASCII, or encoded words inside the quotes (what mail programs read).
+bool plainParamText(const QString &text) {
+    return plainAscii(text) && !text.contains(QStringLiteral("=?"));
+}
+
+// A parameter value: quoted ASCII, or encoded words inside the quotes, which older mail programs
+// read in the media type's name.
 QByteArray paramValue(const QString &text) {
-    if (plainAscii(text) && !text.contains(QStringLiteral("=?")))
+    if (plainParamText(text))
         return quoted(text);
     return "\"" + EncodeHeaderText(text) + "\"";
+}
+
+// One character's UTF-8 bytes, every byte outside letters, digits and "-._~" percent-encoded.
+QByteArray percentEncoded(const QByteArray &bytes) {
+    static const char hex[] = "0123456789ABCDEF";
+    QByteArray out;
+    for (const char c : bytes) {
+        const auto u = static_cast<unsigned char>(c);
+        const bool keep = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+                          u == '-' || u == '.' || u == '_' || u == '~';
+        if (keep) {
+            out += c;
+        } else {
+            out += '%';
+            out += hex[u >> 4];
+            out += hex[u & 0xF];
+        }
+    }
+    return out;
+}
+
+// The parameter (with its leading "; "), quoted when it is plain ASCII, else in the extended
+// form with the charset (`name*=utf-8''...`), split into numbered sections on folded lines when
+// long. A section never splits a character.
+QByteArray extendedParam(const QByteArray &attribute, const QString &text) {
+    const QString line = oneLine(text);
+    if (plainParamText(line))
+        return "; " + attribute + "=" + quoted(line);
+    constexpr qsizetype kMaxSection = 54; // a folded line stays under 78 characters
+    QList<QByteArray> sections{"utf-8''"};
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        qsizetype n = 1;
+        if (line.at(i).isHighSurrogate() && i + 1 < line.size() && line.at(i + 1).isLowSurrogate())
+            n = 2;
+        const QByteArray encoded = percentEncoded(line.mid(i, n).toUtf8());
+        i += n - 1;
+        if (sections.last().size() + encoded.size() > kMaxSection)
+            sections << QByteArray();
+        sections.last() += encoded;
+    }
+    if (sections.size() == 1)
+        return ";\r\n " + attribute + "*=" + sections.first();
+    QByteArray out;
+    for (qsizetype i = 0; i < sections.size(); ++i)
+        out += ";\r\n " + attribute + "*" + QByteArray::number(i) + "*=" + sections[i];
+    return out;
 }
 
 QString twoDigits(int v) {
@@ -271,7 +322,7 @@ MailMessageStream::MailMessageStream(const MailContent &content) {
         m += "\r\n--" + boundary + "\r\n";
         m += "Content-Type: " + AttachmentType(name) + "; name=" + paramValue(name) + "\r\n";
         m += "Content-Transfer-Encoding: base64\r\n";
-        m += "Content-Disposition: attachment; filename=" + paramValue(name) + "\r\n\r\n";
+        m += "Content-Disposition: attachment" + extendedParam("filename", name) + "\r\n\r\n";
         addText(m);
         m.clear();
         m_size += Base64LinesSize(f.fileSize);

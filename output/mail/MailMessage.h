@@ -1,7 +1,8 @@
 #pragma once
 // Builds the e-mail that carries an album: a UTF-8 plain-text body and, with files, a
 // multipart/mixed message with one base64 part per file. Header texts that are not plain ASCII
-// are RFC 2047 encoded; no text can add a header line.
+// are RFC 2047 encoded, an attachment's file name as an RFC 2231 parameter; no text can add a
+// header line.
 #include "platform/mail/SmtpTransport.h"
 
 #include <QByteArray>

@@ -18,6 +18,7 @@ struct MailAccount {
     QString SenderName;
     QString SenderEmail;
     QString CaFile; // extra trusted certificates; empty: the system store
+    platform::mail::SmtpWaits Waits; // how long to wait for the server
 
     // SMTPSerwer, SMTPPort, SMTPUser, SMTPPass, gSMTPSSL, SMTPOd, SMTPEmail.
     static MailAccount FromProgramSettings();
@@ -36,7 +37,8 @@ struct MailRequest {
 // address, is not usable, or an attachment cannot be opened (all before connecting), or when
 // connecting, TLS, logging in or sending fails (the connection is closed first); for a failure
 // of the server or the connection the message says in Polish what failed, with the server's own
-// reply, never the password.
+// reply, never the password. When the connection fails after the whole message went out, the
+// message says the server may have taken it, not that it was not sent.
 void SendMail(const MailRequest &request, const MailAccount &account,
               const platform::mail::SmtpProgress &progress = {}, const platform::mail::SmtpPump &pump = {});
 

@@ -3,8 +3,10 @@
 #include "platform/Exception.h"
 
 #include <curl/curl.h>
+#include <openssl/x509_vfy.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -49,10 +51,46 @@ bool plainAddress(const QByteArray &address) {
     });
 }
 
-// The message for libcurl's read callback. An exception from the source cannot pass through
-// libcurl: it is kept and thrown again once the transfer has stopped.
+using Clock = std::chrono::steady_clock;
+
+// When the sending has stalled: nothing moved for the stall limit while the session goes on, or,
+// once the message's last byte went out, no answer to its end within that answer's own limit.
+struct Watch {
+    std::chrono::milliseconds stall{};
+    std::chrono::milliseconds endReply{};
+    Clock::time_point lastMove = Clock::now();
+    curl_off_t sent = 0;
+    bool messageOut = false; // every byte of the message has gone out
+    Clock::time_point outAt{};
+    bool expired = false;    // a limit ran out and the transfer was stopped for it
+
+    void moved() { lastMove = Clock::now(); }
+    void uploaded(curl_off_t now, curl_off_t total) {
+        if (now != sent) {
+            sent = now;
+            moved();
+        }
+        if (!messageOut && total > 0 && now >= total) {
+            messageOut = true;
+            outAt = Clock::now();
+        }
+    }
+    bool overdue() {
+        const Clock::time_point now = Clock::now();
+        if (!expired)
+            expired = messageOut ? now - outAt > endReply : now - lastMove > stall;
+        return expired;
+    }
+};
+
+// What libcurl's read and progress callbacks work with. An exception from the source, the
+// progress report or the pump cannot pass through libcurl: it is kept and thrown again once the
+// transfer has stopped.
 struct Upload {
     SmtpMessageSource *source = nullptr;
+    const SmtpProgress *progress = nullptr;
+    const SmtpPump *pump = nullptr;
+    Watch *watch = nullptr;
     std::exception_ptr failure;
 };
 
@@ -82,11 +120,21 @@ private:
     qsizetype m_offset = 0;
 };
 
+// Also called about once a second while libcurl waits, inside one call, for the answer to the
+// message's end: the limits are kept and the window served from here then.
 int onProgress(void *userdata, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
-    const auto *progress = static_cast<const SmtpProgress *>(userdata);
-    if (*progress && ultotal > 0)
-        (*progress)(static_cast<std::int64_t>(ulnow), static_cast<std::int64_t>(ultotal));
-    return 0;
+    auto *up = static_cast<Upload *>(userdata);
+    up->watch->uploaded(ulnow, ultotal);
+    try {
+        if (*up->progress && ultotal > 0)
+            (*up->progress)(static_cast<std::int64_t>(ulnow), static_cast<std::int64_t>(ultotal));
+        if (up->watch->messageOut && *up->pump)
+            (*up->pump)();
+    } catch (...) {
+        up->failure = std::current_exception();
+        return 1;
+    }
+    return up->watch->overdue() ? 1 : 0;
 }
 
 enum class Command { None, Hello, StartTls, Auth, Mail, Rcpt, Data };
@@ -103,7 +151,9 @@ struct Session {
     bool quitting = false;
     bool guardStartTls = false;   // a refused STARTTLS must end the session (no plain fallback)
     bool startTlsRefused = false; // it was refused, and the connection cut before any login
+    std::int64_t sizeLimit = 0;   // the SIZE the answer to EHLO named
     std::set<curl_socket_t> sockets; // the connection's open sockets
+    Watch *watch = nullptr;          // told of every line and every TLS record
 
     void commandSent(QByteArrayView line) {
         const auto is = [&](const char *start) { return line.startsWith(start); };
@@ -127,6 +177,8 @@ struct Session {
         last = c;
         if (c == Command::Rcpt)
             ++recipients;
+        if (c == Command::Hello)
+            sizeLimit = 0; // the answer to this greeting tells it anew
         reply.clear();
         replyCode = 0;
         replyDone = true;
@@ -153,12 +205,25 @@ struct Session {
             reply += ' ' + (coded ? line.mid(4) : line);
         }
         replyDone = !more;
+        if (last == Command::Hello && coded)
+            noteExtension(line.mid(4));
         if (guardStartTls && last == Command::StartTls && replyDone && replyCode != 220 && !startTlsRefused) {
             // libcurl would go on in plain text and log in; cut the connection before it can
             // send anything more.
             startTlsRefused = true;
             for (const curl_socket_t s : sockets)
                 ::shutdown(s, SHUT_RDWR);
+        }
+    }
+
+    // "SIZE 10240000" among the extensions: the largest message the server takes (0: no limit).
+    void noteExtension(const QByteArray &text) {
+        const QList<QByteArray> words = text.simplified().split(' ');
+        if (words.size() == 2 && words[0].compare("SIZE", Qt::CaseInsensitive) == 0) {
+            bool ok = false;
+            const qint64 limit = words[1].toLongLong(&ok);
+            if (ok && limit > 0)
+                sizeLimit = limit;
         }
     }
 };
@@ -179,6 +244,8 @@ int closeSocket(void *userdata, curl_socket_t s) {
 int onDebug(CURL *, curl_infotype type, char *data, size_t size, void *userdata) {
     auto *session = static_cast<Session *>(userdata);
     const QByteArrayView view(data, static_cast<qsizetype>(size));
+    if (type != CURLINFO_TEXT)
+        session->watch->moved();
     if (type == CURLINFO_HEADER_OUT)
         session->commandSent(view);
     else if (type == CURLINFO_HEADER_IN)
@@ -217,6 +284,38 @@ bool isTlsFailure(CURLcode code) {
     }
 }
 
+// The verification results below are OpenSSL's.
+bool opensslBackend() {
+    const curl_version_info_data *info = curl_version_info(CURLVERSION_NOW);
+    return info && info->ssl_version && std::strncmp(info->ssl_version, "OpenSSL", 7) == 0;
+}
+
+// What OpenSSL's verification result says of the certificate libcurl refused.
+CertificateFault faultOf(long verifyResult) {
+    switch (verifyResult) {
+    // The chain was trusted (libcurl leaves its "not yet checked" value when the handshake
+    // passed); libcurl's own check of the name failed.
+    case X509_V_OK:
+    case X509_V_ERR_UNSPECIFIED:
+    case X509_V_ERR_HOSTNAME_MISMATCH:
+    case X509_V_ERR_IP_ADDRESS_MISMATCH:
+        return CertificateFault::OtherHost;
+    case X509_V_ERR_CERT_HAS_EXPIRED:
+        return CertificateFault::Expired;
+    case X509_V_ERR_CERT_NOT_YET_VALID:
+        return CertificateFault::NotYetValid;
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
+    case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
+    case X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE:
+    case X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT:
+    case X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN:
+    case X509_V_ERR_CERT_UNTRUSTED:
+        return CertificateFault::UnknownIssuer;
+    default:
+        return CertificateFault::Unknown;
+    }
+}
+
 SmtpStep stepOf(Command c, bool connected) {
     switch (c) {
     case Command::None:
@@ -237,13 +336,17 @@ SmtpStep stepOf(Command c, bool connected) {
     return SmtpStep::Connect;
 }
 
-// What went wrong, from libcurl's result and what the session saw.
-SmtpError failure(CURLcode result, const Session &session, bool connected, const QString &detail,
-                  const SmtpSettings &settings, const SmtpEnvelope &envelope) {
+// What went wrong, from libcurl's result and what the session and the watch saw.
+SmtpError failure(CURLcode result, const Session &session, const Watch &watch, bool connected,
+                  const QString &detail, const SmtpSettings &settings, const SmtpEnvelope &envelope) {
     const bool errorReply = session.replyCode >= 400;
     const bool anyReply = !session.reply.isEmpty();
     const bool strangeReply = anyReply && session.replyCode == 0; // not SMTP at all
     SmtpStep step = stepOf(session.last, connected);
+    if (step == SmtpStep::Message && watch.messageOut)
+        step = SmtpStep::MessageEnd;
+    if (watch.expired)
+        result = CURLE_OPERATION_TIMEDOUT;
     SmtpCause cause = SmtpCause::Other;
     if (result == CURLE_COULDNT_RESOLVE_HOST) {
         step = SmtpStep::Connect;
@@ -279,8 +382,10 @@ SmtpError failure(CURLcode result, const Session &session, bool connected, const
     const QByteArray recipient = step == SmtpStep::Recipient && session.recipients > 0
                                      ? envelope.Recipients.value(session.recipients - 1)
                                      : QByteArray();
-    return SmtpError(step, cause, showReply ? session.replyCode : 0, reply, withoutPassword(detail, settings),
-                     recipient);
+    SmtpError e(step, cause, showReply ? session.replyCode : 0, reply, withoutPassword(detail, settings),
+                recipient);
+    e.ServerSizeLimit = session.sizeLimit;
+    return e;
 }
 
 struct EasyDeleter {
@@ -344,9 +449,13 @@ void SmtpTransport::Send(const SmtpSettings &settings, const SmtpEnvelope &envel
 
     // Declared before the handles: libcurl may still report while it closes the connection.
     char errorText[CURL_ERROR_SIZE] = {};
+    Watch watch;
+    watch.stall = settings.Waits.Stall;
+    watch.endReply = settings.Waits.EndReply;
     Session session;
     session.guardStartTls = settings.Tls == TlsMode::WhenOffered;
-    Upload upload{&message, {}};
+    session.watch = &watch;
+    Upload upload{&message, &progress, &pump, &watch, {}};
 
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
@@ -380,8 +489,10 @@ void SmtpTransport::Send(const SmtpSettings &settings, const SmtpEnvelope &envel
     check(curl_easy_setopt(h, CURLOPT_VERBOSE, 1L), "replies");
     check(curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(settings.ConnectTimeoutSeconds)),
           "timeout");
-    check(curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L), "timeout");
-    check(curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings.StallTimeoutSeconds)),
+    // The watch keeps the stall and answer limits; libcurl's own limit on an answer only backs it.
+    const auto longest = std::max(settings.Waits.Stall, settings.Waits.EndReply);
+    check(curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                           static_cast<long>(std::chrono::ceil<std::chrono::seconds>(longest).count() + 30)),
           "timeout");
     // Certificates are always checked, whatever the server; an unverifiable server is an error.
     check(curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L), "TLS");
@@ -416,7 +527,7 @@ void SmtpTransport::Send(const SmtpSettings &settings, const SmtpEnvelope &envel
     check(curl_easy_setopt(h, CURLOPT_READFUNCTION, &readMessage), "upload");
     check(curl_easy_setopt(h, CURLOPT_READDATA, &upload), "upload");
     check(curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress), "progress");
-    check(curl_easy_setopt(h, CURLOPT_XFERINFODATA, &progress), "progress");
+    check(curl_easy_setopt(h, CURLOPT_XFERINFODATA, &upload), "progress");
     check(curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L), "progress");
 
     if (curl_multi_add_handle(multi.get(), h) != CURLM_OK)
@@ -437,8 +548,10 @@ void SmtpTransport::Send(const SmtpSettings &settings, const SmtpEnvelope &envel
                 done = true;
             }
         }
-        if (done || running == 0) {
-            done = true;
+        if (done || running == 0)
+            break;
+        if (watch.overdue()) {
+            result = CURLE_OPERATION_TIMEDOUT;
             break;
         }
         // Short waits, so the window is served often enough to stay responsive.
@@ -456,13 +569,22 @@ void SmtpTransport::Send(const SmtpSettings &settings, const SmtpEnvelope &envel
             detail = QString::fromUtf8(curl_easy_strerror(result));
         curl_off_t connectMicroseconds = 0;
         curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connectMicroseconds);
-        throw failure(result, session, connectMicroseconds > 0, detail, settings, envelope);
+        SmtpError e = failure(result, session, watch, connectMicroseconds > 0, detail, settings, envelope);
+        long verifyResult = 0;
+        if (e.Cause == SmtpCause::Certificate && opensslBackend() &&
+            curl_easy_getinfo(h, CURLINFO_SSL_VERIFYRESULT, &verifyResult) == CURLE_OK)
+            e.Fault = faultOf(verifyResult);
+        e.MessageSize = message.Size();
+        throw e;
     }
     long code = 0;
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
-    if (code >= 400)
-        throw failure(CURLE_WEIRD_SERVER_REPLY, session, true,
-                      QStringLiteral("the server answered %1").arg(code), settings, envelope);
+    if (code >= 400) {
+        SmtpError e = failure(CURLE_WEIRD_SERVER_REPLY, session, watch, true,
+                              QStringLiteral("the server answered %1").arg(code), settings, envelope);
+        e.MessageSize = message.Size();
+        throw e;
+    }
 }
 
 } // namespace platform::mail

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -25,6 +26,16 @@ enum class TlsMode {
 // the server offers it.
 TlsMode TlsModeFor(bool useTls, int port);
 
+// How long the client waits for the server (shortened in tests).
+struct SmtpWaits {
+    // Nothing received or sent for this long, from the connection to the message's last byte,
+    // fails the sending.
+    std::chrono::milliseconds Stall{60'000};
+    // Once the message has gone out whole, the wait for the server's answer to its end: a server
+    // may scan a large message first, and one that takes it after the client gave up delivers it.
+    std::chrono::milliseconds EndReply{600'000};
+};
+
 struct SmtpSettings {
     QString Host;
     int Port = 0; // 0: the scheme's default port
@@ -33,7 +44,7 @@ struct SmtpSettings {
     TlsMode Tls = TlsMode::WhenOffered;
     QString CaFile; // extra trusted certificates (PEM); empty: the system store only
     int ConnectTimeoutSeconds = 30;
-    int StallTimeoutSeconds = 60; // a transfer slower than 1 byte/s for this long fails
+    SmtpWaits Waits;
 };
 
 // The URL libcurl gets ("smtp://host:port" or "smtps://host:port"). Throws platform::Exception
@@ -70,6 +81,7 @@ enum class SmtpStep {
     Sender,    // MAIL FROM
     Recipient, // RCPT TO
     Message,   // DATA and the message itself
+    MessageEnd, // the answer to the end of the message, once all of it went out
 };
 
 // Why it failed.
@@ -86,6 +98,15 @@ enum class SmtpCause {
     Other,            // see Detail
 };
 
+// What is wrong with a certificate the client refused.
+enum class CertificateFault {
+    Unknown,       // none of the others, or not told
+    Expired,       // its validity ended
+    NotYetValid,   // its validity has not begun (often the computer's clock)
+    OtherHost,     // issued for another server name
+    UnknownIssuer, // signed by itself or by an issuer nobody trusted here vouches for
+};
+
 // A failed sending, as far as the client could tell what went wrong. The password never appears
 // in any of its texts, even when the server repeats it.
 class SmtpError : public Exception {
@@ -98,6 +119,9 @@ public:
     QString Reply;        // the server's last reply, its lines joined by blanks; may be empty
     QString Detail;       // the transfer library's own description (English)
     QByteArray Recipient; // the refused address, for SmtpStep::Recipient
+    CertificateFault Fault = CertificateFault::Unknown; // for SmtpCause::Certificate
+    std::int64_t ServerSizeLimit = 0; // the largest message the server's EHLO answer named; 0: none
+    std::int64_t MessageSize = 0;     // the size of the message being sent
 };
 
 class SmtpTransport {

@@ -129,13 +129,57 @@ struct Certificate {
 };
 
 // A self-signed certificate for the given subjectAltName.
-inline Certificate MakeCertificate(const QString &altName) {
+inline Certificate MakeCertificate(const QString &altName, const QString &name = QStringLiteral("cert")) {
     const QString dir = testsupport::TestDir();
-    Certificate c{dir + "cert.pem", dir + "key.pem"};
+    Certificate c{dir + name + ".pem", dir + name + "-key.pem"};
     const auto r = testsupport::RunTool(
         "openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", c.key, "-out", c.cert,
                     "-days", "2", "-subj", "/CN=vellumo test", "-addext", "subjectAltName=" + altName});
     EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    return c;
+}
+
+// A certificate for the subjectAltName signed by a certificate authority of its own, which
+// nobody trusts.
+inline Certificate MakeIssuedCertificate(const QString &altName) {
+    const Certificate ca = MakeCertificate(QStringLiteral("DNS:issuer.test"), QStringLiteral("issuer"));
+    const QString dir = testsupport::TestDir();
+    Certificate c{dir + "issued.pem", dir + "issued-key.pem"};
+    const auto r = testsupport::RunTool(
+        "openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", c.key, "-out", c.cert, "-days",
+                    "2", "-subj", "/CN=vellumo issued", "-addext", "subjectAltName=" + altName, "-CA", ca.cert,
+                    "-CAkey", ca.key});
+    EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+    return c;
+}
+
+// A self-signed certificate for the subjectAltName whose validity ended years ago.
+inline Certificate MakeExpiredCertificate(const QString &altName) {
+    const QString dir = testsupport::TestDir() + "expired-ca/";
+    QDir().mkpath(dir);
+    QFile::remove(dir + "index.txt");
+    QFile config(dir + "ca.cnf");
+    config.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    config.write("[ca]\ndefault_ca = d\n[d]\ndatabase = " + (dir + "index.txt").toUtf8() +
+                 "\nnew_certs_dir = " + dir.toUtf8() + "\nserial = " + (dir + "serial").toUtf8() +
+                 "\ndefault_md = sha256\npolicy = p\ncopy_extensions = copy\nunique_subject = no\n"
+                 "[p]\ncommonName = supplied\n");
+    config.close();
+    QFile(dir + "index.txt").open(QIODevice::WriteOnly);
+    QFile serial(dir + "serial");
+    serial.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    serial.write("01\n");
+    serial.close();
+    Certificate c{dir + "expired.pem", dir + "expired-key.pem"};
+    const auto request = testsupport::RunTool(
+        "openssl", {"req", "-new", "-newkey", "rsa:2048", "-nodes", "-keyout", c.key, "-out", dir + "expired.csr",
+                    "-subj", "/CN=vellumo expired", "-addext", "subjectAltName=" + altName});
+    EXPECT_EQ(request.exitCode, 0) << request.err.constData();
+    const auto sign = testsupport::RunTool(
+        "openssl", {"ca", "-batch", "-config", dir + "ca.cnf", "-selfsign", "-keyfile", c.key, "-in",
+                    dir + "expired.csr", "-out", c.cert, "-startdate", "20200101000000Z", "-enddate",
+                    "20200102000000Z", "-notext"});
+    EXPECT_EQ(sign.exitCode, 0) << sign.err.constData();
     return c;
 }
 

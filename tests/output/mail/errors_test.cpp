@@ -5,6 +5,11 @@
 #include "MailTestSupport.h"
 #include "platform/Exception.h"
 
+#include <QLocale>
+
+#include <chrono>
+#include <vector>
+
 using namespace mailtest;
 
 namespace {
@@ -16,9 +21,20 @@ struct Outcome {
     QString text;
 };
 
+// Waits short enough for the suite, long enough for a loaded machine.
+platform::mail::SmtpWaits ShortWaits() {
+    platform::mail::SmtpWaits w;
+    w.Stall = std::chrono::milliseconds(1000);
+    w.EndReply = std::chrono::milliseconds(20000);
+    return w;
+}
+
 Outcome SendTo(int port, const QString &user, const QString &to = QStringLiteral("ola@example.test"),
-               bool useTls = false, const QString &caFile = {}) {
+               bool useTls = false, const QString &caFile = {},
+               const platform::mail::SmtpWaits &waits = ShortWaits(), const QStringList &attachments = {},
+               const platform::mail::SmtpPump &pump = {}) {
     mail::MailAccount account;
+    account.Waits = waits;
     account.UseTls = useTls;
     account.CaFile = caFile;
     account.Server = QStringLiteral("127.0.0.1");
@@ -30,8 +46,9 @@ Outcome SendTo(int port, const QString &user, const QString &to = QStringLiteral
     request.SendTo = to;
     request.Subject = QStringLiteral("Album");
     request.Body = QStringLiteral("Treść");
+    request.Attachments = attachments;
     try {
-        mail::SendMail(request, account);
+        mail::SendMail(request, account, {}, pump);
     } catch (const platform::Exception &e) {
         return {true, e.Message()};
     }
@@ -119,18 +136,18 @@ TEST(MailErrors, EachFailureIsToldInPolishWithTheServersWords) {
          {},
          {QStringLiteral("Serwer poczty nie przyjął wiadomości."),
           QStringLiteral("Odpowiedź serwera: 451 4.3.0 Try again later")}},
-        {"message too large",
-         {QStringLiteral("END=552 5.3.4 Message size exceeds fixed limit")},
+        {"message refused at its end",
+         {QStringLiteral("END=554 5.7.1 Spam detected")},
          {},
          {},
          {QStringLiteral("Serwer poczty nie przyjął wiadomości."),
-          QStringLiteral("Odpowiedź serwera: 552 5.3.4 Message size exceeds fixed limit"),
-          QStringLiteral("Wiadomość może być za duża dla tego serwera.")}},
-        {"hung up after the message",
-         {QStringLiteral("END=CLOSE")},
+          QStringLiteral("Odpowiedź serwera: 554 5.7.1 Spam detected")}},
+        {"no answer to the sender in time",
+         {QStringLiteral("--delay"), QStringLiteral("MAIL=4")},
          {},
          {},
-         {QStringLiteral("Serwer poczty nie przyjął wiadomości."), closed}},
+         {QStringLiteral("Serwer poczty nie przyjął adresu nadawcy „jan@example.test”."),
+          QStringLiteral("Serwer nie odpowiedział w wyznaczonym czasie.")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -194,6 +211,18 @@ TEST(MailErrors, TlsFailuresAreToldInPolishWithoutTheLibrarysWords) {
         "Sprawdź numer portu i pole „Użyj SSL” w ustawieniach poczty e-mail: z tym polem port 465 szyfruje "
         "połączenie od początku, a każdy inny port przez STARTTLS.");
     const QString offered = QStringLiteral("EHLO=250-fake|250-STARTTLS|250 AUTH PLAIN");
+    const QString refusedNow = QStringLiteral(
+        "Serwer chwilowo odmówił szyfrowania połączenia (STARTTLS): to przejściowy problem po stronie serwera.");
+    const QString tryLater = QStringLiteral("Spróbuj wysłać wiadomość później; jeśli to się powtarza, zgłoś to "
+                                            "administratorowi serwera poczty lub dostawcy poczty.");
+    const QString unknownIssuer =
+        QStringLiteral("Certyfikat serwera wystawił sam serwer albo wystawca, któremu system nie ufa.");
+    const QString askForIssuer = QStringLiteral(
+        "Jeśli serwer należy do Twojej firmy lub sieci, poproś jego administratora o certyfikat wystawcy i dodaj "
+        "go do certyfikatów zaufanych w systemie; w przeciwnym razie zgłoś to dostawcy poczty.");
+    const Certificate issued = MakeIssuedCertificate(QStringLiteral("IP:127.0.0.1"));
+    const Certificate expired = MakeExpiredCertificate(QStringLiteral("IP:127.0.0.1"));
+    const Certificate other = MakeCertificate(QStringLiteral("DNS:mail.other.test"), QStringLiteral("other"));
     struct Case {
         const char *what;
         bool useTls;
@@ -206,12 +235,28 @@ TEST(MailErrors, TlsFailuresAreToldInPolishWithoutTheLibrarysWords) {
           checkMode}},
         {"\"Użyj SSL\" and no STARTTLS offered", true, {}, own.cert,
          {failed, QStringLiteral("Serwer nie oferuje szyfrowania połączenia (STARTTLS)."), checkMode}},
-        {"STARTTLS offered, then refused", false, {offered, QStringLiteral("STARTTLS=454 4.7.0 TLS not available")},
-         own.cert, {failed, QStringLiteral("Odpowiedź serwera: 454 4.7.0 TLS not available"), checkMode}},
-        {"certificate nobody vouches for", false, {"--cert", own.cert, "--key", own.key, offered}, {},
-         {failed, QStringLiteral("Nie można potwierdzić certyfikatu serwera."),
-          QStringLiteral("Sprawdź nazwę serwera w ustawieniach poczty e-mail; jeśli jest poprawna, serwer "
-                         "przedstawia certyfikat, któremu system nie ufa.")}},
+        {"STARTTLS offered, then refused for now", false,
+         {offered, QStringLiteral("STARTTLS=454 4.7.0 TLS not available")}, own.cert,
+         {failed, refusedNow, QStringLiteral("Odpowiedź serwera: 454 4.7.0 TLS not available"), tryLater}},
+        {"\"Użyj SSL\", STARTTLS refused for now", true,
+         {offered, QStringLiteral("STARTTLS=454 4.7.0 TLS not available due to local problem")}, own.cert,
+         {failed, refusedNow,
+          QStringLiteral("Odpowiedź serwera: 454 4.7.0 TLS not available due to local problem"), tryLater}},
+        {"STARTTLS refused for good", true, {offered, QStringLiteral("STARTTLS=502 5.5.1 Not implemented")},
+         own.cert, {failed, QStringLiteral("Odpowiedź serwera: 502 5.5.1 Not implemented"), checkMode}},
+        {"self-signed certificate", false, {"--cert", own.cert, "--key", own.key, offered}, {},
+         {failed, unknownIssuer, askForIssuer}},
+        {"certificate of an issuer nobody trusts", false, {"--cert", issued.cert, "--key", issued.key, offered},
+         own.cert, {failed, unknownIssuer, askForIssuer}},
+        {"expired certificate", false, {"--cert", expired.cert, "--key", expired.key, offered}, expired.cert,
+         {failed, QStringLiteral("Certyfikat serwera wygasł."),
+          QStringLiteral("Sprawdź datę i godzinę ustawione w komputerze; jeśli są poprawne, certyfikat serwera "
+                         "trzeba odnowić: zgłoś to administratorowi serwera poczty lub dostawcy poczty.")}},
+        {"certificate of another host", true, {"--cert", other.cert, "--key", other.key, offered}, other.cert,
+         {failed, QStringLiteral("Certyfikat serwera został wystawiony dla innej nazwy serwera."),
+          QStringLiteral("Wpisz w ustawieniach poczty e-mail nazwę serwera dokładnie taką, jaką podaje dostawca "
+                         "poczty (nie adres IP ani inną nazwę tego komputera); jeśli jest poprawna, zgłoś to "
+                         "administratorowi serwera poczty.")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -226,5 +271,132 @@ TEST(MailErrors, TlsFailuresAreToldInPolishWithoutTheLibrarysWords) {
         expected << QStringLiteral("Wiadomość nie została wysłana.");
         EXPECT_EQ(told.text.toStdString(), expected.join(u'\n').toStdString());
         EXPECT_FALSE(told.text.contains(kPassword));
+    }
+}
+
+TEST(MailErrors, TheAnswerToTheMessagesEndIsAwaitedLongerThanAStall) {
+    // Scaled down: the stall limit is 1 s, the wait for the answer to the message's end 20 s (or
+    // 1 s where it is to run out), and the server takes longer than the stall limit to answer.
+    const QString attachment = testsupport::TestDir() + "album.pdf";
+    WriteFile(attachment, BinaryBlob(300000));
+    {
+        FakeSmtp fake({"--delay", "END=2.5"});
+        ASSERT_GT(fake.Port(), 0);
+        // The window is served while the client waits.
+        std::vector<std::chrono::steady_clock::time_point> pumped;
+        const Outcome told = SendTo(fake.Port(), {}, QStringLiteral("ola@example.test"), false, {}, ShortWaits(),
+                                    {attachment}, [&] { pumped.push_back(std::chrono::steady_clock::now()); });
+        EXPECT_FALSE(told.thrown) << told.text.toStdString();
+        ASSERT_FALSE(pumped.empty());
+        EXPECT_GE(pumped.back() - pumped.front(), std::chrono::milliseconds(1500))
+            << "the window was not served while the client waited for the answer";
+    }
+    const QString unconfirmed =
+        QStringLiteral("Serwer poczty „127.0.0.1” (port %1) nie potwierdził przyjęcia wiadomości.");
+    const QString maybeSent = QStringLiteral(
+        "Serwer mógł mimo to przyjąć wiadomość i dostarczyć ją odbiorcom. Zanim wyślesz ją ponownie, sprawdź "
+        "(na przykład u odbiorców), czy dotarła, aby nikt nie dostał jej dwa razy.");
+    platform::mail::SmtpWaits shortAnswer = ShortWaits();
+    shortAnswer.Stall = std::chrono::milliseconds(5000);
+    shortAnswer.EndReply = std::chrono::milliseconds(1000);
+    struct Case {
+        const char *what;
+        QStringList rules;
+        platform::mail::SmtpWaits waits;
+        QStringList why; // between the first line and the last
+    } cases[] = {
+        {"the connection ends while the server is silent",
+         {"--delay", "END=1.5", "END=CLOSE"},
+         ShortWaits(),
+         {QStringLiteral("Cała wiadomość została wysłana, ale połączenie zakończyło się, zanim serwer "
+                         "potwierdził jej przyjęcie.")}},
+        {"no answer within the limit",
+         {"--delay", "END=3"},
+         shortAnswer,
+         {QStringLiteral("Cała wiadomość została wysłana, ale serwer nie odpowiedział na jej zakończenie w "
+                         "ciągu 1 sekundy.")}},
+        {"an answer no client can read",
+         {"END=Thank you|CLOSE"},
+         ShortWaits(),
+         {QStringLiteral("Serwer odpowiedział w nieoczekiwany sposób."),
+          QStringLiteral("Odpowiedź serwera: Thank you")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeSmtp fake(c.rules);
+        ASSERT_GT(fake.Port(), 0);
+        const Outcome told =
+            SendTo(fake.Port(), {}, QStringLiteral("ola@example.test"), false, {}, c.waits, {attachment});
+        ASSERT_TRUE(told.thrown);
+        EXPECT_EQ(told.text.toStdString(),
+                  (QStringList{unconfirmed.arg(fake.Port())} + c.why + QStringList{maybeSent})
+                      .join(u'\n')
+                      .toStdString());
+        EXPECT_FALSE(told.text.contains(QStringLiteral("nie została wysłana")));
+    }
+}
+
+TEST(MailErrors, ASizeRefusalLeadsWithTheAlbumBeingTooLarge) {
+    const QString attachment = testsupport::TestDir() + "album.pdf";
+    WriteFile(attachment, BinaryBlob(3000));
+    // The size of the message as the sender builds it.
+    mail::MailAccount account;
+    account.SenderEmail = QStringLiteral("jan@example.test");
+    mail::MailRequest request;
+    request.SendTo = QStringLiteral("ola@example.test");
+    request.Subject = QStringLiteral("Album");
+    request.Body = QStringLiteral("Treść");
+    request.Attachments = {attachment};
+    const std::int64_t size = mail::MailMessageStream(mail::ContentFor(request, account)).Size();
+    const QString shown = QLocale(QLocale::Polish).toString(double(size) / 1e3, 'f', 1) + " kB";
+
+    const QString withLimit = QStringLiteral("Album jest za duży dla tego serwera poczty: serwer przyjmuje "
+                                             "wiadomości do 1,0 kB, a ta wiadomość ma %1.")
+                                  .arg(shown);
+    const QString noLimit = QStringLiteral("Album jest za duży dla tego serwera poczty: wiadomość ma %1, a serwer "
+                                           "nie przyjmuje tak dużych wiadomości.")
+                                .arg(shown);
+    const QString smaller = QStringLiteral(
+        "Wyślij mniejszy album (na przykład z mniejszymi zdjęciami) albo przekaż go w inny sposób.");
+    const QString sizeOffered = QStringLiteral("EHLO=250-fake|250-SIZE 1000|250 AUTH PLAIN");
+    struct Case {
+        const char *what;
+        QStringList rules;
+        const char *verb; // the command the server refuses
+        QString reply;
+        QStringList lines; // the server's reply goes second
+    } cases[] = {
+        {"refused at MAIL FROM, the server's SIZE named",
+         {sizeOffered},
+         "MAIL",
+         QStringLiteral("552 5.3.4 Message size exceeds fixed maximum message size"),
+         {withLimit, smaller}},
+        {"refused at the message's end",
+         {},
+         "END",
+         QStringLiteral("552 5.3.4 Message size exceeds fixed limit"),
+         {noLimit, smaller}},
+        {"552 without an enhanced code", {}, "MAIL", QStringLiteral("552 Message too big"), {noLimit, smaller}},
+        {"refused by another code, above the server's SIZE",
+         {sizeOffered},
+         "MAIL",
+         QStringLiteral("554 5.7.0 Rejected"),
+         {withLimit, smaller}},
+        {"a full mailbox is no size refusal",
+         {},
+         "RCPT",
+         QStringLiteral("552 5.2.2 Mailbox full"),
+         {QStringLiteral("Serwer poczty nie przyjął adresu odbiorcy „ola@example.test”.")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeSmtp fake(c.rules + QStringList{QString::fromLatin1(c.verb) + "=" + c.reply});
+        ASSERT_GT(fake.Port(), 0);
+        const Outcome told =
+            SendTo(fake.Port(), {}, QStringLiteral("ola@example.test"), false, {}, ShortWaits(), {attachment});
+        ASSERT_TRUE(told.thrown);
+        QStringList expected{c.lines.first(), QStringLiteral("Odpowiedź serwera: ") + c.reply};
+        expected << c.lines.mid(1) << QStringLiteral("Wiadomość nie została wysłana.");
+        EXPECT_EQ(told.text.toStdString(), expected.join(u'\n').toStdString());
     }
 }

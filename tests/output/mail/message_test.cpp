@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Exception.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -130,6 +131,43 @@ TEST(MailMessage, AttachmentRoundTrip) {
     EXPECT_EQ(second["content_type"].toString(), "application/zip");
     EXPECT_EQ(second["filename"].toString(), "plain name.zip");
     EXPECT_EQ(QByteArray::fromBase64(second["data"].toString().toLatin1()), zip);
+}
+
+TEST(MailMessage, AttachmentNamesReadExactlyInEveryReader) {
+    // Both of Python's policies stand for the readers: the current one and the older one, which
+    // takes a name only in the RFC 2231 form.
+    const QString dir = testsupport::TestDir() + "names/";
+    QDir().mkpath(dir);
+    const QString names[] = {
+        QStringLiteral("Wakacje łąka.pdf"),
+        QStringLiteral("Zażółć gęślą jaźń; \"cudzysłów\" (nawias) 100% = 'apostrof' *gwiazdka*.pdf"),
+        QStringLiteral("Album z wakacji nad morzem w Łebie i w Gdańsku — część druga, zdjęcia Żanety "
+                       "i Łukasza 📷 2024.pdf"),
+        QStringLiteral("=?utf-8?B?eA==?=.pdf"),
+        QStringLiteral("plain name.zip"),
+    };
+    mail::MailContent c = SampleContent();
+    for (const QString &name : names) {
+        WriteFile(dir + name, name.toUtf8());
+        c.Attachments << dir + name;
+    }
+    const QByteArray m = mail::BuildMailMessage(c);
+    for (const QByteArray &line : m.split('\n')) {
+        EXPECT_LE(line.size(), 999) << "line too long for SMTP";
+        if (line.startsWith("Content-Disposition:") || line.startsWith(" filename"))
+            EXPECT_LE(line.size(), 79) << line.constData(); // 78 and the CR
+    }
+    EXPECT_FALSE(m.contains("filename=\"=?")) << "an encoded word inside a quoted file name";
+
+    const QJsonArray parts = ParseMail(m)["parts"].toArray();
+    ASSERT_EQ(parts.size(), 1 + std::size(names));
+    for (qsizetype i = 0; i < qsizetype(std::size(names)); ++i) {
+        const QJsonObject part = parts[i + 1].toObject();
+        EXPECT_EQ(part["filename"].toString(), names[i]);
+        EXPECT_EQ(part["filename_compat32"].toString(), names[i]);
+        EXPECT_TRUE(part["defects"].toArray().isEmpty()) << names[i].toStdString();
+        EXPECT_EQ(QByteArray::fromBase64(part["data"].toString().toLatin1()), names[i].toUtf8());
+    }
 }
 
 TEST(MailMessage, TypedTextCannotAddHeaders) {

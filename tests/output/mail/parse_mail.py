@@ -6,7 +6,8 @@ import json
 import sys
 
 with open(sys.argv[1], "rb") as f:
-    msg = email.message_from_binary_file(f, policy=email.policy.default)
+    raw = f.read()
+msg = email.message_from_bytes(raw, policy=email.policy.default)
 
 out = {
     "subject": str(msg["subject"] or ""),
@@ -27,12 +28,15 @@ for field in ("to", "cc"):
     out[field + "_defects"] = [] if header is None else [type(d).__name__ for d in header.defects]
 body = msg.get_body(preferencelist=("plain",))
 out["body"] = body.get_content() if body is not None else None
-for part in msg.walk():
-    if part.is_multipart():
-        continue
+# The older policy, as programs written against it read the message: it does not take encoded
+# words inside a quoted parameter.
+legacy = email.message_from_bytes(raw, policy=email.policy.compat32)
+legacy_names = [p.get_filename() for p in legacy.walk() if not p.is_multipart()]
+for i, part in enumerate(p for p in msg.walk() if not p.is_multipart()):
     out["parts"].append({
         "content_type": part.get_content_type(),
         "filename": part.get_filename(),
+        "filename_compat32": legacy_names[i],
         "data": base64.b64encode(part.get_payload(decode=True) or b"").decode(),
         "defects": [type(d).__name__ for d in part.defects],
     })

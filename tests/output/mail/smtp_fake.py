@@ -1,6 +1,6 @@
 """A loopback SMTP server that answers as it is told, for the mail error tests.
 
-Usage: smtp_fake.py [--cert PEM --key PEM] [--log FILE] [VERB=REPLY ...]
+Usage: smtp_fake.py [--cert PEM --key PEM] [--log FILE] [--delay VERB=SECONDS ...] [VERB=REPLY ...]
 
 Serves one connection on 127.0.0.1 (a free port) after printing "READY <port>", then ends.
 VERB is GREETING, EHLO, AUTH (answered once the credentials are in), MAIL, RCPT,
@@ -9,12 +9,14 @@ its lines separated by "|"; "{line}" in it repeats the line received; CLOSE as i
 up. Verbs not given get a success reply; EHLO offers AUTH PLAIN. After a 220 to STARTTLS the
 session goes on in TLS with --cert/--key (without them it carries on in plain text, which no
 client can read as TLS). --log writes every line received, prefixed "plain: " or "tls: ".
+--delay waits that long before answering the verb (a client that gives up first ends the session).
 Gives up after 30 seconds whatever happens.
 """
 import signal
 import socket
 import ssl
 import sys
+import time
 
 DEFAULTS = {
     "GREETING": "220 fake ESMTP",
@@ -32,9 +34,14 @@ def main():
     signal.alarm(30)
     rules = dict(DEFAULTS)
     options = {}
+    delays = {}
     args = sys.argv[1:]
     while args:
         arg = args.pop(0)
+        if arg == "--delay":
+            verb, _, seconds = args.pop(0).partition("=")
+            delays[verb] = float(seconds)
+            continue
         if arg.startswith("--"):
             options[arg[2:]] = args.pop(0)
             continue
@@ -61,12 +68,16 @@ def main():
         return raw
 
     def answer(verb, line=""):
+        time.sleep(delays.get(verb, 0))
         lines = rules[verb].replace("{line}", line).split("|")
         hang_up = lines[-1] == "CLOSE"
         if hang_up:
             lines.pop()
         if lines:
-            conn.sendall(("\r\n".join(lines) + "\r\n").encode("utf-8"))
+            try:
+                conn.sendall(("\r\n".join(lines) + "\r\n").encode("utf-8"))
+            except OSError:
+                sys.exit(0)  # the client gave up waiting
         if hang_up:
             conn.close()
             sys.exit(0)

@@ -114,7 +114,9 @@ TEST(SmtpTransport, ImplicitTlsVerifiesTheServer) {
     ASSERT_GT(sink.Port(), 0);
 
     // A certificate nobody vouches for is refused, and nothing is delivered.
-    EXPECT_EQ(TlsFailure(sink.Port(), TlsMode::Implicit, {}).Cause, SmtpCause::Certificate);
+    const SmtpError untrusted = TlsFailure(sink.Port(), TlsMode::Implicit, {});
+    EXPECT_EQ(untrusted.Cause, SmtpCause::Certificate);
+    EXPECT_EQ(untrusted.Fault, platform::mail::CertificateFault::UnknownIssuer);
     EXPECT_TRUE(sink.Messages().isEmpty());
 
     // Trusted: the message goes through TLS.
@@ -222,7 +224,9 @@ TEST(SmtpTransport, CertificateForAnotherHostIsRefused) {
     const Certificate other = MakeCertificate(QStringLiteral("DNS:mail.other.test"));
     SmtpSink sink({"--cert", other.cert, "--key", other.key});
     ASSERT_GT(sink.Port(), 0);
-    EXPECT_EQ(TlsFailure(sink.Port(), TlsMode::Implicit, other.cert).Cause, SmtpCause::Certificate);
+    const SmtpError e = TlsFailure(sink.Port(), TlsMode::Implicit, other.cert);
+    EXPECT_EQ(e.Cause, SmtpCause::Certificate);
+    EXPECT_EQ(e.Fault, platform::mail::CertificateFault::OtherHost);
     EXPECT_TRUE(sink.Messages().isEmpty());
 }
 
