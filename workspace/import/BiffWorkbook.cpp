@@ -111,10 +111,13 @@ QString builtInFormat(int index) {
     case 19:
     case 20:
     case 21:
-    case 45:
-    case 46:
-    case 47:
         return QStringLiteral("h:mm:ss");
+    case 45:
+        return QStringLiteral("mm:ss");
+    case 46:
+        return QStringLiteral("[h]:mm:ss");
+    case 47:
+        return QStringLiteral("mm:ss.0");
     case 22:
         return QStringLiteral("yyyy-mm-dd h:mm");
     default:

@@ -103,14 +103,28 @@ TEST(SpreadsheetGrid, BrokenOrMissingWorkbookIsAnError) {
     EXPECT_FALSE(import::LoadXls(testsupport::TestDir() + "missing.xls"));
 }
 
+struct SheetCase {
+    const char *file;
+    const char *sheet;
+    std::vector<QStringList> rows;
+    QStringList otherSheetsWithData;
+};
+
+// Each workbook loads the sheet named, with those rows and those other sheets holding data.
+void expectSheets(const std::vector<SheetCase> &cases) {
+    for (const SheetCase &c : cases) {
+        SCOPED_TRACE(c.file);
+        QString error;
+        const std::optional<import::SpreadsheetGrid> grid = import::LoadXls(fixture(c.file), &error);
+        ASSERT_TRUE(grid) << error.toStdString();
+        EXPECT_EQ(grid->sheetName, u8(c.sheet));
+        EXPECT_EQ(rowsOf(*grid), c.rows);
+        EXPECT_EQ(grid->otherSheetsWithData, c.otherSheetsWithData);
+    }
+}
+
 // Workbooks as Excel saves them: what each sheet shows is what the grid holds.
 TEST(SpreadsheetGrid, ExcelWorkbooksGiveTheTextsExcelShows) {
-    struct Case {
-        const char *file;
-        const char *sheet;
-        std::vector<QStringList> rows;
-        QStringList otherSheetsWithData;
-    };
     const QString longText = QString(u8("Zażółć gęślą jaźń. ")).repeated(260).trimmed();
     std::vector<QStringList> formulaGrid = {{u8("Zażółć")}};
     for (int c = 1; c < 10; ++c)
@@ -124,7 +138,7 @@ TEST(SpreadsheetGrid, ExcelWorkbooksGiveTheTextsExcelShows) {
                                                {"beach.jpg", u8("Plaża"), u8("Słońce")},
                                                {"gory.jpg", "42", "2007-01-14"},
                                                {"liczby.jpg", "3.5", "PRAWDA"}};
-    const std::vector<Case> cases = {
+    expectSheets({
         // Excel 95 in code page 1251, saved with its second sheet shown: formula results, CR LF,
         // a date and a number in formats of their own.
         {"excel95_cyrillic.xls",
@@ -233,16 +247,37 @@ TEST(SpreadsheetGrid, ExcelWorkbooksGiveTheTextsExcelShows) {
           {"beach.jpg", u8("Plaża\tnocą"), u8("Słońce\ti piasek\nDruga linia")},
           {"gory.jpg", u8("Góry\r\nzimą\x01"), u8("Tatry\r\nzimą\x07\x1b\x7f\u0085")}},
          {}},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.file);
-        QString error;
-        const std::optional<import::SpreadsheetGrid> grid = import::LoadXls(fixture(c.file), &error);
-        ASSERT_TRUE(grid) << error.toStdString();
-        EXPECT_EQ(grid->sheetName, u8(c.sheet));
-        EXPECT_EQ(rowsOf(*grid), c.rows);
-        EXPECT_EQ(grid->otherSheetsWithData, c.otherSheetsWithData);
-    }
+    });
+}
+
+TEST(SpreadsheetGrid, SavedNumberFormatsShowAsExcelShowsThem) {
+    expectSheets({
+        // Elapsed times count the hours past a day, whether the format is the built-in 46 or spelled.
+        {"elapsed_times.xls",
+         "Czasy",
+         {{"Format", "Czas"},
+          {"46", "36:00:00"},
+          {"46", "2418:00:00"},
+          {"[h]:mm", "36:00:00"},
+          {"[h]:mm:ss", "06:00:00"},
+          {"[mm]:ss", "54:00:00"},
+          {"[m]", "25:02:03"},
+          {"[s]", "25:02:03"},
+          {"[ss]", "25:02:03"},
+          {"h:mm:ss", "12:00:00"}},
+         {}},
+        // General in other languages' FORMAT records shows the number.
+        {"general_in_other_languages.xls",
+         "Liczby",
+         {{"Format", "Liczba"},
+          {"Standard", "45000"},
+          {u8("Ogólny"), "12.5"},
+          {"Standaard", "7"},
+          {u8("Allmänt"), "3"},
+          {u8("G/標準"), "0.25"},
+          {"dd.mm.yyyy", "2023-03-15"}},
+         {}},
+    });
 }
 
 TEST(SpreadsheetGrid, NumberFormatsGiveDatesTimesOrNumbers) {
@@ -273,6 +308,16 @@ TEST(SpreadsheetGrid, NumberFormatsGiveDatesTimesOrNumbers) {
         {44562, "[Red]0;[Blue]-0", false, "44562"},
         {44562, "mmm", false, "2022-01-01"},
         {-1, "yyyy-mm-dd", false, "-1"},
+        {1.5, "[mm]:ss", false, "36:00:00"},
+        {1.5, "[s]", false, "36:00:00"},
+        {1.5, "[m]", false, "36:00:00"},
+        {1.5, "[hh]", false, "36:00:00"},
+        {1.5, "mmm", false, "1900-01-01"},
+        {1.5, "mm:ss", false, "12:00:00"},
+        {45000, "Standard", false, "45000"},
+        {45000, "Ogólny", false, "45000"},
+        {45000, "G/標準", false, "45000"},
+        {45000, "dddd", false, "2023-03-15"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(import::NumberCellText(c.value, u8(c.format), c.date1904), c.text)

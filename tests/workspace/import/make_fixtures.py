@@ -209,6 +209,34 @@ NUMBERS = [0.00005, 0.0001, 310101195608230976, 1e-10, 0.1 + 0.2, 12345678901234
 save("number_spellings.xls", [Sheet("Liczby", table([["Liczba"]] + [[float(n)] for n in NUMBERS]))])
 
 
+# Elapsed times: the built-in format 46 ([h]:mm:ss, which no FORMAT record spells out) and elapsed
+# hours, minutes and seconds in formats of their own count the hours past a day.
+DAY_AND_A_BIT = 1 + (3600 + 2 * 60 + 3) / 86400.0  # 1 day 1:02:03
+save("elapsed_times.xls", [Sheet("Czasy", table([
+    ["Format", "Czas"],
+    ["46", Styled(1.5, 46)],
+    ["46", Styled(100.75, 46)],
+    ["[h]:mm", Styled(1.5, "[h]:mm")],
+    ["[h]:mm:ss", Styled(0.25, "[h]:mm:ss")],
+    ["[mm]:ss", Styled(2.25, "[mm]:ss")],
+    ["[m]", Styled(DAY_AND_A_BIT, "[m]")],
+    ["[s]", Styled(DAY_AND_A_BIT, "[s]")],
+    ["[ss]", Styled(DAY_AND_A_BIT, "[ss]")],
+    ["h:mm:ss", Styled(1.5, 21)],
+]))])
+
+# General as Excel in other languages writes it in a FORMAT record.
+save("general_in_other_languages.xls", [Sheet("Liczby", table([
+    ["Format", "Liczba"],
+    ["Standard", Styled(45000, "Standard")],
+    ["Ogólny", Styled(12.5, "Ogólny")],
+    ["Standaard", Styled(7, "Standaard")],
+    ["Allmänt", Styled(3, "Allmänt")],
+    ["G/標準", Styled(0.25, "G/標準")],
+    ["dd.mm.yyyy", Styled(45000, "dd.mm.yyyy")],
+]))])
+
+
 def check_with_xlrd():
     try:
         import xlrd
