@@ -280,6 +280,16 @@ TEST(SpreadsheetGrid, SavedNumberFormatsShowAsExcelShowsThem) {
     });
 }
 
+// Compound-file headers that disagree with the file: 512-byte sectors, 64-byte mini sectors and
+// the FAT sectors listed.
+TEST(SpreadsheetGrid, CompoundHeadersOfOtherWritersAreRead) {
+    std::vector<SheetCase> cases;
+    for (const char *file : {"header_sector_shift.xls", "header_mini_shift.xls", "header_fat_count_high.xls",
+                             "header_fat_count_zero.xls"})
+        cases.push_back({file, "Opisy", {{"Plik", u8("Tytuł"), "Opis"}, {"beach.jpg", u8("Plaża"), "Opis"}}, {}});
+    expectSheets(cases);
+}
+
 TEST(SpreadsheetGrid, NumberFormatsGiveDatesTimesOrNumbers) {
     struct Case {
         double value;

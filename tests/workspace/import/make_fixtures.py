@@ -237,6 +237,17 @@ save("general_in_other_languages.xls", [Sheet("Liczby", table([
 ]))])
 
 
+# ---------------------------------------------------------------- compound-file headers
+
+# Header fields that disagree with the file: the workbook is read with 512-byte sectors, 64-byte
+# mini sectors and the FAT sectors the header lists.
+SMALL = [Sheet("Opisy", table([CAPTIONS, ["beach.jpg", "Plaża", "Opis"]]))]
+Workbook(SMALL).save("header_sector_shift.xls", sector_shift=7)
+Workbook(SMALL).save("header_mini_shift.xls", pad=False, mini_shift=0)
+Workbook(SMALL).save("header_fat_count_high.xls", fat_count=3)
+Workbook(SMALL).save("header_fat_count_zero.xls", fat_count=0)
+
+
 def check_with_xlrd():
     try:
         import xlrd

@@ -506,11 +506,12 @@ class Workbook:
             return b""
         return sst_records((counted, self.strings), base, self.flags_only_continue)
 
-    def save(self, path, pad=True, stream_name=None):
-        """stream_name: "Workbook" for BIFF8 and "Book" for BIFF5 unless given."""
+    def save(self, path, pad=True, stream_name=None, **container):
+        """stream_name: "Workbook" for BIFF8 and "Book" for BIFF5 unless given; container: what
+        compound_file takes besides the stream."""
         name = stream_name or ("Workbook" if self.biff == 8 else "Book")
         with open(path, "wb") as f:
-            f.write(compound_file(self.stream(pad), name))
+            f.write(compound_file(self.stream(pad), name, **container))
 
 
 # ---------------------------------------------------------------- OLE2 container
@@ -553,7 +554,10 @@ def _dir_entry(name, kind, left, right, child, start, size):
     return entry
 
 
-def compound_file(workbook, stream_name="Workbook"):
+def compound_file(workbook, stream_name="Workbook", embedded=None, sector_shift=9, mini_shift=6, fat_count=None):
+    """embedded: a workbook stream of an embedded object, in a storage of its own beside the
+    workbook's stream, named "Workbook"; sector_shift, mini_shift and fat_count: header fields
+    written as given (the sectors are 512 bytes and the mini sectors 64 whatever they say)."""
     summary = property_set(SUMMARY, [(1, 1252), (4, "Vellumo"), (18, "Microsoft Excel")])
     doc_summary = property_set(DOC_SUMMARY, [(1, 1252)])
     # The two small streams live in the mini stream, 64-byte sectors.
@@ -579,6 +583,9 @@ def compound_file(workbook, stream_name="Workbook"):
         return start
 
     wb_start = place(workbook) if len(workbook) >= 4096 else mini_starts[2]
+    if embedded is not None:
+        embedded += b"\x00" * max(0, 4096 - len(embedded))
+        embedded_start = place(embedded)
     mini_stream_start = place(mini_data)
     mini_fat_raw = b"".join(struct.pack("<I", v) for v in mini_fat)
     mini_fat_raw += b"\xff" * (-len(mini_fat_raw) % SECTOR)
@@ -588,8 +595,12 @@ def compound_file(workbook, stream_name="Workbook"):
         _dir_entry("Root Entry", 5, FREE, FREE, 2, mini_stream_start, len(mini_data)),
         _dir_entry(stream_name, 2, FREE, FREE, FREE, wb_start, len(workbook)),
         _dir_entry("\x05SummaryInformation", 2, 1, 3, FREE, mini_starts[0], len(summary)),
-        _dir_entry("\x05DocumentSummaryInformation", 2, FREE, FREE, FREE, mini_starts[1], len(doc_summary)),
+        _dir_entry("\x05DocumentSummaryInformation", 2, FREE, 4 if embedded is not None else FREE, FREE,
+                   mini_starts[1], len(doc_summary)),
     ])
+    if embedded is not None:
+        directory += _dir_entry("MBD0001A2B3", 1, FREE, FREE, 5, 0, 0)
+        directory += _dir_entry("Workbook", 2, FREE, FREE, FREE, embedded_start, len(embedded))
     directory += unused_entry * (-len(directory) // 128 % 4)
     dir_start = place(directory)
     # FAT sectors go at the end and describe themselves.
@@ -605,8 +616,8 @@ def compound_file(workbook, stream_name="Workbook"):
     assert n_fat <= 109
     difat = [fat_start + i for i in range(n_fat)] + [FREE] * (109 - n_fat)
     header = bytes.fromhex("D0CF11E0A1B11AE1") + b"\x00" * 16
-    header += struct.pack("<HHHHH", 0x003E, 3, 0xFFFE, 9, 6) + b"\x00" * 6
-    header += struct.pack("<IIIIIIIII", 0, n_fat, dir_start, 0, 4096, mini_fat_start,
+    header += struct.pack("<HHHHH", 0x003E, 3, 0xFFFE, sector_shift, mini_shift) + b"\x00" * 6
+    header += struct.pack("<IIIIIIIII", 0, n_fat if fat_count is None else fat_count, dir_start, 0, 4096, mini_fat_start,
                           len(mini_fat_raw) // SECTOR, END, 0)
     header += struct.pack("<%dI" % 109, *difat)
     assert len(header) == 512, len(header)
