@@ -280,6 +280,56 @@ TEST(SpreadsheetGrid, SavedNumberFormatsShowAsExcelShowsThem) {
     });
 }
 
+// The root storage's own workbook stream, and the code page of an Excel 5-95 workbook that names
+// none: from its fonts' character set, else windows-1250.
+TEST(SpreadsheetGrid, TheRootStreamIsReadInItsCodePage) {
+    const auto titled = [](const char *title) {
+        return std::vector<QStringList>{{"Plik", "Tytul"}, {"beach.jpg", u8(title)}};
+    };
+    expectSheets({
+        {"form_with_embedded_workbook.xls", "Форма", titled("Универсальный"), {}},
+        {"no_codepage_greek.xls", "Opisy", titled("Παραλία"), {}},
+        {"no_codepage_central_european.xls", "Opisy", titled("Plaża"), {}},
+        {"no_codepage_ansi_fonts.xls", "Opisy", titled("Zażółć gęślą jaźń"), {}},
+        {"no_codepage_turkish.xls", "Opisy", titled("Plajı"), {}},
+    });
+}
+
+// Sheet offsets of the record after the BOF, and Excel 2.1 sheets with later versions' records.
+TEST(SpreadsheetGrid, SheetsAsOtherWritersSaveThem) {
+    const std::vector<QStringList> nowe = {{"Plik", u8("Tytuł"), "Opis"}, {"beach.jpg", "nowy", "nowy opis"}};
+    const std::vector<QStringList> later = {{"Plik", u8("Tytuł"), "Opis"},
+                                            {"beach.jpg", u8("Plaża"), "3.5"},
+                                            {"gory.jpg", "42", "2007-01-14"},
+                                            {"liczby.jpg", "1E+20", "PRAWDA"}};
+    expectSheets({
+        {"offsets_after_bof_biff8.xls", "Nowe", nowe, {"Stare"}},
+        {"offsets_after_bof_biff5.xls", "Nowe", nowe, {"Stare"}},
+        {"excel2_later_cells.xls", "excel2_later_cells", later, {}},
+        {"excel2_bof_0809.xls", "excel2_bof_0809", later, {}},
+    });
+}
+
+// Damage in a sheet that is not read is passed over (a sheet holds data as far as it reads).
+TEST(SpreadsheetGrid, DamageInASheetNotReadIsPassedOver) {
+    expectSheets({
+        {"damage_in_other_sheets.xls",
+         "Opisy",
+         {{"Plik", u8("Tytuł"), "Opis"}, {"beach.jpg", u8("Plaża"), "Opis"}},
+         {"Zepsuty"}},
+    });
+}
+
+// The active tab out of range, naming a hidden sheet or a chart, or not saved at all: the first
+// visible worksheet is read.
+TEST(SpreadsheetGrid, FallbackSheetIsTheFirstVisibleWorksheet) {
+    std::vector<SheetCase> cases;
+    for (const char *file :
+         {"active_tab_out_of_range.xls", "active_tab_hidden.xls", "active_tab_chart.xls", "no_window1.xls"})
+        cases.push_back({file, "Dane", {{"dane.jpg"}}, {"Ukryty", "Dalsze"}});
+    expectSheets(cases);
+}
+
 // Compound-file headers that disagree with the file: 512-byte sectors, 64-byte mini sectors and
 // the FAT sectors listed.
 TEST(SpreadsheetGrid, CompoundHeadersOfOtherWritersAreRead) {
@@ -341,6 +391,7 @@ TEST(SpreadsheetGrid, RefusedWorkbooksSayWhy) {
         const char *why;
     } cases[] = {
         {"excel95_encrypted.xls", "Skoroszyt jest chroniony hasłem."},
+        {"damaged_active_sheet.xls", "Plik jest uszkodzony."},
         {"excel4_workbook.xls",
          "To jest skoroszyt programu Excel 4.0 z wieloma arkuszami, którego ten program nie "
          "wczytuje. Zapisz go w programie Excel jako „Skoroszyt programu Excel 97–2003” i "

@@ -193,18 +193,24 @@ BUILTIN_FORMATS = {"General": 0, "0": 1, "0.00": 2, "#,##0": 3, "#,##0.00": 4, "
 
 
 class Sheet:
-    def __init__(self, name, cells=None, hidden=False):
+    def __init__(self, name, cells=None, hidden=False, chart=False):
         self.name = name
         self.cells = dict(cells or {})  # (row, column) -> value
         self.hidden = hidden
+        self.chart = chart  # a chart sheet (its substream holds no cells)
 
 
 class Workbook:
     def __init__(self, sheets, active=0, codepage=1200, biff=8, encrypted=False, extra_globals=b"",
-                 flags_only_continue=False):
+                 flags_only_continue=False, codepage_record=True, font_charsets=(0xEE,) * 5, window1=True,
+                 offsets_after_bof=False):
         self.sheets = sheets
         self.active = active
         self.codepage = codepage if biff == 8 else (1252 if codepage == 1200 else codepage)
+        self.codepage_record = codepage_record  # False: no CODEPAGE record, as some writers leave it out
+        self.font_charsets = font_charsets  # the character set of each FONT record
+        self.window1 = window1  # False: no WINDOW1 record, so no active tab
+        self.offsets_after_bof = offsets_after_bof  # sheet offsets of the record after each BOF
         self.biff = biff
         self.encrypted = encrypted  # a FILEPASS record (the cells are left as they are)
         self.extra_globals = extra_globals  # records written after the cell styles
@@ -326,6 +332,8 @@ class Workbook:
         first_col = min((c for r in rows.values() for c in r), default=0)
         last_col = max((c for r in rows.values() for c in r), default=-1) + 1
 
+        if sheet.chart:
+            return record(0x0809, self._bof(0x0020)) + record(0x1002, b"\x00" * 16) + record(0x000A)
         head = record(0x0809, self._bof(0x0010))
         blocks = [used[i:i + 32] for i in range(0, len(used), 32)]
         index_size = 4 + (16 if self.biff == 8 else 12) + 4 * len(blocks)
@@ -399,13 +407,11 @@ class Workbook:
             out += record(0x002F, struct.pack("<HH", 0x1234, 0xABCD))  # FILEPASS (XOR)
         out += b"".join([
             record(0x005C, struct.pack("<B", len(access)) + access + b" " * (31 - len(access))),  # WRITEACCESS
-            record(0x0042, struct.pack("<H", self.codepage)),  # CODEPAGE
-            record(0x003D, struct.pack("<HHHHHHHHH", 0x0168, 0x001E, 0x3A98, 0x1F40, 0x0038,
-                                       self.active, 0, 1, 0x0258)),  # WINDOW1
+            self._codepage_record(),
+            self._window1(),
             record(0x0022, struct.pack("<H", 0)),  # DATEMODE: 1900
         ])
-        font = struct.pack("<HHHHHBBBB", 200, 0, 0x7FFF, 400, 0, 0, 2, 0xEE, 0) + self._text("Arial", 1)
-        out += record(0x0031, font) * 5
+        out += self._fonts(lambda name: self._text(name, 1))
         for index, text in sorted(((i, f) for f, i in self.custom_formats.items())):
             out += record(0x041E, struct.pack("<H", index) + self._text(text, 1))
         style_xf = struct.pack("<HHHBBII", 0, 0, 0xFFF5, 0x20, 0, 0x000020C0, 0)
@@ -419,9 +425,29 @@ class Workbook:
         out += record(0x0293, struct.pack("<HBB", 0x8000, 0, 0xFF))  # STYLE: Normal
         out += self.extra_globals
         for sheet, offset in zip(self.sheets, sheet_offsets):
-            out += record(0x0085, struct.pack("<IBB", offset, 1 if sheet.hidden else 0, 0) + self._text(sheet.name, 1))
+            out += self._boundsheet(sheet, offset)
         out += record(0x008C, struct.pack("<HH", 1, 48))  # COUNTRY
         return out
+
+    def _codepage_record(self):
+        return record(0x0042, struct.pack("<H", self.codepage)) if self.codepage_record else b""
+
+    def _window1(self):
+        if not self.window1:
+            return b""
+        return record(0x003D, struct.pack("<HHHHHHHHH", 0x0168, 0x001E, 0x3A98, 0x1F40, 0x0038, self.active, 0, 1,
+                                          0x0258))
+
+    def _fonts(self, name_text):
+        return b"".join(record(0x0031, struct.pack("<HHHHHBBBB", 200, 0, 0x7FFF, 400, 0, 0, 2, charset, 0) +
+                               name_text("Arial")) for charset in self.font_charsets)
+
+    def _boundsheet(self, sheet, offset):
+        if self.offsets_after_bof:
+            offset += len(record(0x0809, self._bof(0x0010)))
+        flags = struct.pack("<BB", 1 if sheet.hidden else 0, 2 if sheet.chart else 0)
+        name = self._text(sheet.name, 1) if self.biff == 5 else short_unicode(sheet.name)
+        return record(0x0085, struct.pack("<I", offset) + flags + name)
 
     # -- globals
     def _globals(self, sheet_offsets, sst):
@@ -435,7 +461,7 @@ class Workbook:
             record(0x00C1, struct.pack("<H", 0)),             # MMS
             record(0x00E2),                                   # INTERFACEEND
             record(0x005C, access + b" " * (112 - len(access))),  # WRITEACCESS
-            record(0x0042, struct.pack("<H", self.codepage)),  # CODEPAGE
+            self._codepage_record(),
             record(0x0161, struct.pack("<H", 0)),             # DSF
             record(0x013D, b"".join(struct.pack("<H", i + 1) for i in range(len(self.sheets)))),  # TABID
             record(0x009C, struct.pack("<H", 14)),            # FNGROUPCOUNT
@@ -444,8 +470,7 @@ class Workbook:
             record(0x0013, struct.pack("<H", 0)),             # PASSWORD
             record(0x01AF, struct.pack("<H", 0)),             # PROT4REV
             record(0x01BC, struct.pack("<H", 0)),             # PROT4REVPASS
-            record(0x003D, struct.pack("<HHHHHHHHH", 0x0168, 0x001E, 0x3A98, 0x1F40, 0x0038,
-                                       self.active, 0, 1, 0x0258)),  # WINDOW1
+            self._window1(),
             record(0x0040, struct.pack("<H", 0)),             # BACKUP
             record(0x008D, struct.pack("<H", 0)),             # HIDEOBJ
             record(0x0022, struct.pack("<H", 0)),             # DATEMODE: 1900
@@ -453,8 +478,7 @@ class Workbook:
             record(0x01B7, struct.pack("<H", 0)),             # REFRESHALL
             record(0x00DA, struct.pack("<H", 0)),             # BOOKBOOL
         ])
-        font = struct.pack("<HHHHHBBBB", 200, 0, 0x7FFF, 400, 0, 0, 2, 0xEE, 0) + short_unicode("Arial")
-        out += record(0x0031, font) * 4 + record(0x0031, font)  # font 4 is never referenced
+        out += self._fonts(short_unicode)  # font 4 is never referenced
         builtin_texts = [(5, '#,##0\\ "zł";\\-#,##0\\ "zł"'), (6, '#,##0\\ "zł";[Red]\\-#,##0\\ "zł"'),
                          (7, '#,##0.00\\ "zł";\\-#,##0.00\\ "zł"'), (8, '#,##0.00\\ "zł";[Red]\\-#,##0.00\\ "zł"')]
         for index, text in builtin_texts + sorted(((i, f) for f, i in self.custom_formats.items())):
@@ -473,7 +497,7 @@ class Workbook:
         out += self.extra_globals
         out += record(0x0160, struct.pack("<H", 0))  # USESELFS
         for sheet, offset in zip(self.sheets, sheet_offsets):
-            out += record(0x0085, struct.pack("<IBB", offset, 1 if sheet.hidden else 0, 0) + short_unicode(sheet.name))
+            out += self._boundsheet(sheet, offset)
         out += record(0x008C, struct.pack("<HH", 1, 48))  # COUNTRY
         return out, sst
 
@@ -627,9 +651,12 @@ def compound_file(workbook, stream_name="Workbook", embedded=None, sector_shift=
 # ---------------------------------------------------------------- Excel 2.1-4.0 worksheets
 
 
-def old_worksheet(biff, cells, codepage=1250):
+def old_worksheet(biff, cells, codepage=1250, later_cells=False, bof=None):
     """An Excel 2.1 (biff 2), 3.0 (3) or 4.0 (4) worksheet file: its records straight in the file,
-    every number format (built-in ones too) in a FORMAT record, numbered in their order."""
+    every number format (built-in ones too) in a FORMAT record, numbered in their order.
+    later_cells: an Excel 2.1 sheet whose texts and numbers are in the records of later versions
+    (LABEL 0x0204, NUMBER 0x0203, RK 0x027E, with the index of a cell style), as some exporters write
+    them; bof: the BOF record written instead of the version's own."""
     cp = "cp%d" % codepage
 
     def text(value, count_format):
@@ -641,7 +668,7 @@ def old_worksheet(biff, cells, codepage=1250):
         if isinstance(value, Styled) and value.fmt not in formats:
             formats.append(value.fmt)
     bof_id = {2: 0x0009, 3: 0x0209, 4: 0x0409}[biff]
-    out = record(bof_id, struct.pack("<HH", 0, 0x0010) + (b"" if biff == 2 else struct.pack("<H", 0)))
+    out = bof or record(bof_id, struct.pack("<HH", 0, 0x0010) + (b"" if biff == 2 else struct.pack("<H", 0)))
     out += record(0x0042, struct.pack("<H", codepage))
     for fmt in formats:
         body = text(fmt, "<B")
@@ -668,7 +695,14 @@ def old_worksheet(biff, cells, codepage=1250):
             head = struct.pack("<HHBBB", row, col, fmt, fmt, 0)
         else:
             head = struct.pack("<HHH", row, col, fmt)
-        if isinstance(value, Formula):
+        later_head = struct.pack("<HHH", row, col, fmt)  # the cell style i has the number format i
+        if later_cells and isinstance(number, str):
+            out += record(0x0204, later_head + text(number, "<H"))
+        elif later_cells and isinstance(number, (int, float)) and not isinstance(number, bool):
+            rk = rk_value(number)
+            out += (record(0x027E, later_head + struct.pack("<I", rk)) if rk is not None else
+                    record(0x0203, later_head + struct.pack("<d", float(number))))
+        elif isinstance(value, Formula):
             result = value.result
             after = b""
             if isinstance(result, str):
