@@ -234,18 +234,21 @@ QString numberText(const Globals &g, int xf, double value) {
 
 // The shared strings; a damaged tail leaves the strings read before it (a cell that needs a later
 // one is refused where it is read).
-void readSharedStrings(BiffRecordReader &reader, const QByteArray &first, qsizetype streamSize, Globals &g) {
+void readSharedStrings(BiffRecordReader &reader, const QByteArray &first, Globals &g) {
     BiffFragments f;
     f.Add(first);
+    qsizetype tableBytes = first.size();
     BiffRecord r;
-    while (reader.PeekType() == kContinue && reader.Next(r))
+    while (reader.PeekType() == kContinue && reader.Next(r)) {
+        tableBytes += r.data.size();
         f.Add(r.data);
+    }
     f.Skip(4); // the count of references
     const std::optional<uint32_t> unique = f.Unsigned(4);
     if (!unique)
         return;
-    // Each string takes at least 3 bytes: a count beyond the data is a lie.
-    g.strings.reserve(std::min<qsizetype>(*unique, streamSize / 3));
+    // Each string takes at least 3 bytes of the table: a count beyond them is a lie.
+    g.strings.reserve(std::min<qsizetype>(*unique, tableBytes / 3));
     for (uint32_t i = 0; i < *unique; ++i) {
         QString s;
         if (!f.UnicodeString(s))
@@ -325,7 +328,7 @@ BiffResult readGlobals(const QByteArray &stream, Globals &g) {
         }
         case kSst:
             if (g.biff == 8)
-                readSharedStrings(reader, d, stream.size(), g);
+                readSharedStrings(reader, d, g);
             break;
         default:
             break;

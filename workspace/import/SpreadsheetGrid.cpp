@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <new>
 #include <limits>
 
 namespace import {
@@ -158,9 +159,14 @@ std::optional<SpreadsheetGrid> LoadXls(const QString &path, QString *error) {
         return failWith(error, QString::fromUtf8("Nie można otworzyć pliku."));
     if (file.size() > kMaxFileSize)
         return failWith(error, QString::fromUtf8("Plik jest zbyt duży."));
-    const QByteArray bytes = file.readAll();
-    file.close();
-    return readGrid(path, bytes, error);
+    try {
+        const QByteArray bytes = file.readAll();
+        file.close();
+        return readGrid(path, bytes, error);
+    } catch (const std::bad_alloc &) {
+        // Memory ran out on the way: a refusal like any other.
+        return failWith(error, tooLarge());
+    }
 }
 
 } // namespace import
