@@ -9,6 +9,8 @@
 #include "workspace/import/CompoundFile.h"
 #include "workspace/import/NumberFormat.h"
 
+#include <QtEndian>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -32,12 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         QByteArray biff5 = bytes;
         biff5[0] = 0x09, biff5[1] = 0x08, biff5[4] = 0x00, biff5[5] = 0x05;
         import::ReadBiffWorkbook(biff5, workbook);
-        QByteArray excel2 = bytes; // an Excel 2.1 worksheet's BOF, its size kept in range
-        excel2[0] = 0x09, excel2[1] = 0x00, excel2[2] = 0x04, excel2[3] = 0x00, excel2[6] = 0x10, excel2[7] = 0x00;
-        import::ReadOldExcelSheet(excel2, sheet);
-        QByteArray version0 = excel2; // the later BOF id with version 0
-        version0[1] = 0x08, version0[4] = 0x00, version0[5] = 0x00;
-        import::ReadOldExcelSheet(version0, sheet);
+        // A four-byte worksheet BOF of Excel 2.1's id, and of the later id with version 0.
+        for (const uint16_t id : {uint16_t(0x0009), uint16_t(0x0809)}) {
+            QByteArray sheetBytes = bytes;
+            const uint16_t bof[4] = {qToLittleEndian(id), qToLittleEndian(uint16_t(4)),
+                                     qToLittleEndian(uint16_t(0)), qToLittleEndian(uint16_t(0x0010))};
+            std::memcpy(sheetBytes.data(), bof, sizeof bof);
+            import::ReadOldExcelSheet(sheetBytes, sheet);
+        }
         double value;
         std::memcpy(&value, data, sizeof value);
         import::NumberCellText(value, QString::fromUtf8(bytes.mid(8, 64)), (data[0] & 1) != 0);

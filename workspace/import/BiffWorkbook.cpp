@@ -421,7 +421,8 @@ private:
     // Excel 2.1's cells: row, column, three bytes of attributes (the number format's index in the
     // second), then the value.
     static bool isBiff2Cell(uint16_t type) {
-        return type == kInteger2 || type == kNumber2 || type == kLabel2 || type == kBoolErr2 || type == kFormula;
+        return type == kInteger2 || type == kNumber2 || type == kLabel2 || type == kBoolErr2 ||
+               type == kFormula;
     }
     BiffResult readBiff2Cell(const BiffRecord &r) {
         const QByteArray &d = r.data;

@@ -18,7 +18,6 @@ constexpr int kStorageEntry = 1;
 constexpr int kRootEntry = 5;
 constexpr int kLeft = 68, kRight = 72, kChild = 76; // directory entry links
 
-
 class Container {
 public:
     explicit Container(const QByteArray &file) : m_file(file) {}
@@ -47,7 +46,9 @@ public:
             return CompoundResult::Broken;
         const QByteArray &directory = *read;
         const qsizetype entries = directory.size() / kDirEntrySize;
-        const auto type = [&](qsizetype e) { return static_cast<unsigned char>(directory[e * kDirEntrySize + 66]); };
+        const auto type = [&](qsizetype e) {
+            return static_cast<unsigned char>(directory[e * kDirEntrySize + 66]);
+        };
         const auto link = [&](qsizetype e, int at) { return u32(directory, e * kDirEntrySize + at); };
         qsizetype root = -1;
         for (qsizetype e = 0; e < entries && root < 0; ++e)
@@ -148,7 +149,8 @@ private:
         }
         uint32_t difat = u32(m_file, 68);
         const qsizetype perDifat = m_sectorSize / 4 - 1;
-        for (qsizetype guard = 0; !listEnded && more() && sectorInFile(difat) && guard <= m_sectorCount; ++guard) {
+        for (qsizetype guard = 0; !listEnded && more() && sectorInFile(difat) && guard <= m_sectorCount;
+             ++guard) {
             if (fatCount != 0 && listed.size() >= fatCount)
                 break;
             const QByteArray s = sector(difat);

@@ -10,7 +10,7 @@ namespace import {
 namespace {
 
 struct FormatLetters {
-    QString letters; // the codes of the first section, in small letters
+    QString letters;      // the codes of the first section, in small letters
     bool elapsed = false; // [h], [mm], [ss]...: hours, minutes or seconds counted past a day
 };
 

@@ -7,8 +7,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
-#include <new>
 #include <limits>
+#include <new>
 
 namespace import {
 

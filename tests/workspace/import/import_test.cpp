@@ -336,7 +336,8 @@ TEST(SpreadsheetGrid, CompoundHeadersOfOtherWritersAreRead) {
     std::vector<SheetCase> cases;
     for (const char *file : {"header_sector_shift.xls", "header_mini_shift.xls", "header_fat_count_high.xls",
                              "header_fat_count_zero.xls"})
-        cases.push_back({file, "Opisy", {{"Plik", u8("Tytuł"), "Opis"}, {"beach.jpg", u8("Plaża"), "Opis"}}, {}});
+        cases.push_back(
+            {file, "Opisy", {{"Plik", u8("Tytuł"), "Opis"}, {"beach.jpg", u8("Plaża"), "Opis"}}, {}});
     expectSheets(cases);
 }
 

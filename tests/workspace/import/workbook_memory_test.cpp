@@ -64,8 +64,7 @@ QByteArray workbookStream(uint32_t emptyStrings, uint32_t claimed, qsizetype pad
     put32(sheetEntry, 0);
     sheetEntry.append(QByteArray::fromHex("0000010041")); // visible worksheet "A"
     const QByteArray eof = record(0x000A, {});
-    const QByteArray globals =
-        record(0x0809, bof) + record(0x0085, sheetEntry) + table + eof;
+    const QByteArray globals = record(0x0809, bof) + record(0x0085, sheetEntry) + table + eof;
     QByteArray cell;
     put16(cell, 0), put16(cell, 0), put16(cell, 15), put32(cell, 0);
     QByteArray sheetBof = bof;
@@ -108,8 +107,8 @@ QByteArray compoundFile(const QByteArray &stream) {
     directory.resize(kSector, '\0');
     QByteArray fat;
     for (uint32_t i = 0; i < fatSectors * (kSector / 4); ++i)
-        put32(fat, i + 1 < streamSectors               ? i + 1
-                   : i < streamSectors + 1             ? kEnd
+        put32(fat, i + 1 < streamSectors                ? i + 1
+                   : i < streamSectors + 1              ? kEnd
                    : i < streamSectors + 1 + fatSectors ? kFatSector
                                                         : kFree);
     return header + body + directory + fat;
