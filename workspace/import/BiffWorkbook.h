@@ -41,7 +41,8 @@ enum class BiffResult {
 // The most cells a workbook may hold (all its sheets together).
 constexpr qsizetype kMaxWorkbookCells = qsizetype(1) << 20;
 
-// Reads a workbook stream; its first record (BOF) tells BIFF8 from BIFF5/BIFF7.
+// Reads a workbook stream (its first record, BOF, tells BIFF8 from BIFF5/BIFF7): the globals and
+// the cells of the sheet read (ActiveSheet); of the other worksheets only whether they hold text.
 BiffResult ReadBiffWorkbook(const QByteArray &stream, Workbook &workbook);
 
 // Whether the file (or a compound file's stream) is an Excel 2.1-4.0 sheet or workbook: a
