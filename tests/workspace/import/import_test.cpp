@@ -280,8 +280,8 @@ TEST(SpreadsheetGrid, SavedNumberFormatsShowAsExcelShowsThem) {
     });
 }
 
-// The root storage's own workbook stream, and the code page of an Excel 5-95 workbook that names
-// none: from its fonts' character set, else windows-1250.
+// The root storage's own workbook stream, and the code page of an Excel 2.1-95 workbook that names
+// none: from its fonts' character set (Excel 5-95), else windows-1250.
 TEST(SpreadsheetGrid, TheRootStreamIsReadInItsCodePage) {
     const auto titled = [](const char *title) {
         return std::vector<QStringList>{{"Plik", "Tytul"}, {"beach.jpg", u8(title)}};
@@ -292,6 +292,7 @@ TEST(SpreadsheetGrid, TheRootStreamIsReadInItsCodePage) {
         {"no_codepage_central_european.xls", "Opisy", titled("Plaża"), {}},
         {"no_codepage_ansi_fonts.xls", "Opisy", titled("Zażółć gęślą jaźń"), {}},
         {"no_codepage_turkish.xls", "Opisy", titled("Plajı"), {}},
+        {"excel3_no_codepage.xls", "excel3_no_codepage", titled("Plaża"), {}},
     });
 }
 

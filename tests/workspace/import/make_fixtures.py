@@ -257,6 +257,10 @@ for name, codepage, charsets, title in [
     Workbook([Sheet("Opisy", table([["Plik", "Tytul"], ["beach.jpg", title]]))], codepage=codepage, biff=5,
              codepage_record=False, font_charsets=charsets).save(name)
 
+# An Excel 3.0 worksheet without a CODEPAGE record (its fonts name no character set): windows-1250.
+with open("excel3_no_codepage.xls", "wb") as f:
+    f.write(old_worksheet(3, table([["Plik", "Tytul"], ["beach.jpg", "Plaża"]]), codepage_record=False))
+
 # ---------------------------------------------------------------- sheet offsets and Excel 2.1 records
 
 # A writer that gives each sheet's offset as that of the record after its BOF.

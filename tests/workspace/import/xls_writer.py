@@ -651,12 +651,13 @@ def compound_file(workbook, stream_name="Workbook", embedded=None, sector_shift=
 # ---------------------------------------------------------------- Excel 2.1-4.0 worksheets
 
 
-def old_worksheet(biff, cells, codepage=1250, later_cells=False, bof=None):
+def old_worksheet(biff, cells, codepage=1250, later_cells=False, bof=None, codepage_record=True):
     """An Excel 2.1 (biff 2), 3.0 (3) or 4.0 (4) worksheet file: its records straight in the file,
     every number format (built-in ones too) in a FORMAT record, numbered in their order.
     later_cells: an Excel 2.1 sheet whose texts and numbers are in the records of later versions
     (LABEL 0x0204, NUMBER 0x0203, RK 0x027E, with the index of a cell style), as some exporters write
-    them; bof: the BOF record written instead of the version's own."""
+    them; bof: the BOF record written instead of the version's own; codepage_record: False to leave
+    CODEPAGE out."""
     cp = "cp%d" % codepage
 
     def text(value, count_format):
@@ -669,7 +670,8 @@ def old_worksheet(biff, cells, codepage=1250, later_cells=False, bof=None):
             formats.append(value.fmt)
     bof_id = {2: 0x0009, 3: 0x0209, 4: 0x0409}[biff]
     out = bof or record(bof_id, struct.pack("<HH", 0, 0x0010) + (b"" if biff == 2 else struct.pack("<H", 0)))
-    out += record(0x0042, struct.pack("<H", codepage))
+    if codepage_record:
+        out += record(0x0042, struct.pack("<H", codepage))
     for fmt in formats:
         body = text(fmt, "<B")
         out += record(0x041E, b"\x00\x00" + body) if biff == 4 else record(0x001E, body)
