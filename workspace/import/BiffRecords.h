@@ -33,10 +33,13 @@ private:
     qsizetype m_end;
 };
 
-// The 8-bit text of an Excel 5-95 workbook, in the code page its CODEPAGE record names.
+// The code page of 8-bit texts that name none: the program's own (windows-1250).
+constexpr int kDefaultCodePage = 1250;
+
+// The 8-bit text of an Excel 2.1-95 workbook, in the code page its CODEPAGE record names.
 class CodePageText {
 public:
-    explicit CodePageText(int codePage = 1252) { SetCodePage(codePage); }
+    explicit CodePageText(int codePage = kDefaultCodePage) { SetCodePage(codePage); }
     void SetCodePage(int codePage);
     QString operator()(const QByteArray &bytes);
 

@@ -19,6 +19,7 @@ enum : uint16_t {
     kFormula = 0x0006, // also Excel 2.1's FORMULA, laid out as its other cells
     kEof = 0x000A,
     kDateMode = 0x0022,
+    kFont = 0x0031,
     kFilePass = 0x002F,
     kContinue = 0x003C,
     kWindow1 = 0x003D,
@@ -46,6 +47,7 @@ enum : uint16_t {
     kBoolErr2 = 0x0005,
     kString2 = 0x0007,
     kFormat3 = 0x001E,
+    kXf2 = 0x0043,
     kXf3 = 0x0243,
     kXf4 = 0x0443,
     kSharedFormula = 0x04BC,
@@ -54,6 +56,7 @@ enum : uint16_t {
 constexpr uint16_t kBiff8 = 0x0600;
 constexpr uint16_t kBiff5 = 0x0500; // Excel 5 and Excel 95 (BIFF7) alike
 constexpr uint16_t kWorksheetBof = 0x0010;
+constexpr int kWorksheetEntry = 0; // a sheet list entry's kind: worksheet (or dialog sheet)
 constexpr int kMaxColumns = 256;
 constexpr int kMaxRows = 65536;
 
@@ -111,10 +114,13 @@ QString builtInFormat(int index) {
     case 19:
     case 20:
     case 21:
-    case 45:
-    case 46:
-    case 47:
         return QStringLiteral("h:mm:ss");
+    case 45:
+        return QStringLiteral("mm:ss");
+    case 46:
+        return QStringLiteral("[h]:mm:ss");
+    case 47:
+        return QStringLiteral("mm:ss.0");
     case 22:
         return QStringLiteral("yyyy-mm-dd h:mm");
     default:
@@ -130,14 +136,75 @@ struct Globals {
     std::vector<int> xfFormats;
     std::vector<QString> strings;
     struct SheetEntry {
-        uint32_t offset = 0;
+        qsizetype start = 0; // where its BOF is
         WorkbookSheet sheet;
     };
     std::vector<SheetEntry> sheets;
-    int activeTab = 0;
-    bool window1Seen = false;
-    qsizetype cells = 0; // held so far, all sheets
+    int activeTab = -1;  // none without WINDOW1
+    qsizetype cells = 0; // held so far
 };
+
+// The code page a FONT record's character set names; 0 for the ANSI, default, symbol, OEM and
+// Macintosh sets, which name none, and for Johab, which has no decoder here.
+int codePageOfCharset(int charset) {
+    switch (charset) {
+    case 128:
+        return 932;
+    case 129:
+        return 949;
+    case 134:
+        return 936;
+    case 136:
+        return 950;
+    case 161:
+        return 1253;
+    case 162:
+        return 1254;
+    case 163:
+        return 1258;
+    case 177:
+        return 1255;
+    case 178:
+        return 1256;
+    case 186:
+        return 1257;
+    case 204:
+        return 1251;
+    case 222:
+        return 874;
+    case 238:
+        return 1250;
+    default:
+        return 0;
+    }
+}
+
+// The code page of an Excel 5-95 workbook's 8-bit texts: its CODEPAGE record's, else that of the
+// first font whose character set names one, else the program's own.
+int excel5CodePage(const QByteArray &stream) {
+    BiffRecordReader reader(stream, 0);
+    BiffRecord r;
+    int fromFonts = 0;
+    while (reader.Next(r) && r.type != kEof) {
+        if (r.type == kCodePage && r.data.size() >= 2)
+            return u16(r.data, 0);
+        if (r.type == kFont && r.data.size() >= 13 && fromFonts == 0)
+            fromFonts = codePageOfCharset(static_cast<unsigned char>(r.data[12]));
+    }
+    return fromFonts != 0 ? fromFonts : kDefaultCodePage;
+}
+
+// Where the sheet whose offset the sheet list gives starts: at its BOF, or at a BOF that ends
+// there (one writer gives the offset of the record after it).
+qsizetype sheetStart(const QByteArray &stream, uint32_t offset) {
+    const qsizetype at = offset;
+    if (at + 4 <= stream.size() && u16(stream, at) == kBof)
+        return at;
+    for (qsizetype size = 4; size <= 20 && at - 4 - size >= 0 && at <= stream.size(); ++size)
+        if (u16(stream, at - 4 - size) == kBof && u16(stream, at - 2 - size) == size)
+            return at - 4 - size;
+    return at;
+}
 
 // A string of the workbook's kind: 16-bit characters (BIFF8) or 8-bit in its code page.
 bool readString(Globals &g, BiffFragments &f, QString &out, int countBytes) {
@@ -167,18 +234,21 @@ QString numberText(const Globals &g, int xf, double value) {
 
 // The shared strings; a damaged tail leaves the strings read before it (a cell that needs a later
 // one is refused where it is read).
-void readSharedStrings(BiffRecordReader &reader, const QByteArray &first, qsizetype streamSize, Globals &g) {
+void readSharedStrings(BiffRecordReader &reader, const QByteArray &first, Globals &g) {
     BiffFragments f;
     f.Add(first);
+    qsizetype tableBytes = first.size();
     BiffRecord r;
-    while (reader.PeekType() == kContinue && reader.Next(r))
+    while (reader.PeekType() == kContinue && reader.Next(r)) {
+        tableBytes += r.data.size();
         f.Add(r.data);
+    }
     f.Skip(4); // the count of references
     const std::optional<uint32_t> unique = f.Unsigned(4);
     if (!unique)
         return;
-    // Each string takes at least 3 bytes: a count beyond the data is a lie.
-    g.strings.reserve(std::min<qsizetype>(*unique, streamSize / 3));
+    // Each string takes at least 3 bytes of the table: a count beyond them is a lie.
+    g.strings.reserve(std::min<qsizetype>(*unique, tableBytes / 3));
     for (uint32_t i = 0; i < *unique; ++i) {
         QString s;
         if (!f.UnicodeString(s))
@@ -218,16 +288,16 @@ BiffResult readGlobals(const QByteArray &stream, Globals &g) {
     if (version != kBiff8 && version != kBiff5)
         return BiffResult::NotBiff;
     g.biff = version == kBiff8 ? 8 : 5;
+    if (g.biff == 5)
+        g.codePage.SetCodePage(excel5CodePage(stream));
     while (reader.Next(r)) {
         if (const std::optional<BiffResult> end = readCommonRecord(r, g))
             return *end;
         const QByteArray &d = r.data;
         switch (r.type) {
         case kWindow1:
-            if (d.size() >= 12 && !g.window1Seen) {
-                g.window1Seen = true;
+            if (d.size() >= 12 && g.activeTab < 0)
                 g.activeTab = u16(d, 10);
-            }
             break;
         case kFormat: { // a damaged one leaves its cells in the General format
             if (d.size() < 2)
@@ -246,8 +316,9 @@ BiffResult readGlobals(const QByteArray &stream, Globals &g) {
             if (d.size() < 6)
                 return BiffResult::Broken;
             Globals::SheetEntry e;
-            e.offset = u32(d, 0);
+            e.start = sheetStart(stream, u32(d, 0));
             e.sheet.Hidden = (static_cast<unsigned char>(d[4]) & 3) != 0;
+            e.sheet.Worksheet = static_cast<unsigned char>(d[5]) == kWorksheetEntry;
             BiffFragments f;
             f.Add(d.mid(6));
             if (!readString(g, f, e.sheet.Name, 1)) // the sheet is read under no name
@@ -257,7 +328,7 @@ BiffResult readGlobals(const QByteArray &stream, Globals &g) {
         }
         case kSst:
             if (g.biff == 8)
-                readSharedStrings(reader, d, stream.size(), g);
+                readSharedStrings(reader, d, g);
             break;
         default:
             break;
@@ -267,23 +338,26 @@ BiffResult readGlobals(const QByteArray &stream, Globals &g) {
 }
 
 // The cells of one worksheet's substream, which ends before `end` (where the next sheet starts);
-// charts embedded in it are skipped.
+// charts embedded in it are skipped. A probe only tells whether the sheet holds a cell with text.
 class SheetReader {
 public:
-    SheetReader(const QByteArray &stream, Globals &g, uint32_t offset, qsizetype end, WorkbookSheet &sheet)
-        : m_reader(stream, offset, end), m_g(g), m_sheet(sheet),
-          m_offsetInStream(offset < uint32_t(stream.size())) {}
+    enum Mode { Cells, Probe };
+    SheetReader(const QByteArray &stream, Globals &g, qsizetype start, qsizetype end, WorkbookSheet &sheet,
+                Mode mode = Cells)
+        : m_reader(stream, start, end), m_g(g), m_sheet(sheet), m_probe(mode == Probe) {}
 
     BiffResult Read() {
         BiffRecord r;
-        if (!m_offsetInStream || !m_reader.Next(r) || r.type != kBof || r.data.size() < 4)
+        if (!m_reader.Next(r) || r.type != kBof || r.data.size() < 4)
             return BiffResult::Broken;
         if (u16(r.data, 2) != kWorksheetBof) {
             m_sheet.Worksheet = false;
             return BiffResult::Ok;
         }
         int depth = 1;
-        while (m_reader.Next(r)) {
+        while (!m_sheet.HoldsText || !m_probe) {
+            if (!m_reader.Next(r))
+                return BiffResult::Broken; // no EOF
             if (r.type == kBof) {
                 ++depth;
                 continue;
@@ -299,7 +373,7 @@ public:
             if (cell != BiffResult::Ok)
                 return cell;
         }
-        return BiffResult::Broken; // no EOF
+        return BiffResult::Ok;
     }
 
     // An Excel 2.1-4.0 file, whose BOF the caller checked: its number formats, cell styles and
@@ -324,12 +398,17 @@ public:
                 ++formats;
                 break;
             }
+            case kXf2: // Excel 2.1's: the number format in the third byte
+                if (m_g.biff == 2)
+                    m_g.xfFormats.push_back(d.size() >= 3 ? d[2] & 0x3F : 0);
+                break;
             case kXf3:
             case kXf4:
                 m_g.xfFormats.push_back(d.size() >= 2 ? static_cast<unsigned char>(d[1]) : 0);
                 break;
             default: {
-                const BiffResult cell = m_g.biff == 2 ? readBiff2Cell(r) : readCell(r);
+                // Excel 2.1's own cell records; its sheets may hold later versions' cells too.
+                const BiffResult cell = m_g.biff == 2 && isBiff2Cell(r.type) ? readBiff2Cell(r) : readCell(r);
                 if (cell != BiffResult::Ok)
                     return cell;
             }
@@ -341,12 +420,12 @@ public:
 private:
     // Excel 2.1's cells: row, column, three bytes of attributes (the number format's index in the
     // second), then the value.
+    static bool isBiff2Cell(uint16_t type) {
+        return type == kInteger2 || type == kNumber2 || type == kLabel2 || type == kBoolErr2 ||
+               type == kFormula;
+    }
     BiffResult readBiff2Cell(const BiffRecord &r) {
         const QByteArray &d = r.data;
-        const bool cell = r.type == kInteger2 || r.type == kNumber2 || r.type == kLabel2 ||
-                          r.type == kBoolErr2 || r.type == kFormula;
-        if (!cell)
-            return BiffResult::Ok;
         if (d.size() < 7)
             return BiffResult::Broken;
         const auto sized = [&d](qsizetype size) { return d.size() >= size; };
@@ -397,6 +476,9 @@ private:
 
     BiffResult set(int row, int column, QString text) {
         if (column < 0 || column >= kMaxColumns || row < 0 || row >= kMaxRows)
+            return BiffResult::Ok;
+        m_sheet.HoldsText = m_sheet.HoldsText || !text.isEmpty();
+        if (m_probe)
             return BiffResult::Ok;
         const auto [it, added] = m_sheet.Cells.insert_or_assign({row, column}, std::move(text));
         if (added && ++m_g.cells > kMaxWorkbookCells)
@@ -505,7 +587,7 @@ private:
     BiffRecordReader m_reader;
     Globals &m_g;
     WorkbookSheet &m_sheet;
-    bool m_offsetInStream;
+    bool m_probe;
 };
 
 } // namespace
@@ -515,24 +597,59 @@ BiffResult ReadBiffWorkbook(const QByteArray &stream, Workbook &workbook) {
     const BiffResult globals = readGlobals(stream, g);
     if (globals != BiffResult::Ok)
         return globals;
-    Workbook out;
-    // Sheets never overlap: each is read up to the next one's start, so a damaged sheet list
-    // cannot make the same records be read over and over.
-    std::vector<uint32_t> starts;
+    // Sheets never overlap: each is read up to the next one's start.
+    std::vector<qsizetype> starts;
     for (const Globals::SheetEntry &e : g.sheets)
-        starts.push_back(e.offset);
+        starts.push_back(e.start);
     std::sort(starts.begin(), starts.end());
-    if (std::adjacent_find(starts.begin(), starts.end()) != starts.end())
-        return BiffResult::Broken;
-    for (Globals::SheetEntry &e : g.sheets) {
-        const auto next = std::upper_bound(starts.begin(), starts.end(), e.offset);
-        const qsizetype end = next == starts.end() ? stream.size() : qsizetype(*next);
-        const BiffResult sheet = SheetReader(stream, g, e.offset, end, e.sheet).Read();
-        if (sheet != BiffResult::Ok)
-            return sheet;
-        out.Sheets.push_back(std::move(e.sheet));
+    const auto endOf = [&](qsizetype start) {
+        const auto next = std::upper_bound(starts.begin(), starts.end(), start);
+        return next == starts.end() ? stream.size() : *next;
+    };
+    // The sheet read: the active one, else the first visible worksheet, else the first hidden one.
+    // Its damage refuses the workbook; a sheet that turns out to be no worksheet passes the choice on.
+    std::vector<int> candidates;
+    const int count = int(g.sheets.size());
+    if (g.activeTab >= 0 && g.activeTab < count && !g.sheets[size_t(g.activeTab)].sheet.Hidden)
+        candidates.push_back(g.activeTab);
+    for (const bool hidden : {false, true})
+        for (int i = 0; i < count; ++i)
+            if (g.sheets[size_t(i)].sheet.Hidden == hidden)
+                candidates.push_back(i);
+    int chosen = -1;
+    for (const int i : candidates) {
+        WorkbookSheet &sheet = g.sheets[size_t(i)].sheet;
+        if (!sheet.Worksheet)
+            continue;
+        const qsizetype start = g.sheets[size_t(i)].start;
+        const BiffResult read = SheetReader(stream, g, start, endOf(start), sheet).Read();
+        if (read != BiffResult::Ok)
+            return read;
+        if (sheet.Worksheet) {
+            chosen = i;
+            break;
+        }
     }
-    out.ActiveSheet = g.activeTab;
+    // The other worksheets are only looked at for a cell with text, as far as they can be read; a
+    // sheet start given twice is looked at once.
+    std::map<qsizetype, bool> looked;
+    if (chosen >= 0)
+        looked[g.sheets[size_t(chosen)].start] = g.sheets[size_t(chosen)].sheet.HoldsText;
+    for (int i = 0; i < count; ++i) {
+        Globals::SheetEntry &e = g.sheets[size_t(i)];
+        if (i == chosen || !e.sheet.Worksheet)
+            continue;
+        const auto [it, first] = looked.try_emplace(e.start, false);
+        if (first) {
+            SheetReader(stream, g, e.start, endOf(e.start), e.sheet, SheetReader::Probe).Read();
+            it->second = e.sheet.HoldsText;
+        }
+        e.sheet.HoldsText = it->second;
+    }
+    Workbook out;
+    for (Globals::SheetEntry &e : g.sheets)
+        out.Sheets.push_back(std::move(e.sheet));
+    out.ActiveSheet = chosen;
     workbook = std::move(out);
     return BiffResult::Ok;
 }
@@ -545,7 +662,7 @@ BiffResult ReadOldExcelSheet(const QByteArray &file, WorkbookSheet &sheet) {
         return BiffResult::NotBiff;
     Globals g;
     const uint16_t bof = u16(file, 0);
-    g.biff = bof == 0x0009 ? 2 : bof == 0x0209 ? 3 : 4;
+    g.biff = bof == 0x0209 ? 3 : bof == 0x0409 ? 4 : 2;
     WorkbookSheet read;
     const BiffResult result = SheetReader(file, g, 0, file.size(), read).ReadOld();
     if (result == BiffResult::Ok)
@@ -554,11 +671,14 @@ BiffResult ReadOldExcelSheet(const QByteArray &file, WorkbookSheet &sheet) {
 }
 
 bool IsOldExcelFile(const QByteArray &file) {
-    // BOF of BIFF2, BIFF3 and BIFF4: the record id, then a size of 4 or more.
+    // BOF of BIFF2, BIFF3 and BIFF4 (or the later id with version 0): the record id, then a size of
+    // 4 or more, the version and the kind of sheet.
     if (file.size() < 8)
         return false;
     const uint16_t type = u16(file, 0);
-    return (type == 0x0009 || type == 0x0209 || type == 0x0409) && u16(file, 2) >= 4 && u16(file, 2) <= 16;
+    const bool laterBofVersion0 = type == kBof && u16(file, 4) == 0 && u16(file, 6) == kWorksheetBof;
+    return (type == 0x0009 || type == 0x0209 || type == 0x0409 || laterBofVersion0) && u16(file, 2) >= 4 &&
+           u16(file, 2) <= 16;
 }
 
 } // namespace import

@@ -14,8 +14,9 @@ constexpr uint32_t kMaxRegularSector = 0xFFFFFFFA;
 constexpr int kHeaderDifatEntries = 109;
 constexpr int kDirEntrySize = 128;
 constexpr int kStreamEntry = 2;
+constexpr int kStorageEntry = 1;
 constexpr int kRootEntry = 5;
-
+constexpr int kLeft = 68, kRight = 72, kChild = 76; // directory entry links
 
 class Container {
 public:
@@ -25,11 +26,10 @@ public:
         static const char kSignature[] = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1";
         if (m_file.size() < 512 || !m_file.startsWith(QByteArray(kSignature, 8)))
             return CompoundResult::NotCompound;
+        // A sector size other than the two the format has is taken as 512 bytes; mini sectors are
+        // always 64 bytes, whatever the header says.
         const int shift = u16(m_file, 30);
-        const int miniShift = u16(m_file, 32);
-        if ((shift != 9 && shift != 12) || miniShift != 6)
-            return CompoundResult::Broken;
-        m_sectorSize = qsizetype(1) << shift;
+        m_sectorSize = qsizetype(1) << (shift == 12 ? 12 : 9);
         // The header takes sector -1; a last sector cut short reads as if padded with zeros.
         m_sectorCount = (m_file.size() - 1) / m_sectorSize;
         m_dirStart = u32(m_file, 48);
@@ -41,38 +41,54 @@ public:
     }
 
     CompoundResult Stream(const QString &name, QByteArray &out) {
-        const std::optional<QByteArray> directory = chain(m_dirStart, -1);
-        if (!directory)
+        const std::optional<QByteArray> read = chain(m_dirStart, -1);
+        if (!read)
             return CompoundResult::Broken;
-        qsizetype root = -1, found = -1;
-        for (qsizetype at = 0; at + kDirEntrySize <= directory->size(); at += kDirEntrySize) {
-            const int type = static_cast<unsigned char>(directory->at(at + 66));
-            if (type == kRootEntry && root < 0)
-                root = at;
-            if (type != kStreamEntry || found >= 0)
+        const QByteArray &directory = *read;
+        const qsizetype entries = directory.size() / kDirEntrySize;
+        const auto type = [&](qsizetype e) {
+            return static_cast<unsigned char>(directory[e * kDirEntrySize + 66]);
+        };
+        const auto link = [&](qsizetype e, int at) { return u32(directory, e * kDirEntrySize + at); };
+        qsizetype root = -1;
+        for (qsizetype e = 0; e < entries && root < 0; ++e)
+            if (type(e) == kRootEntry)
+                root = e;
+        // The root storage's own entries: its child and their siblings. An entry of an embedded
+        // object's storage is never taken (the marks are shared, so each entry is visited once).
+        std::vector<char> inEmbedded(size_t(entries), 0);
+        for (qsizetype e = 0; e < entries; ++e)
+            if (e != root && type(e) == kStorageEntry)
+                markTree(link(e, kChild), entries, inEmbedded, link, true);
+        std::vector<char> inRoot(size_t(entries), 0);
+        if (root >= 0)
+            markTree(link(root, kChild), entries, inRoot, link, false);
+        // The stream among the root's entries; where that tree is damaged, one outside every
+        // embedded storage.
+        qsizetype found = -1, loose = -1;
+        for (qsizetype e = 0; e < entries && found < 0; ++e) {
+            if (type(e) != kStreamEntry || !named(directory, e, name))
                 continue;
-            const int nameBytes = u16(*directory, at + 64);
-            if (nameBytes < 2 || nameBytes > 64 || nameBytes % 2)
-                continue;
-            const QString entryName = QString::fromUtf16(
-                reinterpret_cast<const char16_t *>(directory->constData() + at), nameBytes / 2 - 1);
-            if (entryName.compare(name, Qt::CaseInsensitive) == 0)
-                found = at;
+            if (inRoot[size_t(e)])
+                found = e;
+            else if (loose < 0 && !inEmbedded[size_t(e)])
+                loose = e;
         }
         if (found < 0)
+            found = loose;
+        if (found < 0)
             return CompoundResult::NoSuchStream;
-        const uint32_t start = u32(*directory, found + 116);
-        const qsizetype size = u32(*directory, found + 120); // the high half is unused below 4 GB
+        const uint32_t start = link(found, 116);
+        const qsizetype size = link(found, 120); // the high half is unused below 4 GB
         if (size > m_file.size())
             return CompoundResult::Broken;
         std::optional<QByteArray> data;
-        if (size < m_miniCutoff) {
-            if (root < 0)
-                return CompoundResult::Broken;
-            data = miniChain(start, size, u32(*directory, root + 116), u32(*directory, root + 120));
-        } else {
+        if (size < m_miniCutoff && root < 0)
+            return CompoundResult::Broken;
+        if (size < m_miniCutoff)
+            data = miniChain(start, size, link(root, 116), link(root, 120));
+        else
             data = chain(start, size);
-        }
         if (!data)
             return CompoundResult::Broken;
         out = std::move(*data);
@@ -88,32 +104,77 @@ private:
     }
     bool sectorInFile(uint32_t n) const { return n <= kMaxRegularSector && qsizetype(n) < m_sectorCount; }
 
+    // Marks the entries of the tree whose top is `top` (left and right siblings, and with
+    // `children` the entries of storages inside it too); each entry is visited once.
+    template <class Link>
+    static void markTree(uint32_t top, qsizetype entries, std::vector<char> &marks, const Link &link,
+                         bool children) {
+        std::vector<uint32_t> pending{top};
+        while (!pending.empty()) {
+            const uint32_t e = pending.back();
+            pending.pop_back();
+            if (qsizetype(e) >= entries || marks[e])
+                continue;
+            marks[e] = 1;
+            pending.push_back(link(e, kLeft));
+            pending.push_back(link(e, kRight));
+            if (children)
+                pending.push_back(link(e, kChild));
+        }
+    }
+
+    static bool named(const QByteArray &directory, qsizetype e, const QString &name) {
+        const qsizetype at = e * kDirEntrySize;
+        const int nameBytes = u16(directory, at + 64);
+        if (nameBytes < 2 || nameBytes > 64 || nameBytes % 2)
+            return false;
+        const QString entryName = QString::fromUtf16(
+            reinterpret_cast<const char16_t *>(directory.constData() + at), nameBytes / 2 - 1);
+        return entryName.compare(name, Qt::CaseInsensitive) == 0;
+    }
+
+    // The FAT sectors as the DIFAT lists them (the header's 109 entries, then the DIFAT sectors).
+    // The header's count of FAT sectors is taken where the list holds that many; where it holds
+    // fewer, the listed ones are.
     bool readFat() {
-        std::vector<uint32_t> fatSectors;
+        std::vector<uint32_t> listed;
         const uint32_t fatCount = u32(m_file, 44);
-        for (int i = 0; i < kHeaderDifatEntries && fatSectors.size() < fatCount; ++i)
-            fatSectors.push_back(u32(m_file, 76 + 4 * i));
+        const auto more = [&] { return qsizetype(listed.size()) < m_sectorCount; };
+        bool listEnded = false;
+        for (int i = 0; i < kHeaderDifatEntries && more() && !listEnded; ++i) {
+            const uint32_t f = u32(m_file, 76 + 4 * i);
+            listEnded = f > kMaxRegularSector;
+            if (!listEnded)
+                listed.push_back(f);
+        }
         uint32_t difat = u32(m_file, 68);
         const qsizetype perDifat = m_sectorSize / 4 - 1;
-        for (qsizetype guard = 0; fatSectors.size() < fatCount; ++guard) {
-            if (!sectorInFile(difat) || guard > m_sectorCount)
-                return false;
+        for (qsizetype guard = 0; !listEnded && more() && sectorInFile(difat) && guard <= m_sectorCount;
+             ++guard) {
+            if (fatCount != 0 && listed.size() >= fatCount)
+                break;
             const QByteArray s = sector(difat);
-            for (qsizetype i = 0; i < perDifat && fatSectors.size() < fatCount; ++i)
-                fatSectors.push_back(u32(s, 4 * i));
+            for (qsizetype i = 0; i < perDifat && more() && !listEnded; ++i) {
+                const uint32_t f = u32(s, 4 * i);
+                listEnded = f > kMaxRegularSector;
+                if (!listEnded)
+                    listed.push_back(f);
+            }
             difat = u32(s, 4 * perDifat);
         }
-        if (fatSectors.size() != fatCount || qsizetype(fatCount) > m_sectorCount)
+        if (fatCount != 0 && fatCount < listed.size())
+            listed.resize(fatCount);
+        if (listed.empty())
             return false;
-        m_fat.reserve(fatCount * (m_sectorSize / 4));
-        for (uint32_t f : fatSectors) {
+        // A FAT sector past the file's end ends the table: chains that need it are refused.
+        for (uint32_t f : listed) {
             if (!sectorInFile(f))
-                return false;
+                break;
             const QByteArray s = sector(f);
             for (qsizetype i = 0; i < m_sectorSize / 4; ++i)
                 m_fat.push_back(u32(s, 4 * i));
         }
-        return true;
+        return !m_fat.empty();
     }
 
     // The sectors of a chain joined; size < 0: the whole chain.

@@ -13,7 +13,8 @@ enum class CompoundResult {
     NoSuchStream, // no stream of that name
 };
 
-// Reads the stream `name` (compared without regard to case, as the format does) into `stream`.
+// Reads the root storage's stream `name` (compared without regard to case, as the format does)
+// into `stream`; a stream of that name inside an embedded object's storage is not taken.
 CompoundResult ReadCompoundStream(const QByteArray &file, const QString &name, QByteArray &stream);
 
 } // namespace import

@@ -9,9 +9,15 @@
 namespace import {
 namespace {
 
+struct FormatLetters {
+    QString letters;      // the codes of the first section, in small letters
+    bool elapsed = false; // [h], [mm], [ss]...: hours, minutes or seconds counted past a day
+};
+
 // The format code's first section, without quoted text, escaped characters and colours.
-QString formatLetters(const QString &format) {
-    QString letters;
+FormatLetters formatLetters(const QString &format) {
+    FormatLetters out;
+    QString &letters = out.letters;
     bool quoted = false;
     for (qsizetype i = 0; i < format.size(); ++i) {
         const QChar c = format[i];
@@ -29,8 +35,10 @@ QString formatLetters(const QString &format) {
                 break;
             const QString inside = format.mid(i + 1, end - i - 1).toLower();
             if (!inside.isEmpty() && QStringLiteral("hms").contains(inside[0]) &&
-                inside.count(inside[0]) == inside.size())
-                letters += inside; // elapsed time: [h], [mm], [ss]
+                inside.count(inside[0]) == inside.size()) {
+                letters += inside;
+                out.elapsed = true;
+            }
             i = end;
         } else if (c == u';') {
             break;
@@ -38,7 +46,24 @@ QString formatLetters(const QString &format) {
             letters += c.toLower();
         }
     }
-    return letters;
+    return out;
+}
+
+// General as Excel of another language names it ("Standard", "Ogólny", "G/標準"): a code of letters
+// alone that no date or time code spells, since other words in a format code are quoted.
+bool generalInAnyLanguage(const QString &format) {
+    const QString code = format.trimmed().toLower();
+    if (code.startsWith(QLatin1String("g/")))
+        return true;
+    if (code.isEmpty())
+        return true;
+    bool foreign = false;
+    for (const QChar c : code) {
+        if (!c.isLetter())
+            return false;
+        foreign = foreign || !QStringLiteral("ymdhsaepgb").contains(c);
+    }
+    return foreign;
 }
 
 // As Excel's General format shows a number: rounded to 15 significant digits; plain from 1E-9 up to
@@ -77,8 +102,11 @@ QString numberText(double value) {
 } // namespace
 
 QString NumberCellText(double value, const QString &format, bool date1904) {
-    const QString letters = formatLetters(format);
-    const bool time = letters.contains(u'h') || letters.contains(u's');
+    if (generalInAnyLanguage(format))
+        return numberText(value);
+    const FormatLetters codes = formatLetters(format);
+    const QString &letters = codes.letters;
+    const bool time = codes.elapsed || letters.contains(u'h') || letters.contains(u's');
     const bool date = letters.contains(u'd') || letters.contains(u'y') || (letters.contains(u'm') && !time);
     // Day numbers Excel can show: from its epoch up to the year 9999.
     if ((!date && !time) || !std::isfinite(value) || value < 0 || value >= 2958466)
@@ -101,9 +129,8 @@ QString NumberCellText(double value, const QString &format, bool date1904) {
             text = QDate(1899, 12, 31).addDays(days).toString(QStringLiteral("yyyy-MM-dd"));
     }
     if (time) {
-        // Elapsed time ([h]:mm) counts the days' hours too.
-        const bool elapsed = format.contains(QLatin1String("[h"), Qt::CaseInsensitive);
-        const qint64 hours = seconds / 3600 + (elapsed && !date ? days * 24 : 0);
+        // Elapsed time ([h]:mm, [mm]:ss, [s]) counts the days' hours too.
+        const qint64 hours = seconds / 3600 + (codes.elapsed && !date ? days * 24 : 0);
         const QString clock = QStringLiteral("%1:%2:%3")
                                   .arg(hours, 2, 10, QLatin1Char('0'))
                                   .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 
 namespace import {
 
@@ -17,6 +18,9 @@ constexpr qint64 kMaxFileSize = qint64(256) << 20;
 
 QString damaged() {
     return QString::fromUtf8("Plik jest uszkodzony.");
+}
+QString tooLarge() {
+    return QString::fromUtf8("Skoroszyt jest zbyt duży.");
 }
 
 // No grid, and why (when the caller asks).
@@ -90,31 +94,15 @@ QStringList SpreadsheetGrid::Row(int row) const {
     return texts;
 }
 
-std::optional<SpreadsheetGrid> LoadXls(const QString &path, QString *error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return failWith(error, QString::fromUtf8("Nie można otworzyć pliku."));
-    if (file.size() > kMaxFileSize)
-        return failWith(error, QString::fromUtf8("Plik jest zbyt duży."));
-    const QByteArray bytes = file.readAll();
-    file.close();
+namespace {
 
+// The grid of a workbook's file, or why there is none.
+std::optional<SpreadsheetGrid> readGrid(const QString &path, const QByteArray &bytes, QString *error) {
     const QString notExcel = QString::fromUtf8("To nie jest skoroszyt programu Excel (.xls).");
     Workbook workbook;
     BiffResult read = BiffResult::NotBiff;
-    if (IsOldExcelFile(bytes)) {
-        // Excel 2.1-4.0: one sheet, named after its file as Excel names its tab.
-        WorkbookSheet sheet;
-        read = ReadOldExcelSheet(bytes, sheet);
-        sheet.Name = QFileInfo(path).completeBaseName();
-        workbook.Sheets.push_back(std::move(sheet));
-        if (read == BiffResult::NotBiff)
-            return failWith(error,
-                            QString::fromUtf8("To jest skoroszyt programu Excel 4.0 z wieloma arkuszami, "
-                                              "którego ten program nie wczytuje. Zapisz go w programie Excel "
-                                              "jako „Skoroszyt programu Excel 97–2003” i wczytaj ponownie."));
-    } else {
-        QByteArray stream;
+    QByteArray stream = bytes;
+    if (!IsOldExcelFile(bytes)) {
         switch (readWorkbookStream(bytes, stream)) {
         case CompoundResult::Ok:
             break;
@@ -124,6 +112,20 @@ std::optional<SpreadsheetGrid> LoadXls(const QString &path, QString *error) {
         case CompoundResult::NoSuchStream:
             return failWith(error, notExcel);
         }
+    }
+    if (IsOldExcelFile(stream)) {
+        // Excel 2.1-4.0: one sheet, named after its file as Excel names its tab.
+        WorkbookSheet sheet;
+        read = ReadOldExcelSheet(stream, sheet);
+        sheet.Name = QFileInfo(path).completeBaseName();
+        workbook.Sheets.push_back(std::move(sheet));
+        workbook.ActiveSheet = 0;
+        if (read == BiffResult::NotBiff)
+            return failWith(error,
+                            QString::fromUtf8("To jest skoroszyt programu Excel 4.0 z wieloma arkuszami, "
+                                              "którego ten program nie wczytuje. Zapisz go w programie Excel "
+                                              "jako „Skoroszyt programu Excel 97–2003” i wczytaj ponownie."));
+    } else {
         read = ReadBiffWorkbook(stream, workbook);
     }
     switch (read) {
@@ -136,25 +138,35 @@ std::optional<SpreadsheetGrid> LoadXls(const QString &path, QString *error) {
     case BiffResult::Broken:
         return failWith(error, damaged());
     case BiffResult::TooLarge:
-        return failWith(error, QString::fromUtf8("Skoroszyt jest zbyt duży."));
+        return failWith(error, tooLarge());
     }
-    // The sheet shown when the workbook was saved; a damaged tab index gives the first worksheet.
     const std::vector<WorkbookSheet> &sheets = workbook.Sheets;
-    int chosen = -1;
-    const int active = workbook.ActiveSheet;
-    if (active >= 0 && active < int(sheets.size()) && sheets[size_t(active)].Worksheet &&
-        !sheets[size_t(active)].Hidden)
-        chosen = active;
-    for (int i = 0; chosen < 0 && i < int(sheets.size()); ++i)
-        if (sheets[size_t(i)].Worksheet)
-            chosen = i;
-    if (chosen < 0)
+    const int chosen = workbook.ActiveSheet;
+    if (chosen < 0 || chosen >= int(sheets.size()))
         return failWith(error, QString::fromUtf8("Skoroszyt nie zawiera arkusza."));
     SpreadsheetGrid grid = gridOf(sheets[size_t(chosen)]);
     for (int i = 0; i < int(sheets.size()); ++i)
-        if (i != chosen && sheets[size_t(i)].Worksheet && !usedRangeOf(sheets[size_t(i)]).Empty())
+        if (i != chosen && sheets[size_t(i)].Worksheet && sheets[size_t(i)].HoldsText)
             grid.otherSheetsWithData << sheets[size_t(i)].Name;
     return grid;
+}
+
+} // namespace
+
+std::optional<SpreadsheetGrid> LoadXls(const QString &path, QString *error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return failWith(error, QString::fromUtf8("Nie można otworzyć pliku."));
+    if (file.size() > kMaxFileSize)
+        return failWith(error, QString::fromUtf8("Plik jest zbyt duży."));
+    try {
+        const QByteArray bytes = file.readAll();
+        file.close();
+        return readGrid(path, bytes, error);
+    } catch (const std::bad_alloc &) {
+        // Memory ran out on the way: a refusal like any other.
+        return failWith(error, tooLarge());
+    }
 }
 
 } // namespace import

@@ -25,11 +25,12 @@ struct SpreadsheetGrid {
     QStringList Row(int row) const;
 };
 
-// The used range of the sheet that was active when the workbook was saved: from its first row and
-// column that hold a value through the last, wherever on the sheet the table starts. A formula
-// gives the value saved with it; numbers become the text Excel's General format shows ("12",
-// "3.5"), dates and times "YYYY-MM-DD" and "HH:MM:SS". Nothing on any error; error then says why,
-// in Polish.
+// The used range of the sheet that was active when the workbook was saved (where that is hidden,
+// no worksheet or not saved, the first visible worksheet): from its first row and column that hold
+// a value through the last, wherever on the sheet the table starts. A formula gives the value saved
+// with it; numbers become the text Excel's General format shows ("12", "3.5"), dates and times
+// "YYYY-MM-DD" and "HH:MM:SS", elapsed times the hours past 24 ("36:00:00"). Nothing on any error
+// (running out of memory included); error then says why, in Polish.
 std::optional<SpreadsheetGrid> LoadXls(const QString &path, QString *error = nullptr);
 
 } // namespace import

@@ -103,14 +103,28 @@ TEST(SpreadsheetGrid, BrokenOrMissingWorkbookIsAnError) {
     EXPECT_FALSE(import::LoadXls(testsupport::TestDir() + "missing.xls"));
 }
 
+struct SheetCase {
+    const char *file;
+    const char *sheet;
+    std::vector<QStringList> rows;
+    QStringList otherSheetsWithData;
+};
+
+// Each workbook loads the sheet named, with those rows and those other sheets holding data.
+void expectSheets(const std::vector<SheetCase> &cases) {
+    for (const SheetCase &c : cases) {
+        SCOPED_TRACE(c.file);
+        QString error;
+        const std::optional<import::SpreadsheetGrid> grid = import::LoadXls(fixture(c.file), &error);
+        ASSERT_TRUE(grid) << error.toStdString();
+        EXPECT_EQ(grid->sheetName, u8(c.sheet));
+        EXPECT_EQ(rowsOf(*grid), c.rows);
+        EXPECT_EQ(grid->otherSheetsWithData, c.otherSheetsWithData);
+    }
+}
+
 // Workbooks as Excel saves them: what each sheet shows is what the grid holds.
 TEST(SpreadsheetGrid, ExcelWorkbooksGiveTheTextsExcelShows) {
-    struct Case {
-        const char *file;
-        const char *sheet;
-        std::vector<QStringList> rows;
-        QStringList otherSheetsWithData;
-    };
     const QString longText = QString(u8("Zażółć gęślą jaźń. ")).repeated(260).trimmed();
     std::vector<QStringList> formulaGrid = {{u8("Zażółć")}};
     for (int c = 1; c < 10; ++c)
@@ -124,7 +138,7 @@ TEST(SpreadsheetGrid, ExcelWorkbooksGiveTheTextsExcelShows) {
                                                {"beach.jpg", u8("Plaża"), u8("Słońce")},
                                                {"gory.jpg", "42", "2007-01-14"},
                                                {"liczby.jpg", "3.5", "PRAWDA"}};
-    const std::vector<Case> cases = {
+    expectSheets({
         // Excel 95 in code page 1251, saved with its second sheet shown: formula results, CR LF,
         // a date and a number in formats of their own.
         {"excel95_cyrillic.xls",
@@ -233,16 +247,99 @@ TEST(SpreadsheetGrid, ExcelWorkbooksGiveTheTextsExcelShows) {
           {"beach.jpg", u8("Plaża\tnocą"), u8("Słońce\ti piasek\nDruga linia")},
           {"gory.jpg", u8("Góry\r\nzimą\x01"), u8("Tatry\r\nzimą\x07\x1b\x7f\u0085")}},
          {}},
+    });
+}
+
+TEST(SpreadsheetGrid, SavedNumberFormatsShowAsExcelShowsThem) {
+    expectSheets({
+        // Elapsed times count the hours past a day, whether the format is the built-in 46 or spelled.
+        {"elapsed_times.xls",
+         "Czasy",
+         {{"Format", "Czas"},
+          {"46", "36:00:00"},
+          {"46", "2418:00:00"},
+          {"[h]:mm", "36:00:00"},
+          {"[h]:mm:ss", "06:00:00"},
+          {"[mm]:ss", "54:00:00"},
+          {"[m]", "25:02:03"},
+          {"[s]", "25:02:03"},
+          {"[ss]", "25:02:03"},
+          {"h:mm:ss", "12:00:00"}},
+         {}},
+        // General in other languages' FORMAT records shows the number.
+        {"general_in_other_languages.xls",
+         "Liczby",
+         {{"Format", "Liczba"},
+          {"Standard", "45000"},
+          {u8("Ogólny"), "12.5"},
+          {"Standaard", "7"},
+          {u8("Allmänt"), "3"},
+          {u8("G/標準"), "0.25"},
+          {"dd.mm.yyyy", "2023-03-15"}},
+         {}},
+    });
+}
+
+// The root storage's own workbook stream, and the code page of an Excel 2.1-95 workbook that names
+// none: from its fonts' character set (Excel 5-95), else windows-1250.
+TEST(SpreadsheetGrid, TheRootStreamIsReadInItsCodePage) {
+    const auto titled = [](const char *title) {
+        return std::vector<QStringList>{{"Plik", "Tytul"}, {"beach.jpg", u8(title)}};
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.file);
-        QString error;
-        const std::optional<import::SpreadsheetGrid> grid = import::LoadXls(fixture(c.file), &error);
-        ASSERT_TRUE(grid) << error.toStdString();
-        EXPECT_EQ(grid->sheetName, u8(c.sheet));
-        EXPECT_EQ(rowsOf(*grid), c.rows);
-        EXPECT_EQ(grid->otherSheetsWithData, c.otherSheetsWithData);
-    }
+    expectSheets({
+        {"form_with_embedded_workbook.xls", "Форма", titled("Универсальный"), {}},
+        {"no_codepage_greek.xls", "Opisy", titled("Παραλία"), {}},
+        {"no_codepage_central_european.xls", "Opisy", titled("Plaża"), {}},
+        {"no_codepage_ansi_fonts.xls", "Opisy", titled("Zażółć gęślą jaźń"), {}},
+        {"no_codepage_turkish.xls", "Opisy", titled("Plajı"), {}},
+        {"excel3_no_codepage.xls", "excel3_no_codepage", titled("Plaża"), {}},
+    });
+}
+
+// Sheet offsets of the record after the BOF, and Excel 2.1 sheets with later versions' records.
+TEST(SpreadsheetGrid, SheetsAsOtherWritersSaveThem) {
+    const std::vector<QStringList> nowe = {{"Plik", u8("Tytuł"), "Opis"}, {"beach.jpg", "nowy", "nowy opis"}};
+    const std::vector<QStringList> later = {{"Plik", u8("Tytuł"), "Opis"},
+                                            {"beach.jpg", u8("Plaża"), "3.5"},
+                                            {"gory.jpg", "42", "2007-01-14"},
+                                            {"liczby.jpg", "1E+20", "PRAWDA"}};
+    expectSheets({
+        {"offsets_after_bof_biff8.xls", "Nowe", nowe, {"Stare"}},
+        {"offsets_after_bof_biff5.xls", "Nowe", nowe, {"Stare"}},
+        {"excel2_later_cells.xls", "excel2_later_cells", later, {}},
+        {"excel2_bof_0809.xls", "excel2_bof_0809", later, {}},
+    });
+}
+
+// Damage in a sheet that is not read is passed over (a sheet holds data as far as it reads).
+TEST(SpreadsheetGrid, DamageInASheetNotReadIsPassedOver) {
+    expectSheets({
+        {"damage_in_other_sheets.xls",
+         "Opisy",
+         {{"Plik", u8("Tytuł"), "Opis"}, {"beach.jpg", u8("Plaża"), "Opis"}},
+         {"Zepsuty"}},
+    });
+}
+
+// The active tab out of range, naming a hidden sheet or a chart, or not saved at all: the first
+// visible worksheet is read.
+TEST(SpreadsheetGrid, FallbackSheetIsTheFirstVisibleWorksheet) {
+    std::vector<SheetCase> cases;
+    for (const char *file :
+         {"active_tab_out_of_range.xls", "active_tab_hidden.xls", "active_tab_chart.xls", "no_window1.xls"})
+        cases.push_back({file, "Dane", {{"dane.jpg"}}, {"Ukryty", "Dalsze"}});
+    expectSheets(cases);
+}
+
+// Compound-file headers that disagree with the file: 512-byte sectors, 64-byte mini sectors and
+// the FAT sectors listed.
+TEST(SpreadsheetGrid, CompoundHeadersOfOtherWritersAreRead) {
+    std::vector<SheetCase> cases;
+    for (const char *file : {"header_sector_shift.xls", "header_mini_shift.xls", "header_fat_count_high.xls",
+                             "header_fat_count_zero.xls"})
+        cases.push_back(
+            {file, "Opisy", {{"Plik", u8("Tytuł"), "Opis"}, {"beach.jpg", u8("Plaża"), "Opis"}}, {}});
+    expectSheets(cases);
 }
 
 TEST(SpreadsheetGrid, NumberFormatsGiveDatesTimesOrNumbers) {
@@ -273,6 +370,16 @@ TEST(SpreadsheetGrid, NumberFormatsGiveDatesTimesOrNumbers) {
         {44562, "[Red]0;[Blue]-0", false, "44562"},
         {44562, "mmm", false, "2022-01-01"},
         {-1, "yyyy-mm-dd", false, "-1"},
+        {1.5, "[mm]:ss", false, "36:00:00"},
+        {1.5, "[s]", false, "36:00:00"},
+        {1.5, "[m]", false, "36:00:00"},
+        {1.5, "[hh]", false, "36:00:00"},
+        {1.5, "mmm", false, "1900-01-01"},
+        {1.5, "mm:ss", false, "12:00:00"},
+        {45000, "Standard", false, "45000"},
+        {45000, "Ogólny", false, "45000"},
+        {45000, "G/標準", false, "45000"},
+        {45000, "dddd", false, "2023-03-15"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(import::NumberCellText(c.value, u8(c.format), c.date1904), c.text)
@@ -286,6 +393,7 @@ TEST(SpreadsheetGrid, RefusedWorkbooksSayWhy) {
         const char *why;
     } cases[] = {
         {"excel95_encrypted.xls", "Skoroszyt jest chroniony hasłem."},
+        {"damaged_active_sheet.xls", "Plik jest uszkodzony."},
         {"excel4_workbook.xls",
          "To jest skoroszyt programu Excel 4.0 z wieloma arkuszami, którego ten program nie "
          "wczytuje. Zapisz go w programie Excel jako „Skoroszyt programu Excel 97–2003” i "

@@ -209,6 +209,113 @@ NUMBERS = [0.00005, 0.0001, 310101195608230976, 1e-10, 0.1 + 0.2, 12345678901234
 save("number_spellings.xls", [Sheet("Liczby", table([["Liczba"]] + [[float(n)] for n in NUMBERS]))])
 
 
+# Elapsed times: the built-in format 46 ([h]:mm:ss, which no FORMAT record spells out) and elapsed
+# hours, minutes and seconds in formats of their own count the hours past a day.
+DAY_AND_A_BIT = 1 + (3600 + 2 * 60 + 3) / 86400.0  # 1 day 1:02:03
+save("elapsed_times.xls", [Sheet("Czasy", table([
+    ["Format", "Czas"],
+    ["46", Styled(1.5, 46)],
+    ["46", Styled(100.75, 46)],
+    ["[h]:mm", Styled(1.5, "[h]:mm")],
+    ["[h]:mm:ss", Styled(0.25, "[h]:mm:ss")],
+    ["[mm]:ss", Styled(2.25, "[mm]:ss")],
+    ["[m]", Styled(DAY_AND_A_BIT, "[m]")],
+    ["[s]", Styled(DAY_AND_A_BIT, "[s]")],
+    ["[ss]", Styled(DAY_AND_A_BIT, "[ss]")],
+    ["h:mm:ss", Styled(1.5, 21)],
+]))])
+
+# General as Excel in other languages writes it in a FORMAT record.
+save("general_in_other_languages.xls", [Sheet("Liczby", table([
+    ["Format", "Liczba"],
+    ["Standard", Styled(45000, "Standard")],
+    ["Ogólny", Styled(12.5, "Ogólny")],
+    ["Standaard", Styled(7, "Standaard")],
+    ["Allmänt", Styled(3, "Allmänt")],
+    ["G/標準", Styled(0.25, "G/標準")],
+    ["dd.mm.yyyy", Styled(45000, "dd.mm.yyyy")],
+]))])
+
+
+# ---------------------------------------------------------------- the workbook's own stream and code page
+
+# A form whose root holds an Excel 95 "Book" stream (Cyrillic, no CODEPAGE record: the fonts'
+# character set 204 names code page 1251) and an embedded object whose storage holds an empty
+# "Workbook" stream.
+empty_embedded = Workbook([Sheet("Arkusz1")]).stream()
+Workbook([Sheet("Форма", table([["Plik", "Tytul"], ["beach.jpg", "Универсальный"]]))], codepage=1251, biff=5,
+         codepage_record=False, font_charsets=(204,) * 5).save("form_with_embedded_workbook.xls",
+                                                               embedded=empty_embedded)
+# Excel 5-95 workbooks without a CODEPAGE record: the first font whose character set names a code
+# page gives it (the ANSI and default sets name none); with none, windows-1250.
+for name, codepage, charsets, title in [
+        ("no_codepage_greek.xls", 1253, (0, 161, 161, 161, 161), "Παραλία"),
+        ("no_codepage_central_european.xls", 1250, (1, 238, 204, 0, 0), "Plaża"),
+        ("no_codepage_ansi_fonts.xls", 1250, (0,) * 5, "Zażółć gęślą jaźń"),
+        ("no_codepage_turkish.xls", 1254, (162,) * 5, "Plajı"),
+]:
+    Workbook([Sheet("Opisy", table([["Plik", "Tytul"], ["beach.jpg", title]]))], codepage=codepage, biff=5,
+             codepage_record=False, font_charsets=charsets).save(name)
+
+# An Excel 3.0 worksheet without a CODEPAGE record (its fonts name no character set): windows-1250.
+with open("excel3_no_codepage.xls", "wb") as f:
+    f.write(old_worksheet(3, table([["Plik", "Tytul"], ["beach.jpg", "Plaża"]]), codepage_record=False))
+
+# ---------------------------------------------------------------- sheet offsets and Excel 2.1 records
+
+# A writer that gives each sheet's offset as that of the record after its BOF.
+for biff in (8, 5):
+    Workbook([Sheet("Stare", table([CAPTIONS, ["beach.jpg", "stary", "stary opis"]])),
+              Sheet("Nowe", table([CAPTIONS, ["beach.jpg", "nowy", "nowy opis"]]))],
+             active=1, biff=biff, codepage=1250, offsets_after_bof=True).save("offsets_after_bof_biff%d.xls" % biff)
+
+# Excel 2.1 sheets whose texts and numbers are in later versions' records, one with a BOF of id
+# 0x0809 and version 0.
+LATER_CELLS = table([
+    CAPTIONS,
+    ["beach.jpg", "Plaża", 3.5],
+    ["gory.jpg", 42, Styled(datetime.date(2007, 1, 14), "dd.mm.yyyy")],
+    ["liczby.jpg", 1e20, Formula(True, ptg_int(1))],
+])
+with open("excel2_later_cells.xls", "wb") as f:
+    f.write(old_worksheet(2, LATER_CELLS, later_cells=True))
+with open("excel2_bof_0809.xls", "wb") as f:
+    f.write(old_worksheet(2, LATER_CELLS, later_cells=True, bof=record(0x0809, struct.pack("<HHHH", 0, 0x0010, 0, 0))))
+
+# ---------------------------------------------------------------- damage elsewhere, the fallback sheet
+
+# Damage in sheets that are not read: a shared-string index past the table after a good cell, a
+# number record cut short.
+save("damage_in_other_sheets.xls", [
+    Sheet("Opisy", table([CAPTIONS, ["beach.jpg", "Plaża", "Opis"]])),
+    Sheet("Zepsuty", table([["x", Raw(record(0x00FD, struct.pack("<HHHI", 0, 1, 15, 9999)))]])),
+    Sheet("Urwany", table([[Raw(record(0x0203, b"\x00\x00"))]])),
+])
+# The same damage in the sheet that is read refuses the workbook.
+save("damaged_active_sheet.xls", [
+    Sheet("Opisy", table([CAPTIONS, ["beach.jpg", "Plaża", "Opis"]])),
+    Sheet("Zepsuty", table([["x", Raw(record(0x00FD, struct.pack("<HHHI", 0, 1, 15, 9999)))]])),
+], active=1)
+
+# The sheet read when the active tab cannot be: the first visible worksheet.
+HIDDEN_FIRST = [Sheet("Ukryty", table([["ukryty.jpg"]]), hidden=True), Sheet("Wykres", chart=True),
+                Sheet("Dane", table([["dane.jpg"]])), Sheet("Dalsze", table([["dalsze.jpg"]]))]
+save("active_tab_out_of_range.xls", HIDDEN_FIRST, active=9)
+save("active_tab_hidden.xls", HIDDEN_FIRST, active=0)
+save("active_tab_chart.xls", HIDDEN_FIRST, active=1)
+Workbook(HIDDEN_FIRST, window1=False).save("no_window1.xls")
+
+# ---------------------------------------------------------------- compound-file headers
+
+# Header fields that disagree with the file: the workbook is read with 512-byte sectors, 64-byte
+# mini sectors and the FAT sectors the header lists.
+SMALL = [Sheet("Opisy", table([CAPTIONS, ["beach.jpg", "Plaża", "Opis"]]))]
+Workbook(SMALL).save("header_sector_shift.xls", sector_shift=7)
+Workbook(SMALL).save("header_mini_shift.xls", pad=False, mini_shift=0)
+Workbook(SMALL).save("header_fat_count_high.xls", fat_count=3)
+Workbook(SMALL).save("header_fat_count_zero.xls", fat_count=0)
+
+
 def check_with_xlrd():
     try:
         import xlrd

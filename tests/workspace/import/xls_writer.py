@@ -193,18 +193,24 @@ BUILTIN_FORMATS = {"General": 0, "0": 1, "0.00": 2, "#,##0": 3, "#,##0.00": 4, "
 
 
 class Sheet:
-    def __init__(self, name, cells=None, hidden=False):
+    def __init__(self, name, cells=None, hidden=False, chart=False):
         self.name = name
         self.cells = dict(cells or {})  # (row, column) -> value
         self.hidden = hidden
+        self.chart = chart  # a chart sheet (its substream holds no cells)
 
 
 class Workbook:
     def __init__(self, sheets, active=0, codepage=1200, biff=8, encrypted=False, extra_globals=b"",
-                 flags_only_continue=False):
+                 flags_only_continue=False, codepage_record=True, font_charsets=(0xEE,) * 5, window1=True,
+                 offsets_after_bof=False):
         self.sheets = sheets
         self.active = active
         self.codepage = codepage if biff == 8 else (1252 if codepage == 1200 else codepage)
+        self.codepage_record = codepage_record  # False: no CODEPAGE record, as some writers leave it out
+        self.font_charsets = font_charsets  # the character set of each FONT record
+        self.window1 = window1  # False: no WINDOW1 record, so no active tab
+        self.offsets_after_bof = offsets_after_bof  # sheet offsets of the record after each BOF
         self.biff = biff
         self.encrypted = encrypted  # a FILEPASS record (the cells are left as they are)
         self.extra_globals = extra_globals  # records written after the cell styles
@@ -326,6 +332,8 @@ class Workbook:
         first_col = min((c for r in rows.values() for c in r), default=0)
         last_col = max((c for r in rows.values() for c in r), default=-1) + 1
 
+        if sheet.chart:
+            return record(0x0809, self._bof(0x0020)) + record(0x1002, b"\x00" * 16) + record(0x000A)
         head = record(0x0809, self._bof(0x0010))
         blocks = [used[i:i + 32] for i in range(0, len(used), 32)]
         index_size = 4 + (16 if self.biff == 8 else 12) + 4 * len(blocks)
@@ -399,13 +407,11 @@ class Workbook:
             out += record(0x002F, struct.pack("<HH", 0x1234, 0xABCD))  # FILEPASS (XOR)
         out += b"".join([
             record(0x005C, struct.pack("<B", len(access)) + access + b" " * (31 - len(access))),  # WRITEACCESS
-            record(0x0042, struct.pack("<H", self.codepage)),  # CODEPAGE
-            record(0x003D, struct.pack("<HHHHHHHHH", 0x0168, 0x001E, 0x3A98, 0x1F40, 0x0038,
-                                       self.active, 0, 1, 0x0258)),  # WINDOW1
+            self._codepage_record(),
+            self._window1(),
             record(0x0022, struct.pack("<H", 0)),  # DATEMODE: 1900
         ])
-        font = struct.pack("<HHHHHBBBB", 200, 0, 0x7FFF, 400, 0, 0, 2, 0xEE, 0) + self._text("Arial", 1)
-        out += record(0x0031, font) * 5
+        out += self._fonts(lambda name: self._text(name, 1))
         for index, text in sorted(((i, f) for f, i in self.custom_formats.items())):
             out += record(0x041E, struct.pack("<H", index) + self._text(text, 1))
         style_xf = struct.pack("<HHHBBII", 0, 0, 0xFFF5, 0x20, 0, 0x000020C0, 0)
@@ -419,9 +425,29 @@ class Workbook:
         out += record(0x0293, struct.pack("<HBB", 0x8000, 0, 0xFF))  # STYLE: Normal
         out += self.extra_globals
         for sheet, offset in zip(self.sheets, sheet_offsets):
-            out += record(0x0085, struct.pack("<IBB", offset, 1 if sheet.hidden else 0, 0) + self._text(sheet.name, 1))
+            out += self._boundsheet(sheet, offset)
         out += record(0x008C, struct.pack("<HH", 1, 48))  # COUNTRY
         return out
+
+    def _codepage_record(self):
+        return record(0x0042, struct.pack("<H", self.codepage)) if self.codepage_record else b""
+
+    def _window1(self):
+        if not self.window1:
+            return b""
+        return record(0x003D, struct.pack("<HHHHHHHHH", 0x0168, 0x001E, 0x3A98, 0x1F40, 0x0038, self.active, 0, 1,
+                                          0x0258))
+
+    def _fonts(self, name_text):
+        return b"".join(record(0x0031, struct.pack("<HHHHHBBBB", 200, 0, 0x7FFF, 400, 0, 0, 2, charset, 0) +
+                               name_text("Arial")) for charset in self.font_charsets)
+
+    def _boundsheet(self, sheet, offset):
+        if self.offsets_after_bof:
+            offset += len(record(0x0809, self._bof(0x0010)))
+        flags = struct.pack("<BB", 1 if sheet.hidden else 0, 2 if sheet.chart else 0)
+        name = self._text(sheet.name, 1) if self.biff == 5 else short_unicode(sheet.name)
+        return record(0x0085, struct.pack("<I", offset) + flags + name)
 
     # -- globals
     def _globals(self, sheet_offsets, sst):
@@ -435,7 +461,7 @@ class Workbook:
             record(0x00C1, struct.pack("<H", 0)),             # MMS
             record(0x00E2),                                   # INTERFACEEND
             record(0x005C, access + b" " * (112 - len(access))),  # WRITEACCESS
-            record(0x0042, struct.pack("<H", self.codepage)),  # CODEPAGE
+            self._codepage_record(),
             record(0x0161, struct.pack("<H", 0)),             # DSF
             record(0x013D, b"".join(struct.pack("<H", i + 1) for i in range(len(self.sheets)))),  # TABID
             record(0x009C, struct.pack("<H", 14)),            # FNGROUPCOUNT
@@ -444,8 +470,7 @@ class Workbook:
             record(0x0013, struct.pack("<H", 0)),             # PASSWORD
             record(0x01AF, struct.pack("<H", 0)),             # PROT4REV
             record(0x01BC, struct.pack("<H", 0)),             # PROT4REVPASS
-            record(0x003D, struct.pack("<HHHHHHHHH", 0x0168, 0x001E, 0x3A98, 0x1F40, 0x0038,
-                                       self.active, 0, 1, 0x0258)),  # WINDOW1
+            self._window1(),
             record(0x0040, struct.pack("<H", 0)),             # BACKUP
             record(0x008D, struct.pack("<H", 0)),             # HIDEOBJ
             record(0x0022, struct.pack("<H", 0)),             # DATEMODE: 1900
@@ -453,8 +478,7 @@ class Workbook:
             record(0x01B7, struct.pack("<H", 0)),             # REFRESHALL
             record(0x00DA, struct.pack("<H", 0)),             # BOOKBOOL
         ])
-        font = struct.pack("<HHHHHBBBB", 200, 0, 0x7FFF, 400, 0, 0, 2, 0xEE, 0) + short_unicode("Arial")
-        out += record(0x0031, font) * 4 + record(0x0031, font)  # font 4 is never referenced
+        out += self._fonts(short_unicode)  # font 4 is never referenced
         builtin_texts = [(5, '#,##0\\ "zł";\\-#,##0\\ "zł"'), (6, '#,##0\\ "zł";[Red]\\-#,##0\\ "zł"'),
                          (7, '#,##0.00\\ "zł";\\-#,##0.00\\ "zł"'), (8, '#,##0.00\\ "zł";[Red]\\-#,##0.00\\ "zł"')]
         for index, text in builtin_texts + sorted(((i, f) for f, i in self.custom_formats.items())):
@@ -473,7 +497,7 @@ class Workbook:
         out += self.extra_globals
         out += record(0x0160, struct.pack("<H", 0))  # USESELFS
         for sheet, offset in zip(self.sheets, sheet_offsets):
-            out += record(0x0085, struct.pack("<IBB", offset, 1 if sheet.hidden else 0, 0) + short_unicode(sheet.name))
+            out += self._boundsheet(sheet, offset)
         out += record(0x008C, struct.pack("<HH", 1, 48))  # COUNTRY
         return out, sst
 
@@ -506,11 +530,12 @@ class Workbook:
             return b""
         return sst_records((counted, self.strings), base, self.flags_only_continue)
 
-    def save(self, path, pad=True, stream_name=None):
-        """stream_name: "Workbook" for BIFF8 and "Book" for BIFF5 unless given."""
+    def save(self, path, pad=True, stream_name=None, **container):
+        """stream_name: "Workbook" for BIFF8 and "Book" for BIFF5 unless given; container: what
+        compound_file takes besides the stream."""
         name = stream_name or ("Workbook" if self.biff == 8 else "Book")
         with open(path, "wb") as f:
-            f.write(compound_file(self.stream(pad), name))
+            f.write(compound_file(self.stream(pad), name, **container))
 
 
 # ---------------------------------------------------------------- OLE2 container
@@ -553,7 +578,10 @@ def _dir_entry(name, kind, left, right, child, start, size):
     return entry
 
 
-def compound_file(workbook, stream_name="Workbook"):
+def compound_file(workbook, stream_name="Workbook", embedded=None, sector_shift=9, mini_shift=6, fat_count=None):
+    """embedded: a workbook stream of an embedded object, in a storage of its own beside the
+    workbook's stream, named "Workbook"; sector_shift, mini_shift and fat_count: header fields
+    written as given (the sectors are 512 bytes and the mini sectors 64 whatever they say)."""
     summary = property_set(SUMMARY, [(1, 1252), (4, "Vellumo"), (18, "Microsoft Excel")])
     doc_summary = property_set(DOC_SUMMARY, [(1, 1252)])
     # The two small streams live in the mini stream, 64-byte sectors.
@@ -579,6 +607,9 @@ def compound_file(workbook, stream_name="Workbook"):
         return start
 
     wb_start = place(workbook) if len(workbook) >= 4096 else mini_starts[2]
+    if embedded is not None:
+        embedded += b"\x00" * max(0, 4096 - len(embedded))
+        embedded_start = place(embedded)
     mini_stream_start = place(mini_data)
     mini_fat_raw = b"".join(struct.pack("<I", v) for v in mini_fat)
     mini_fat_raw += b"\xff" * (-len(mini_fat_raw) % SECTOR)
@@ -588,8 +619,12 @@ def compound_file(workbook, stream_name="Workbook"):
         _dir_entry("Root Entry", 5, FREE, FREE, 2, mini_stream_start, len(mini_data)),
         _dir_entry(stream_name, 2, FREE, FREE, FREE, wb_start, len(workbook)),
         _dir_entry("\x05SummaryInformation", 2, 1, 3, FREE, mini_starts[0], len(summary)),
-        _dir_entry("\x05DocumentSummaryInformation", 2, FREE, FREE, FREE, mini_starts[1], len(doc_summary)),
+        _dir_entry("\x05DocumentSummaryInformation", 2, FREE, 4 if embedded is not None else FREE, FREE,
+                   mini_starts[1], len(doc_summary)),
     ])
+    if embedded is not None:
+        directory += _dir_entry("MBD0001A2B3", 1, FREE, FREE, 5, 0, 0)
+        directory += _dir_entry("Workbook", 2, FREE, FREE, FREE, embedded_start, len(embedded))
     directory += unused_entry * (-len(directory) // 128 % 4)
     dir_start = place(directory)
     # FAT sectors go at the end and describe themselves.
@@ -605,8 +640,8 @@ def compound_file(workbook, stream_name="Workbook"):
     assert n_fat <= 109
     difat = [fat_start + i for i in range(n_fat)] + [FREE] * (109 - n_fat)
     header = bytes.fromhex("D0CF11E0A1B11AE1") + b"\x00" * 16
-    header += struct.pack("<HHHHH", 0x003E, 3, 0xFFFE, 9, 6) + b"\x00" * 6
-    header += struct.pack("<IIIIIIIII", 0, n_fat, dir_start, 0, 4096, mini_fat_start,
+    header += struct.pack("<HHHHH", 0x003E, 3, 0xFFFE, sector_shift, mini_shift) + b"\x00" * 6
+    header += struct.pack("<IIIIIIIII", 0, n_fat if fat_count is None else fat_count, dir_start, 0, 4096, mini_fat_start,
                           len(mini_fat_raw) // SECTOR, END, 0)
     header += struct.pack("<%dI" % 109, *difat)
     assert len(header) == 512, len(header)
@@ -616,9 +651,13 @@ def compound_file(workbook, stream_name="Workbook"):
 # ---------------------------------------------------------------- Excel 2.1-4.0 worksheets
 
 
-def old_worksheet(biff, cells, codepage=1250):
+def old_worksheet(biff, cells, codepage=1250, later_cells=False, bof=None, codepage_record=True):
     """An Excel 2.1 (biff 2), 3.0 (3) or 4.0 (4) worksheet file: its records straight in the file,
-    every number format (built-in ones too) in a FORMAT record, numbered in their order."""
+    every number format (built-in ones too) in a FORMAT record, numbered in their order.
+    later_cells: an Excel 2.1 sheet whose texts and numbers are in the records of later versions
+    (LABEL 0x0204, NUMBER 0x0203, RK 0x027E, with the index of a cell style), as some exporters write
+    them; bof: the BOF record written instead of the version's own; codepage_record: False to leave
+    CODEPAGE out."""
     cp = "cp%d" % codepage
 
     def text(value, count_format):
@@ -630,8 +669,9 @@ def old_worksheet(biff, cells, codepage=1250):
         if isinstance(value, Styled) and value.fmt not in formats:
             formats.append(value.fmt)
     bof_id = {2: 0x0009, 3: 0x0209, 4: 0x0409}[biff]
-    out = record(bof_id, struct.pack("<HH", 0, 0x0010) + (b"" if biff == 2 else struct.pack("<H", 0)))
-    out += record(0x0042, struct.pack("<H", codepage))
+    out = bof or record(bof_id, struct.pack("<HH", 0, 0x0010) + (b"" if biff == 2 else struct.pack("<H", 0)))
+    if codepage_record:
+        out += record(0x0042, struct.pack("<H", codepage))
     for fmt in formats:
         body = text(fmt, "<B")
         out += record(0x041E, b"\x00\x00" + body) if biff == 4 else record(0x001E, body)
@@ -657,7 +697,14 @@ def old_worksheet(biff, cells, codepage=1250):
             head = struct.pack("<HHBBB", row, col, fmt, fmt, 0)
         else:
             head = struct.pack("<HHH", row, col, fmt)
-        if isinstance(value, Formula):
+        later_head = struct.pack("<HHH", row, col, fmt)  # the cell style i has the number format i
+        if later_cells and isinstance(number, str):
+            out += record(0x0204, later_head + text(number, "<H"))
+        elif later_cells and isinstance(number, (int, float)) and not isinstance(number, bool):
+            rk = rk_value(number)
+            out += (record(0x027E, later_head + struct.pack("<I", rk)) if rk is not None else
+                    record(0x0203, later_head + struct.pack("<d", float(number))))
+        elif isinstance(value, Formula):
             result = value.result
             after = b""
             if isinstance(result, str):
