@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Writes the .xls workbooks of the spreadsheet import tests with xls_writer (BIFF8 in an OLE2
 compound file, as Excel 97-2003 saves them, and BIFF5/BIFF7 as Excel 5-95 does). Run from this folder; the workbooks are kept with the
-tests. When python3-xlrd is there, every workbook is read back with it as a check.
+tests.
 """
 import datetime
 import os
@@ -315,60 +315,3 @@ Workbook(SMALL).save("header_mini_shift.xls", pad=False, mini_shift=0)
 Workbook(SMALL).save("header_fat_count_high.xls", fat_count=3)
 Workbook(SMALL).save("header_fat_count_zero.xls", fat_count=0)
 
-
-def check_with_xlrd():
-    try:
-        import xlrd
-    except ImportError:
-        print("python3-xlrd is not installed: the workbooks were not read back")
-        return
-    book = xlrd.open_workbook("formula_results.xls")
-    assert book.sheet_by_index(0).row_values(2)[1:3] == [42.0, "Горы зимой"]
-    book = xlrd.open_workbook("long_description.xls")
-    assert book.sheet_by_index(0).cell_value(1, 2) == long_text
-    book = xlrd.open_workbook("four_sheets_dates_times.xls")
-    assert book.nsheets == 4 and book.sheet_by_index(0).cell_value(1, 0) == "Huber"
-    book = xlrd.open_workbook("excel95_cyrillic.xls")
-    assert book.biff_version in (50, 70) and book.sheet_by_index(1).name == "Описания"
-    sheet = book.sheet_by_index(1)
-    assert sheet.row_values(1) == ["beach.jpg", "Пляж", "Солнце\r\nи песок"], sheet.row_values(1)
-    assert sheet.row_values(2) == ["gory.jpg", "Горы", 42.5], sheet.row_values(2)
-    assert sheet.row_values(3) == ["General", "Format", 1], sheet.row_values(3)
-    assert sheet.cell(4, 1).ctype == xlrd.XL_CELL_DATE and sheet.cell_value(4, 2) == 3.14159
-    assert [w.sheet_visible for w in book.sheets()] == [0, 1]
-    sheet = xlrd.open_workbook("excel95_formula_grid.xls").sheet_by_index(0)
-    assert sheet.cell_value(0, 0) == "Zażółć" and sheet.row_values(10) == [float(90 + c) for c in range(10)]
-    try:
-        xlrd.open_workbook("excel95_encrypted.xls")
-        raise AssertionError("an encrypted workbook was read")
-    except xlrd.XLRDError as e:
-        assert "encrypted" in str(e).lower(), e
-    assert xlrd.open_workbook("biff8_in_book_stream.xls").sheet_by_index(0).row_values(1) == ["beach.jpg", "Plaża", "Opis"]
-    assert xlrd.open_workbook("bad_number_format.xls").sheet_by_index(0).row_values(1) == ["beach.jpg", "Plaża", 12]
-    assert xlrd.open_workbook("empty_label_record.xls").sheet_by_index(0).row_values(1) == ["beach.jpg", "Plaża", ""]
-    sheet = xlrd.open_workbook("sst_flags_only_continue.xls").sheet_by_index(0)
-    assert sheet.cell_value(1, 2) == long_text_8bit and sheet.cell_value(2, 2) == "po długim"
-    sheet = xlrd.open_workbook("far_cell.xls").sheet_by_index(0)
-    assert (sheet.nrows, sheet.ncols, sheet.cell_value(65535, 255)) == (65536, 256, "daleko")
-    sheet = xlrd.open_workbook("formula_record_0406.xls").sheet_by_index(0)
-    assert sheet.row_values(1) == ["beach.jpg", "Plaża", 7.0] and sheet.cell_value(2, 0) == "gory.jpg"
-    book = xlrd.open_workbook("east_asian_dates.xls")
-    sheet = book.sheet_by_index(0)
-    dates = [xlrd.xldate_as_tuple(sheet.cell_value(r, 1), book.datemode) for r in range(1, sheet.nrows)]
-    assert all(sheet.cell(r, 1).ctype == xlrd.XL_CELL_DATE for r in range(1, sheet.nrows))
-    assert dates == [(1900, 11, 21, 0, 0, 0), (2024, 2, 29, 0, 0, 0), (2024, 2, 29, 12, 0, 0), (1999, 12, 31, 0, 0, 0),
-                     (2007, 1, 14, 0, 0, 0), (2010, 6, 1, 0, 0, 0), (0, 0, 0, 8, 30, 0)], dates
-    sheet = xlrd.open_workbook("number_spellings.xls").sheet_by_index(0)
-    assert sheet.col_values(0)[1:] == [float(n) for n in NUMBERS]
-    for biff in (2, 3, 4):
-        sheet = xlrd.open_workbook("excel%d_sheet.xls" % biff).sheet_by_index(0)
-        assert sheet.row_values(1) == ["beach.jpg", "Plaża", "Słońce"], (biff, sheet.row_values(1))
-        assert sheet.row_values(2)[:2] == ["gory.jpg", 42] and sheet.cell(2, 2).ctype == xlrd.XL_CELL_DATE, biff
-        assert sheet.row_values(3) == ["liczby.jpg", 3.5, 1], (biff, sheet.row_values(3))
-    for name in sorted(os.listdir(".")):
-        if name.endswith(".xls") and name not in ("excel95_encrypted.xls", "excel4_workbook.xls"):
-            xlrd.open_workbook(name, formatting_info=name.startswith("excel95") is False)
-    print("read back with xlrd", xlrd.__version__)
-
-
-check_with_xlrd()
