@@ -180,11 +180,15 @@ MarkedDecoder markedDecoder(const QByteArray &name) {
 
 } // namespace
 
+QString SizeLimitText(qint64 limit) {
+    return limit % (1024 * 1024) == 0 ? QString::number(limit / (1024 * 1024)) + QStringLiteral(" MB")
+                                      : QString::number(limit) + QStringLiteral(" B");
+}
+
 TDecodeLimitError::TDecodeLimitError(qint64 limit)
     : platform::Exception(
           QString::fromUtf8("Strumień danych pliku PDF po rozpakowaniu przekracza dopuszczalny rozmiar (%1).")
-              .arg(limit % (1024 * 1024) == 0 ? QString::number(limit / (1024 * 1024)) + QStringLiteral(" MB")
-                                              : QString::number(limit) + QStringLiteral(" B"))) {}
+              .arg(SizeLimitText(limit))) {}
 
 QByteArray FlateDecode(const QByteArray &input, qint64 limit) {
     TDecodeBudget budget(limit);

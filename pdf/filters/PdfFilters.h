@@ -14,6 +14,9 @@ namespace pdf {
 // Output limit of one decoded stream, all filters of its chain together.
 inline constexpr qint64 kMaxDecodedStreamSize = qint64(256) * 1024 * 1024;
 
+// A size limit as the messages give it: whole megabytes as "256 MB", anything else in bytes.
+QString SizeLimitText(qint64 limit);
+
 // Raised when decoded data would pass its budget, or when memory for it runs out.
 class TDecodeLimitError : public platform::Exception {
 public:
