@@ -185,10 +185,29 @@ QString SizeLimitText(qint64 limit) {
                                       : QString::number(limit) + QStringLiteral(" B");
 }
 
-TDecodeLimitError::TDecodeLimitError(qint64 limit)
-    : platform::Exception(
-          QString::fromUtf8("Strumień danych pliku PDF po rozpakowaniu przekracza dopuszczalny rozmiar (%1).")
-              .arg(SizeLimitText(limit))) {}
+namespace {
+
+QString decodeLimitMessage(qint64 limit, TDecodeScope scope) {
+    switch (scope) {
+    case TDecodeScope::Load:
+        return QString::fromUtf8("Strumienie danych pliku PDF po rozpakowaniu przekraczają razem dopuszczalny "
+                                 "rozmiar dla wczytania jednego pliku (%1).")
+            .arg(SizeLimitText(limit));
+    case TDecodeScope::Document:
+        return QString::fromUtf8("Treść stron dokumentu PDF po rozpakowaniu przekracza razem dopuszczalny "
+                                 "rozmiar dla całego dokumentu (%1).")
+            .arg(SizeLimitText(limit));
+    case TDecodeScope::Stream:
+        break;
+    }
+    return QString::fromUtf8("Strumień danych pliku PDF po rozpakowaniu przekracza dopuszczalny rozmiar (%1).")
+        .arg(SizeLimitText(limit));
+}
+
+} // namespace
+
+TDecodeLimitError::TDecodeLimitError(qint64 limit, TDecodeScope scope)
+    : platform::Exception(decodeLimitMessage(limit, scope)), m_scope(scope) {}
 
 QByteArray FlateDecode(const QByteArray &input, qint64 limit) {
     TDecodeBudget budget(limit);

@@ -356,13 +356,18 @@ void Loader::unpackObjectStream(std::int32_t number, std::unique_ptr<TPdfObject>
 }
 
 QByteArray Loader::decode(const TPdfStreamObject &stream, const Resolver &resolve) {
-    TDecodeBudget budget(std::min(m_doc.DecodedSizeLimit, m_decodeLeft));
+    const qint64 streamLimit = m_doc.DecodedSizeLimit;
+    const bool loadBudgetSmaller = m_decodeLeft < streamLimit;
+    TDecodeBudget budget(std::min(streamLimit, m_decodeLeft));
     QByteArray data;
     try {
         data = DecodeStreamData(stream, resolve, budget);
     } catch (const TDecodeLimitError &) {
-        // The user is told the limit of one stream, not what the load had left of its budget.
-        throw TDecodeLimitError(m_doc.DecodedSizeLimit);
+        // The message names the limit that ran out: that of the load for all its streams when less
+        // of it was left than one stream may take, else that of one stream.
+        if (loadBudgetSmaller)
+            throw TDecodeLimitError(loadDecodeBudget(streamLimit), TDecodeScope::Load);
+        throw TDecodeLimitError(streamLimit);
     }
     m_decodeLeft -= budget.Limit() - budget.Left();
     return data;

@@ -202,7 +202,8 @@ TEST_F(DecodeLimits, SimpleTextTestHasOneBudgetForTheWholeDocument) {
         b.AddSection(objects, "/Root 1 0 R");
         auto doc = load(b.Data());
         const QString message = messageOf([&] { EXPECT_FALSE(doc->GetIsHaveSimpleText()); });
-        EXPECT_EQ(message.contains(kSizeMessage), !shared) << message.toStdString();
+        EXPECT_EQ(message.contains(QString::fromUtf8("dla całego dokumentu (1 MB)")), !shared)
+            << message.toStdString();
     }
 }
 

@@ -40,6 +40,9 @@ namespace {
 constexpr qint64 kLimit = qint64(1) << 20;
 
 const QString kObjectMessage = QString::fromUtf8("Obiekty odczytane z pliku PDF zajmują w pamięci więcej");
+const QString kStreamMessage = QString::fromUtf8("Strumień danych pliku PDF po rozpakowaniu przekracza");
+const QString kLoadMessage = QString::fromUtf8("Strumienie danych pliku PDF po rozpakowaniu przekraczają razem");
+const QString kDocumentMessage = QString::fromUtf8("Treść stron dokumentu PDF po rozpakowaniu przekracza razem");
 
 std::unique_ptr<TPdfDocument> load(const QByteArray &bytes, qint64 limit = kLimit) {
     auto doc = std::make_unique<TPdfDocument>();
@@ -152,6 +155,69 @@ TEST_F(ObjectLimits, ValuesPastTheBudgetAreRefusedAndValuesNoEntryWantsAreNeverP
         }
         editEveryWay(file, c.limit);
     }
+}
+
+TEST_F(ObjectLimits, RefusalsNameTheLimitThatRanOut) {
+    // Object streams named by the cross-reference stream, each holding one string after `blanks`.
+    const auto packedFile = [](int streams, qint64 blanks) {
+        std::vector<minipdf::Object> plain =
+            minipdf::SimpleDocument({minipdf::TextContent("One"), minipdf::TextContent("Two")});
+        std::map<int, std::pair<int, int>> compressed;
+        for (int i = 0; i < streams; ++i) {
+            const QByteArray head = QByteArray::number(30 + i) + " 0 ";
+            plain.push_back({20 + i, minipdf::Stream("/Type /ObjStm /N 1 /First " +
+                                                         QByteArray::number(blanks + head.size()) +
+                                                         " /Filter /FlateDecode",
+                                                     bombpdf::DeflateRepeated(" ", blanks, head + "(value)"))});
+            compressed[30 + i] = {20 + i, 0};
+        }
+        minipdf::Builder b("%PDF-1.5");
+        b.AddStreamSection(plain, {}, 0, 50, "/Root 1 0 R", -1, false, compressed);
+        return b.Data();
+    };
+    // Four pages of content within the limit each and past it together.
+    const auto contentFile = [] {
+        std::vector<minipdf::Object> objects = {
+            {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+            {2, "<< /Type /Pages /Kids [10 0 R 11 0 R 12 0 R 13 0 R] /Count 4 /MediaBox [0 0 300 200] >>"}};
+        for (int i = 0; i < 4; ++i) {
+            objects.push_back({10 + i, "<< /Type /Page /Parent 2 0 R /Resources << >> /Contents " +
+                                           QByteArray::number(20 + i) + " 0 R >>"});
+            objects.push_back({20 + i, minipdf::Stream("/Filter /FlateDecode",
+                                                       bombpdf::DeflateRepeated(" ", kLimit * 2 / 5))});
+        }
+        minipdf::Builder b;
+        b.AddSection(objects, "/Root 1 0 R");
+        return b.Data();
+    };
+    struct Case {
+        const char *what;
+        QByteArray file;
+        bool simpleText; // the refusal comes from the simple-text test, not the load
+        QString message;
+        QString limit;
+    };
+    const std::vector<Case> cases = {
+        {"one object stream past the limit of one stream", packedFile(1, kLimit * 2), false, kStreamMessage,
+         "(1 MB)"},
+        {"five object streams past the load's budget", packedFile(5, kLimit * 9 / 10), false, kLoadMessage,
+         "(4 MB)"},
+        {"page contents past the document's budget", contentFile(), true, kDocumentMessage, "(1 MB)"},
+        {"a value past the object budget", objectbomb::File(Shape::Zeros, 400000, Reach::Named), false,
+         kObjectMessage, "(1 MB)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString message = messageOf([&] {
+            auto doc = load(c.file);
+            if (c.simpleText)
+                doc->GetIsHaveSimpleText();
+        });
+        EXPECT_TRUE(message.contains(c.message)) << message.toStdString();
+        EXPECT_TRUE(message.contains(c.limit)) << message.toStdString();
+    }
+    // Within every limit the same shapes load.
+    EXPECT_EQ(load(packedFile(3, kLimit * 9 / 10))->PagesCount(), 2);
 }
 
 // The bombs at full size, with the limits a user has, each in a child process whose address space
