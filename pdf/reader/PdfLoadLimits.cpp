@@ -72,4 +72,10 @@ qint64 EntrySize(const QByteArray &key) {
     return 2 * static_cast<qint64>(sizeof(TPdfDictionaryItem)) + bytesSize(key);
 }
 
+TLoadLimitError RepeatedPagesError(int limit) {
+    return TLoadLimitError(QString::fromUtf8("Drzewo stron pliku PDF powtarza strony więcej razy niż "
+                                             "dopuszczalna liczba kopii stron (%1).")
+                               .arg(limit));
+}
+
 } // namespace pdf

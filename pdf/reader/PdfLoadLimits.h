@@ -1,5 +1,6 @@
 #pragma once
-// Limits of one load besides the decode limits: the memory the objects it builds may take.
+// Limits of one load besides the decode limits: the memory the objects it builds may take, and
+// the copies of pages that the page tree lists more than once.
 #include "pdf/objects/PdfObjects.h"
 #include "platform/Exception.h"
 
@@ -46,5 +47,8 @@ qint64 StoredSize(const TPdfObject &value);
 qint64 EntrySize(const QByteArray &key);
 // Estimated memory of one cross-reference entry with its places in the loader's tables.
 inline constexpr qint64 kXrefEntrySize = 160;
+
+// The refusal of a page tree that lists its pages more often than `limit` extra times.
+TLoadLimitError RepeatedPagesError(int limit);
 
 } // namespace pdf

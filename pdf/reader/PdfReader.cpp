@@ -52,7 +52,7 @@ constexpr qsizetype kHeaderSearchSize = 1024;
 constexpr int kMaxPageTreeDepth = 256;
 
 // Pages listed more than once in the page tree, each repeat a copy of the page dictionary (whose
-// values count against the load's object budget).
+// values count against the load's object budget). A tree that repeats more is refused.
 constexpr int kMaxRepeatedPages = 4096;
 // The cross-reference and object streams of one file decode to no more than this many times the
 // limit for one stream together, so that many small streams cannot keep a load busy for minutes.
@@ -475,8 +475,11 @@ void Loader::walk(TPdfDictionaryObject *node, const TPdfObjectNumber &id,
         // A page listed twice is shown twice, as a page of its own that uses the same objects, so
         // that deleting one leaves the other. A tree node met twice (a cycle or a shared kid) is
         // taken once.
-        if (!leaf || m_repeatedPages >= kMaxRepeatedPages)
+        if (!leaf)
             return;
+        // Past the cap the file is refused rather than shown without the pages it lists.
+        if (m_repeatedPages >= kMaxRepeatedPages)
+            throw RepeatedPagesError(kMaxRepeatedPages);
         ++m_repeatedPages;
         TPdfDictionaryObject *copy = m_doc.CreateIndirectDictionary();
         for (int i = 0; i < node->ItemCount(); ++i) {

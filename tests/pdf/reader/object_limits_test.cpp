@@ -43,6 +43,7 @@ const QString kObjectMessage = QString::fromUtf8("Obiekty odczytane z pliku PDF 
 const QString kStreamMessage = QString::fromUtf8("Strumień danych pliku PDF po rozpakowaniu przekracza");
 const QString kLoadMessage = QString::fromUtf8("Strumienie danych pliku PDF po rozpakowaniu przekraczają razem");
 const QString kDocumentMessage = QString::fromUtf8("Treść stron dokumentu PDF po rozpakowaniu przekracza razem");
+const QString kPagesMessage = QString::fromUtf8("Drzewo stron pliku PDF powtarza strony");
 
 std::unique_ptr<TPdfDocument> load(const QByteArray &bytes, qint64 limit = kLimit) {
     auto doc = std::make_unique<TPdfDocument>();
@@ -110,6 +111,17 @@ struct ObjectLimits : ::testing::Test {
         }
     }
 };
+
+// The object-stream header of a page tree that lists page 4 `times` times, and page 6 once.
+QByteArray repeatedPageFile(int times) {
+    auto objects = minipdf::SimpleDocument({minipdf::TextContent("One"), minipdf::TextContent("Two")});
+    QByteArray kids = QByteArray("4 0 R ").repeated(times) + "6 0 R";
+    objects[1].body = "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(times + 1) +
+                      " /MediaBox [0 0 300 200] >>";
+    minipdf::Builder b;
+    b.AddSection(objects, "/Root 1 0 R");
+    return b.Data();
+}
 
 } // namespace
 
@@ -205,6 +217,7 @@ TEST_F(ObjectLimits, RefusalsNameTheLimitThatRanOut) {
         {"page contents past the document's budget", contentFile(), true, kDocumentMessage, "(1 MB)"},
         {"a value past the object budget", objectbomb::File(Shape::Zeros, 400000, Reach::Named), false,
          kObjectMessage, "(1 MB)"},
+        {"a page listed past the cap on copies", repeatedPageFile(100000), false, kPagesMessage, "(4096)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -216,8 +229,10 @@ TEST_F(ObjectLimits, RefusalsNameTheLimitThatRanOut) {
         EXPECT_TRUE(message.contains(c.message)) << message.toStdString();
         EXPECT_TRUE(message.contains(c.limit)) << message.toStdString();
     }
-    // Within every limit the same shapes load.
+    // Within every limit the same shapes load (the copies of a page with the objects a user's
+    // limits allow).
     EXPECT_EQ(load(packedFile(3, kLimit * 9 / 10))->PagesCount(), 2);
+    EXPECT_EQ(load(repeatedPageFile(4097), kMaxDecodedStreamSize)->PagesCount(), 4098);
 }
 
 // The bombs at full size, with the limits a user has, each in a child process whose address space
@@ -237,6 +252,7 @@ TEST_F(ObjectLimits, FullSizeBombsStayWithinTheirMemory) {
         {"nested arrays, named", objectbomb::File(Shape::NestedArrays, 600000, Reach::Named), kObjectMessage},
         {"3 million distinct keys, named", objectbomb::File(Shape::DistinctKeys, 3000000, Reach::Named),
          kObjectMessage},
+        {"a page listed 100,000 times", repeatedPageFile(100000), kPagesMessage},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
