@@ -297,7 +297,8 @@ int RunBombs() {
         for (const ObjectCase &c : objectCases)
             files.push_back({c.what, objectbomb::File(c.shape, c.count, c.reach)});
         {
-            auto objects = minipdf::SimpleDocument({minipdf::TextContent("One"), minipdf::TextContent("Two")});
+            auto objects =
+                minipdf::SimpleDocument({minipdf::TextContent("One"), minipdf::TextContent("Two")});
             objects[1].body = "<< /Type /Pages /Kids [" + QByteArray("4 0 R ").repeated(100000) +
                               "6 0 R] /Count 100001 /MediaBox [0 0 300 200] >>";
             minipdf::Builder b;

@@ -190,8 +190,9 @@ namespace {
 QString decodeLimitMessage(qint64 limit, TDecodeScope scope) {
     switch (scope) {
     case TDecodeScope::Load:
-        return QString::fromUtf8("Strumienie danych pliku PDF po rozpakowaniu przekraczają razem dopuszczalny "
-                                 "rozmiar dla wczytania jednego pliku (%1).")
+        return QString::fromUtf8(
+                   "Strumienie danych pliku PDF po rozpakowaniu przekraczają razem dopuszczalny "
+                   "rozmiar dla wczytania jednego pliku (%1).")
             .arg(SizeLimitText(limit));
     case TDecodeScope::Document:
         return QString::fromUtf8("Treść stron dokumentu PDF po rozpakowaniu przekracza razem dopuszczalny "
@@ -200,7 +201,8 @@ QString decodeLimitMessage(qint64 limit, TDecodeScope scope) {
     case TDecodeScope::Stream:
         break;
     }
-    return QString::fromUtf8("Strumień danych pliku PDF po rozpakowaniu przekracza dopuszczalny rozmiar (%1).")
+    return QString::fromUtf8(
+               "Strumień danych pliku PDF po rozpakowaniu przekracza dopuszczalny rozmiar (%1).")
         .arg(SizeLimitText(limit));
 }
 

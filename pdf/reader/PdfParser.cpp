@@ -449,7 +449,8 @@ std::unique_ptr<TPdfObject> TPdfParser::parseIndirect(TPdfObjectNumber &id, cons
     return stream;
 }
 
-std::unique_ptr<TPdfObject> CloneDirectValue(const TPdfObject *obj, TPdfObject *parent, TObjectBudget *budget) {
+std::unique_ptr<TPdfObject> CloneDirectValue(const TPdfObject *obj, TPdfObject *parent,
+                                             TObjectBudget *budget) {
     if (budget)
         budget->Take(StoredSize(*obj));
     switch (obj->ObjectType()) {
@@ -487,7 +488,8 @@ std::unique_ptr<TPdfObject> CloneDirectValue(const TPdfObject *obj, TPdfObject *
         for (int i = 0; i < d->ItemCount(); ++i) {
             if (budget)
                 budget->Take(EntrySize(d->GetIndexedKey(i)));
-            copy->AppendValue(d->GetIndexedKey(i), CloneDirectValue(d->GetIndexedItem(i), copy.get(), budget));
+            copy->AppendValue(d->GetIndexedKey(i),
+                              CloneDirectValue(d->GetIndexedItem(i), copy.get(), budget));
         }
         return copy;
     }

@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
-#include <new>
 #include <map>
+#include <new>
 #include <set>
 #include <unordered_map>
 
@@ -72,8 +72,8 @@ public:
     Loader(TPdfDocument &doc, const QByteArray &data)
         : m_doc(doc), m_data(data), m_objectBudget(LoadObjectLimit(doc.DecodedSizeLimit, data.size())),
           m_parser(data, &m_objectBudget),
-          m_maxEntries(std::min(kMaxXrefEntries,
-                                std::max(kMinXrefEntryLimit, static_cast<std::size_t>(data.size())))),
+          m_maxEntries(
+              std::min(kMaxXrefEntries, std::max(kMinXrefEntryLimit, static_cast<std::size_t>(data.size())))),
           m_decodeLeft(loadDecodeBudget(doc.DecodedSizeLimit)) {}
 
     // The load; memory that runs out is refused as the object budget is.
@@ -351,7 +351,8 @@ void Loader::unpackObjectStream(std::int32_t number, std::unique_ptr<TPdfObject>
         return static_cast<TPdfNumericObject *>(v)->IntegerValue();
     };
     const QByteArray data = decode(*stream, [this](TPdfObject *o) { return resolve(o); });
-    m_unpacked[number] = ParseObjectStream(data, integer("N"), integer("First"), m_wanted[number], m_objectBudget);
+    m_unpacked[number] =
+        ParseObjectStream(data, integer("N"), integer("First"), m_wanted[number], m_objectBudget);
     m_unpacking.erase(number);
 }
 

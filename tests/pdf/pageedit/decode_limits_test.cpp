@@ -211,13 +211,12 @@ TEST_F(DecodeLimits, TheLargestLimitStillLoadsObjectStreams) {
     // The load's budget is a multiple of the limit: at the largest limit it must not wrap around.
     auto objects = minipdf::SimpleDocument({minipdf::TextContent("Packed")});
     const QByteArray packed = "30 0 (value)";
-    objects.push_back({20, minipdf::Stream("/Type /ObjStm /N 1 /First 5 /Filter /FlateDecode",
-                                           bombpdf::Deflate(packed))});
+    objects.push_back(
+        {20, minipdf::Stream("/Type /ObjStm /N 1 /First 5 /Filter /FlateDecode", bombpdf::Deflate(packed))});
     minipdf::Builder b("%PDF-1.5");
     b.AddStreamSection(objects, {}, 0, 21, "/Root 1 0 R", -1, false, {{30, {20, 0}}});
     std::unique_ptr<TPdfDocument> doc;
-    const QString message =
-        messageOf([&] { doc = load(b.Data(), std::numeric_limits<qint64>::max()); });
+    const QString message = messageOf([&] { doc = load(b.Data(), std::numeric_limits<qint64>::max()); });
     ASSERT_TRUE(message.isEmpty()) << message.toStdString();
     EXPECT_EQ(doc->PagesCount(), 1);
 }

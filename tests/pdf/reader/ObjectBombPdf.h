@@ -103,8 +103,8 @@ inline QByteArray StreamData(Shape shape, qint64 count, QByteArray &header) {
 inline QByteArray File(Shape shape, qint64 count, Reach reach) {
     QByteArray header;
     const QByteArray data = StreamData(shape, count, header);
-    std::vector<minipdf::Object> plain = minipdf::SimpleDocument({minipdf::TextContent("One"),
-                                                                  minipdf::TextContent("Two")});
+    std::vector<minipdf::Object> plain =
+        minipdf::SimpleDocument({minipdf::TextContent("One"), minipdf::TextContent("Two")});
     plain.push_back({9, minipdf::Stream("/Type /ObjStm /N 2 /First " + QByteArray::number(header.size()) +
                                             " /Filter [/FlateDecode /FlateDecode]",
                                         data)});

@@ -41,8 +41,10 @@ constexpr qint64 kLimit = qint64(1) << 20;
 
 const QString kObjectMessage = QString::fromUtf8("Obiekty odczytane z pliku PDF zajmują w pamięci więcej");
 const QString kStreamMessage = QString::fromUtf8("Strumień danych pliku PDF po rozpakowaniu przekracza");
-const QString kLoadMessage = QString::fromUtf8("Strumienie danych pliku PDF po rozpakowaniu przekraczają razem");
-const QString kDocumentMessage = QString::fromUtf8("Treść stron dokumentu PDF po rozpakowaniu przekracza razem");
+const QString kLoadMessage =
+    QString::fromUtf8("Strumienie danych pliku PDF po rozpakowaniu przekraczają razem");
+const QString kDocumentMessage =
+    QString::fromUtf8("Treść stron dokumentu PDF po rozpakowaniu przekracza razem");
 const QString kPagesMessage = QString::fromUtf8("Drzewo stron pliku PDF powtarza strony");
 
 std::unique_ptr<TPdfDocument> load(const QByteArray &bytes, qint64 limit = kLimit) {
@@ -177,10 +179,11 @@ TEST_F(ObjectLimits, RefusalsNameTheLimitThatRanOut) {
         std::map<int, std::pair<int, int>> compressed;
         for (int i = 0; i < streams; ++i) {
             const QByteArray head = QByteArray::number(30 + i) + " 0 ";
-            plain.push_back({20 + i, minipdf::Stream("/Type /ObjStm /N 1 /First " +
-                                                         QByteArray::number(blanks + head.size()) +
-                                                         " /Filter /FlateDecode",
-                                                     bombpdf::DeflateRepeated(" ", blanks, head + "(value)"))});
+            plain.push_back(
+                {20 + i,
+                 minipdf::Stream("/Type /ObjStm /N 1 /First " + QByteArray::number(blanks + head.size()) +
+                                     " /Filter /FlateDecode",
+                                 bombpdf::DeflateRepeated(" ", blanks, head + "(value)"))});
             compressed[30 + i] = {20 + i, 0};
         }
         minipdf::Builder b("%PDF-1.5");
