@@ -7,7 +7,10 @@
 // simple-text test), each in a child process of its own: its wall time, its peak memory and
 // whether it was refused (for drawing: "done" when the content was decoded and written anew,
 // "refused" when it was kept as stored). The decode limit is 256 MB; the goal is a peak under
-// 400 MB for any file; the program ends with status 1 when a road passes it.
+// 400 MB for any file; the program ends with status 1 when a road passes it. Last, small files
+// whose object stream holds one value that parses into gigabytes of objects (an array of 100
+// million zeros, nested arrays, millions of distinct keys), named by the cross-reference stream or
+// not, and a page that the page tree lists 100,000 times, through the same roads.
 //
 //   pdf_page_edit_bench [--max N] [--repeat R] [--no-bombs]
 // N is the largest annotation count (default 131072; counts from 8192 double up to it); each
@@ -18,6 +21,7 @@
 #include "platform/Clock.h"
 #include "platform/Ui.h"
 #include "tests/pdf/reader/BombPdf.h"
+#include "tests/pdf/reader/ObjectBombPdf.h"
 
 #include <QBuffer>
 #include <QElapsedTimer>
@@ -271,6 +275,81 @@ int RunBombs() {
                     r.outcome == 'k'   ? "done"
                     : r.outcome == 'r' ? "refused"
                                        : "DIED");
+    }
+    // Values that parse into far more memory than their text takes.
+    {
+        using objectbomb::Reach;
+        using objectbomb::Shape;
+        struct ObjectCase {
+            const char *what;
+            Shape shape;
+            qint64 count;
+            Reach reach;
+        };
+        const std::vector<ObjectCase> objectCases = {
+            {"100 M zeros, named", Shape::Zeros, 100000000, Reach::Named},
+            {"100 M zeros, stream unnamed", Shape::Zeros, 100000000, Reach::Unnamed},
+            {"100 M zeros beside a named object", Shape::Zeros, 100000000, Reach::OtherNamed},
+            {"nested arrays (240 MB), named", Shape::NestedArrays, 600000, Reach::Named},
+            {"20 M distinct keys, named", Shape::DistinctKeys, 20000000, Reach::Named},
+        };
+        std::vector<std::pair<const char *, QByteArray>> files;
+        for (const ObjectCase &c : objectCases)
+            files.push_back({c.what, objectbomb::File(c.shape, c.count, c.reach)});
+        {
+            auto objects =
+                minipdf::SimpleDocument({minipdf::TextContent("One"), minipdf::TextContent("Two")});
+            objects[1].body = "<< /Type /Pages /Kids [" + QByteArray("4 0 R ").repeated(100000) +
+                              "6 0 R] /Count 100001 /MediaBox [0 0 300 200] >>";
+            minipdf::Builder b;
+            b.AddSection(objects, "/Root 1 0 R");
+            files.push_back({"a page listed 100,000 times", b.Data()});
+        }
+        std::printf("\n%-44s %8s  %-22s %-22s %-22s %-22s\n", "object bomb", "bytes", "load ms/MB",
+                    "delete p1 ms/MB", "copy p1 ms/MB", "draw+save ms/MB");
+        for (const auto &[what, file] : files) {
+            const std::vector<std::function<bool()>> roads = {
+                [&] { return load(file)->PagesCount() == 2; },
+                [&] {
+                    auto doc = load(file);
+                    QBuffer sink;
+                    BeginOutput(*doc, sink);
+                    doc->DeletePage(0);
+                    doc->EndDoc();
+                    return true;
+                },
+                [&] {
+                    auto source = load(file);
+                    pdf::TPdfDocument doc;
+                    QBuffer sink;
+                    BeginOutput(doc, sink);
+                    doc.CopyPageFromDocument(*source, 0, 1);
+                    doc.EndDoc();
+                    return true;
+                },
+                [&] {
+                    auto doc = load(file);
+                    QBuffer sink;
+                    BeginOutput(*doc, sink);
+                    doc->CurrentPage()->UnicodeTextOutStr(20, 20, 0, "Drawn");
+                    doc->EndDoc();
+                    return true;
+                },
+            };
+            std::printf("%-44s %8lld ", what, static_cast<long long>(file.size()));
+            for (const auto &road : roads) {
+                const RoadResult r = RunRoad(road);
+                worstKb = std::max(worstKb, r.peakKb);
+                char cell[64];
+                std::snprintf(cell, sizeof cell, "%.0f/%ld %s", r.ms, r.peakKb / 1024,
+                              r.outcome == 'k'   ? "done"
+                              : r.outcome == 'r' ? "refused"
+                                                 : "DIED");
+                std::printf(" %-22s", cell);
+                std::fflush(stdout);
+            }
+            std::printf("\n");
+        }
     }
     std::printf("highest peak: %ld MB (goal: under 400 MB)\n", worstKb / 1024);
     return worstKb / 1024 < 400 ? 0 : 1;

@@ -180,11 +180,36 @@ MarkedDecoder markedDecoder(const QByteArray &name) {
 
 } // namespace
 
-TDecodeLimitError::TDecodeLimitError(qint64 limit)
-    : platform::Exception(
-          QString::fromUtf8("Strumień danych pliku PDF po rozpakowaniu przekracza dopuszczalny rozmiar (%1).")
-              .arg(limit % (1024 * 1024) == 0 ? QString::number(limit / (1024 * 1024)) + QStringLiteral(" MB")
-                                              : QString::number(limit) + QStringLiteral(" B"))) {}
+QString SizeLimitText(qint64 limit) {
+    return limit % (1024 * 1024) == 0 ? QString::number(limit / (1024 * 1024)) + QStringLiteral(" MB")
+                                      : QString::number(limit) + QStringLiteral(" B");
+}
+
+namespace {
+
+QString decodeLimitMessage(qint64 limit, TDecodeScope scope) {
+    switch (scope) {
+    case TDecodeScope::Load:
+        return QString::fromUtf8(
+                   "Strumienie danych pliku PDF po rozpakowaniu przekraczają razem dopuszczalny "
+                   "rozmiar dla wczytania jednego pliku (%1).")
+            .arg(SizeLimitText(limit));
+    case TDecodeScope::Document:
+        return QString::fromUtf8("Treść stron dokumentu PDF po rozpakowaniu przekracza razem dopuszczalny "
+                                 "rozmiar dla całego dokumentu (%1).")
+            .arg(SizeLimitText(limit));
+    case TDecodeScope::Stream:
+        break;
+    }
+    return QString::fromUtf8(
+               "Strumień danych pliku PDF po rozpakowaniu przekracza dopuszczalny rozmiar (%1).")
+        .arg(SizeLimitText(limit));
+}
+
+} // namespace
+
+TDecodeLimitError::TDecodeLimitError(qint64 limit, TDecodeScope scope)
+    : platform::Exception(decodeLimitMessage(limit, scope)), m_scope(scope) {}
 
 QByteArray FlateDecode(const QByteArray &input, qint64 limit) {
     TDecodeBudget budget(limit);

@@ -14,10 +14,22 @@ namespace pdf {
 // Output limit of one decoded stream, all filters of its chain together.
 inline constexpr qint64 kMaxDecodedStreamSize = qint64(256) * 1024 * 1024;
 
-// Raised when decoded data would pass its budget, or when memory for it runs out.
+// Which limit a refused decoding ran out of: that of one stream, the budget of all the streams one
+// load decodes, or that of all the page contents one document decodes.
+enum class TDecodeScope { Stream, Load, Document };
+
+// A size limit as the messages give it: whole megabytes as "256 MB", anything else in bytes.
+QString SizeLimitText(qint64 limit);
+
+// Raised when decoded data would pass its budget, or when memory for it runs out; the message
+// names the limit.
 class TDecodeLimitError : public platform::Exception {
 public:
-    explicit TDecodeLimitError(qint64 limit);
+    explicit TDecodeLimitError(qint64 limit, TDecodeScope scope = TDecodeScope::Stream);
+    TDecodeScope Scope() const { return m_scope; }
+
+private:
+    TDecodeScope m_scope;
 };
 
 // Bytes that decoders may still produce. One budget is shared by every filter of a chain (and

@@ -58,9 +58,18 @@ bool TPdfDocument::GetIsHaveSimpleText() const {
             if (!read.insert(stream).second)
                 continue;
             // Filters of pictures (DCT and the like) hold no text to find.
-            const QByteArray decoded = CanDecodeStreamData(*stream, resolve)
-                                           ? DecodeStreamData(*stream, resolve, budget)
-                                           : QByteArray();
+            QByteArray decoded;
+            if (CanDecodeStreamData(*stream, resolve)) {
+                const bool first = budget.Left() == budget.Limit();
+                try {
+                    decoded = DecodeStreamData(*stream, resolve, budget);
+                } catch (const TDecodeLimitError &) {
+                    // Past the limit by itself, or past what the streams before it left.
+                    if (first)
+                        throw;
+                    throw TDecodeLimitError(budget.Limit(), TDecodeScope::Document);
+                }
+            }
             qsizetype start = 0;
             while (start <= decoded.size()) {
                 qsizetype end = start;

@@ -163,7 +163,7 @@ public:
             auto d = std::make_unique<TPdfDictionaryObject>(parent);
             for (std::uint32_t n = count(); n > 0; --n) {
                 const QByteArray key = bytes();
-                d->AddValue(key, Value(d.get()));
+                d->AppendValue(key, Value(d.get())); // the keys of one dictionary, each once
             }
             o = std::move(d);
             break;

@@ -129,6 +129,18 @@ void TPdfDictionaryObject::AddValue(const QByteArray &key, TPdfObject *value) {
         m_items.push_back({key, std::move(stored)});
 }
 
+void TPdfDictionaryObject::AppendValue(const QByteArray &key, TPdfObject *value) {
+    if (!value)
+        return;
+    loadItems();
+    std::unique_ptr<TPdfObject> stored;
+    if (value->IsIndirect)
+        stored = std::make_unique<TPdfLink>(value->ID);
+    else
+        stored.reset(value);
+    m_items.push_back({key, std::move(stored)});
+}
+
 TPdfBooleanObject *TPdfDictionaryObject::AddBooleanValue(const QByteArray &key, bool value) {
     return AddValue(key, std::make_unique<TPdfBooleanObject>(this, value));
 }

@@ -172,6 +172,15 @@ public:
         AddValue(key, static_cast<TPdfObject *>(value.release()));
         return p;
     }
+    // The same for a key the dictionary does not hold (entries copied from another dictionary, or
+    // keys a parser has checked): added at the end without a search, so that building a
+    // dictionary of many entries takes time in proportion to them.
+    void AppendValue(const QByteArray &key, TPdfObject *value);
+    template <class T> T *AppendValue(const QByteArray &key, std::unique_ptr<T> value) {
+        T *p = value.get();
+        AppendValue(key, static_cast<TPdfObject *>(value.release()));
+        return p;
+    }
     TPdfBooleanObject *AddBooleanValue(const QByteArray &key, bool value);
     TPdfNumericObject *AddNumericValue(const QByteArray &key, float value);
     TPdfNumericObject *AddIntegerValue(const QByteArray &key, std::int64_t value);

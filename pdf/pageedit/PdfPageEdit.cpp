@@ -187,7 +187,7 @@ TPdfObject *TPdfDocument::CopyObject(const TPdfDocument &source, TPdfObject *obj
                 continue;
             if (!value->IsIndirect)
                 value->Parent = copy;
-            copy->AddValue(d->GetIndexedKey(i), value);
+            copy->AppendValue(d->GetIndexedKey(i), value); // the source holds each key once
         }
         owner.release();
         return copy;
@@ -204,7 +204,7 @@ TPdfObject *TPdfDocument::CopyObject(const TPdfDocument &source, TPdfObject *obj
                 continue;
             if (!value->IsIndirect)
                 value->Parent = dict;
-            dict->AddValue(s->Dictionary()->GetIndexedKey(i), value);
+            dict->AppendValue(s->Dictionary()->GetIndexedKey(i), value);
         }
         copy->SetData(s->ReadAll());
         owner.release();

@@ -3,10 +3,14 @@
 #include "pdf/objects/PdfTypes.h"
 #include "platform/Exception.h"
 
+#include <QHash>
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <vector>
 
 namespace pdf {
 namespace {
@@ -132,8 +136,18 @@ std::int64_t TPdfParser::ParseInteger() {
     return toInteger(token());
 }
 
+void TPdfParser::outOfMemory() const {
+    if (m_budget)
+        m_budget->Refuse();
+    throw TLoadLimitError(QStringLiteral("Out of memory"));
+}
+
 std::unique_ptr<TPdfObject> TPdfParser::ParseValue(TPdfObject *parent, bool *linearized) {
-    return parseValue(parent, 0, linearized);
+    try {
+        return parseValue(parent, 0, linearized);
+    } catch (const std::bad_alloc &) {
+        outOfMemory();
+    }
 }
 
 std::unique_ptr<TPdfObject> TPdfParser::parseValue(TPdfObject *parent, int depth, bool *linearized) {
@@ -143,64 +157,97 @@ std::unique_ptr<TPdfObject> TPdfParser::parseValue(TPdfObject *parent, int depth
     if (AtEnd())
         fail("Unexpected end of file");
     const char c = m_data[m_pos];
-    if (c == '/') {
-        return std::make_unique<TPdfNameObject>(parent, parseName());
-    }
+    if (c == '/')
+        return counted(std::make_unique<TPdfNameObject>(parent, parseName()));
     if (c == '(')
-        return parseLiteral(parent);
+        return counted(parseLiteral(parent));
     if (c == '<' && at(m_pos + 1) != '<')
-        return parseHex(parent);
-    if (c == '[') {
-        ++m_pos;
-        auto array = std::make_unique<TPdfArrayObject>(parent);
-        for (;;) {
-            SkipWhite();
-            if (AtEnd())
-                fail("Unexpected end of file");
-            if (m_data[m_pos] == ']') {
-                ++m_pos;
-                return array;
-            }
-            std::unique_ptr<TPdfObject> item = parseValue(array.get(), depth + 1, nullptr);
-            item->Parent = array.get();
-            array->AddObject(std::move(item));
-        }
-    }
-    if (c == '<') {
-        m_pos += 2;
-        auto dict = std::make_unique<TPdfDictionaryObject>(parent);
-        for (;;) {
-            SkipWhite();
-            if (AtEnd())
-                fail("Unexpected end of file");
-            if (m_data[m_pos] == '>') {
-                if (at(m_pos + 1) != '>')
-                    fail("Invalid dictionary end");
-                m_pos += 2;
-                return dict;
-            }
-            if (m_data[m_pos] != '/')
-                fail("Dictionary key expected");
-            const QByteArray key = parseName();
-            if (linearized && key.compare("Linearized", Qt::CaseInsensitive) == 0)
-                *linearized = true;
-            std::unique_ptr<TPdfObject> value = parseValue(dict.get(), depth + 1, nullptr);
-            value->Parent = dict.get();
-            value->IsIndirect = false;
-            dict->AddValue(key, std::move(value));
-        }
-    }
+        return counted(parseHex(parent));
+    if (c == '[')
+        return parseArray(parent, depth);
+    if (c == '<')
+        return parseDictionary(parent, depth, linearized);
     if (isDigit(c) || c == '-' || c == '+' || c == '.')
-        return parseNumberOrLink(parent);
+        return counted(parseNumberOrLink(parent));
     const QByteArray word = token().toLower();
     if (word == "true" || word == "false")
-        return std::make_unique<TPdfBooleanObject>(parent, word == "true");
+        return counted(std::make_unique<TPdfBooleanObject>(parent, word == "true"));
     if (word == "null") {
         auto n = std::make_unique<TPdfNullObject>();
         n->Parent = parent;
-        return n;
+        return counted(std::move(n));
     }
     fail("Unexpected token");
+}
+
+std::unique_ptr<TPdfObject> TPdfParser::parseArray(TPdfObject *parent, int depth) {
+    ++m_pos; // "["
+    auto array = counted(std::make_unique<TPdfArrayObject>(parent));
+    for (;;) {
+        SkipWhite();
+        if (AtEnd())
+            fail("Unexpected end of file");
+        if (m_data[m_pos] == ']') {
+            ++m_pos;
+            return array;
+        }
+        std::unique_ptr<TPdfObject> item = parseValue(array.get(), depth + 1, nullptr);
+        item->Parent = array.get();
+        array->AddObject(std::move(item));
+    }
+}
+
+std::unique_ptr<TPdfObject> TPdfParser::parseDictionary(TPdfObject *parent, int depth, bool *linearized) {
+    m_pos += 2; // "<<"
+    auto dict = counted(std::make_unique<TPdfDictionaryObject>(parent));
+    // The entries are gathered first: a repeated key replaces the earlier value in its place, and a
+    // dictionary of many keys finds them through the index instead of a search of every entry.
+    constexpr std::size_t kSearchedEntries = 16;
+    std::vector<std::pair<QByteArray, std::unique_ptr<TPdfObject>>> entries;
+    QHash<QByteArray, std::size_t> index;
+    const auto find = [&](const QByteArray &key) -> std::size_t {
+        if (entries.size() <= kSearchedEntries) {
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                if (entries[i].first == key)
+                    return i;
+            return entries.size();
+        }
+        if (index.isEmpty())
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                index.insert(entries[i].first, i);
+        return index.value(key, entries.size());
+    };
+    for (;;) {
+        SkipWhite();
+        if (AtEnd())
+            fail("Unexpected end of file");
+        if (m_data[m_pos] == '>') {
+            if (at(m_pos + 1) != '>')
+                fail("Invalid dictionary end");
+            m_pos += 2;
+            for (auto &[key, value] : entries)
+                dict->AppendValue(key, std::move(value));
+            return dict;
+        }
+        if (m_data[m_pos] != '/')
+            fail("Dictionary key expected");
+        const QByteArray key = parseName();
+        if (linearized && key.compare("Linearized", Qt::CaseInsensitive) == 0)
+            *linearized = true;
+        std::unique_ptr<TPdfObject> value = parseValue(dict.get(), depth + 1, nullptr);
+        value->Parent = dict.get();
+        value->IsIndirect = false;
+        const std::size_t at = find(key);
+        if (at < entries.size()) {
+            entries[at].second = std::move(value);
+            continue;
+        }
+        if (m_budget)
+            m_budget->Take(EntrySize(key));
+        entries.emplace_back(key, std::move(value));
+        if (!index.isEmpty())
+            index.insert(key, at);
+    }
 }
 
 std::unique_ptr<TPdfObject> TPdfParser::parseNumberOrLink(TPdfObject *parent) {
@@ -353,6 +400,15 @@ std::unique_ptr<TPdfStringObject> TPdfParser::parseHex(TPdfObject *parent) {
 
 std::unique_ptr<TPdfObject> TPdfParser::ParseIndirectObject(TPdfObjectNumber &id,
                                                             const LengthResolver &length, bool *linearized) {
+    try {
+        return parseIndirect(id, length, linearized);
+    } catch (const std::bad_alloc &) {
+        outOfMemory();
+    }
+}
+
+std::unique_ptr<TPdfObject> TPdfParser::parseIndirect(TPdfObjectNumber &id, const LengthResolver &length,
+                                                      bool *linearized) {
     if (!ReadObjectHeader(id))
         fail("Object header expected");
     std::unique_ptr<TPdfObject> value = parseValue(nullptr, 0, linearized);
@@ -386,14 +442,17 @@ std::unique_ptr<TPdfObject> TPdfParser::ParseIndirectObject(TPdfObjectNumber &id
     }
     if (size < 0 || size > m_data.size() - m_pos)
         fail("Stream length outside the file");
-    auto stream = std::make_unique<TPdfStreamObject>(nullptr);
+    auto stream = counted(std::make_unique<TPdfStreamObject>(nullptr));
     stream->SetDictionary(std::move(dict));
     stream->SetData(m_data.mid(m_pos, size));
     m_pos += size;
     return stream;
 }
 
-std::unique_ptr<TPdfObject> CloneDirectValue(const TPdfObject *obj, TPdfObject *parent) {
+std::unique_ptr<TPdfObject> CloneDirectValue(const TPdfObject *obj, TPdfObject *parent,
+                                             TObjectBudget *budget) {
+    if (budget)
+        budget->Take(StoredSize(*obj));
     switch (obj->ObjectType()) {
     case otBoolean:
         return std::make_unique<TPdfBooleanObject>(parent,
@@ -420,21 +479,25 @@ std::unique_ptr<TPdfObject> CloneDirectValue(const TPdfObject *obj, TPdfObject *
         auto *a = static_cast<const TPdfArrayObject *>(obj);
         auto copy = std::make_unique<TPdfArrayObject>(parent);
         for (int i = 0; i < a->ItemCount(); ++i)
-            copy->AddObject(CloneDirectValue(a->GetIndexedItem(i), copy.get()));
+            copy->AddObject(CloneDirectValue(a->GetIndexedItem(i), copy.get(), budget));
         return copy;
     }
     case otDictionary: {
         auto *d = static_cast<const TPdfDictionaryObject *>(obj);
         auto copy = std::make_unique<TPdfDictionaryObject>(parent);
-        for (int i = 0; i < d->ItemCount(); ++i)
-            copy->AddValue(d->GetIndexedKey(i), CloneDirectValue(d->GetIndexedItem(i), copy.get()));
+        for (int i = 0; i < d->ItemCount(); ++i) {
+            if (budget)
+                budget->Take(EntrySize(d->GetIndexedKey(i)));
+            copy->AppendValue(d->GetIndexedKey(i),
+                              CloneDirectValue(d->GetIndexedItem(i), copy.get(), budget));
+        }
         return copy;
     }
     case otStream: {
         auto *s = static_cast<const TPdfStreamObject *>(obj);
         auto copy = std::make_unique<TPdfStreamObject>(parent);
-        copy->SetDictionary(std::unique_ptr<TPdfDictionaryObject>(
-            static_cast<TPdfDictionaryObject *>(CloneDirectValue(s->Dictionary(), nullptr).release())));
+        copy->SetDictionary(std::unique_ptr<TPdfDictionaryObject>(static_cast<TPdfDictionaryObject *>(
+            CloneDirectValue(s->Dictionary(), nullptr, budget).release())));
         copy->SetData(s->ReadAll());
         return copy;
     }

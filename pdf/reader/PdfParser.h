@@ -1,7 +1,10 @@
 #pragma once
 // Tokenizer and value parser over a whole PDF file in memory. Every read is bounds-checked; a
-// malformed value raises platform::Exception (the loader reports it as a damaged file).
+// malformed value raises platform::Exception (the loader reports it as a damaged file). Every
+// value parsed counts against the load's object budget when one is given; past it, or when memory
+// runs out, TLoadLimitError.
 #include "pdf/objects/PdfObjects.h"
+#include "pdf/reader/PdfLoadLimits.h"
 
 #include <QByteArray>
 #include <functional>
@@ -14,7 +17,8 @@ public:
     // Resolves a /Length given as a reference to its number; may throw.
     using LengthResolver = std::function<std::int64_t(const TPdfObjectNumber &)>;
 
-    explicit TPdfParser(const QByteArray &data) : m_data(data) {}
+    explicit TPdfParser(const QByteArray &data, TObjectBudget *budget = nullptr)
+        : m_data(data), m_budget(budget) {}
 
     qint64 Pos() const { return m_pos; }
     void Seek(qint64 pos);
@@ -40,6 +44,16 @@ public:
 
 private:
     std::unique_ptr<TPdfObject> parseValue(TPdfObject *parent, int depth, bool *linearized);
+    std::unique_ptr<TPdfObject> parseArray(TPdfObject *parent, int depth);
+    std::unique_ptr<TPdfObject> parseDictionary(TPdfObject *parent, int depth, bool *linearized);
+    std::unique_ptr<TPdfObject> parseIndirect(TPdfObjectNumber &id, const LengthResolver &length,
+                                              bool *linearized);
+    template <class T> std::unique_ptr<T> counted(std::unique_ptr<T> value) {
+        if (m_budget)
+            m_budget->Take(StoredSize(*value));
+        return value;
+    }
+    [[noreturn]] void outOfMemory() const;
     std::unique_ptr<TPdfObject> parseNumberOrLink(TPdfObject *parent);
     std::unique_ptr<TPdfStringObject> parseLiteral(TPdfObject *parent);
     std::unique_ptr<TPdfStringObject> parseHex(TPdfObject *parent);
@@ -49,10 +63,13 @@ private:
     char at(qint64 i) const { return i >= 0 && i < m_data.size() ? m_data[i] : '\0'; }
 
     const QByteArray &m_data;
+    TObjectBudget *m_budget;
     qint64 m_pos = 0;
 };
 
-// Deep copy of a direct value; links are copied as links (to the same number).
-std::unique_ptr<TPdfObject> CloneDirectValue(const TPdfObject *obj, TPdfObject *parent);
+// Deep copy of a direct value; links are copied as links (to the same number). Each value copied
+// counts against the budget when one is given.
+std::unique_ptr<TPdfObject> CloneDirectValue(const TPdfObject *obj, TPdfObject *parent,
+                                             TObjectBudget *budget = nullptr);
 
 } // namespace pdf

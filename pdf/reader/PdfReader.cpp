@@ -3,6 +3,7 @@
 // flattened into PageList under one new root.
 #include "pdf/document/PdfDoc.h"
 #include "pdf/filters/PdfStreamDecode.h"
+#include "pdf/reader/PdfLoadLimits.h"
 #include "pdf/reader/PdfParser.h"
 #include "pdf/reader/PdfXrefStream.h"
 
@@ -12,9 +13,10 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <exception>
 #include <limits>
 #include <map>
-#include <optional>
+#include <new>
 #include <set>
 #include <unordered_map>
 
@@ -49,10 +51,9 @@ constexpr qsizetype kHeaderSearchSize = 1024;
 // Page-tree levels followed before the tree counts as damaged.
 constexpr int kMaxPageTreeDepth = 256;
 
-// Pages listed more than once in the page tree, each repeat a copy of the page dictionary, and
-// the values all copies may hold together.
+// Pages listed more than once in the page tree, each repeat a copy of the page dictionary (whose
+// values count against the load's object budget). A tree that repeats more is refused.
 constexpr int kMaxRepeatedPages = 4096;
-constexpr qint64 kMaxClonedValues = 1 << 20;
 // The cross-reference and object streams of one file decode to no more than this many times the
 // limit for one stream together, so that many small streams cannot keep a load busy for minutes.
 constexpr qint64 kLoadDecodeStreams = 4;
@@ -63,34 +64,29 @@ qint64 loadDecodeBudget(qint64 streamLimit) {
     return streamLimit > most / kLoadDecodeStreams ? most : kLoadDecodeStreams * streamLimit;
 }
 
-// Values in obj and the direct values it holds, counted up to `most`.
-qint64 directValueCount(const TPdfObject *obj, qint64 most) {
-    qint64 count = 1;
-    if (obj->ObjectType() == otArray) {
-        const auto *array = static_cast<const TPdfArrayObject *>(obj);
-        for (int i = 0; i < array->ItemCount() && count <= most; ++i)
-            count += directValueCount(array->GetIndexedItem(i), most - count);
-    } else if (obj->ObjectType() == otDictionary) {
-        const auto *dict = static_cast<const TPdfDictionaryObject *>(obj);
-        for (int i = 0; i < dict->ItemCount() && count <= most; ++i)
-            count += directValueCount(dict->GetIndexedItem(i), most - count);
-    }
-    return count;
-}
-
 // Keys a page takes from the nearest page-tree node that has them when it lacks them itself.
 const char *const kInheritedKeys[] = {"Resources", "MediaBox", "CropBox", "Rotate"};
 
 class Loader {
 public:
     Loader(TPdfDocument &doc, const QByteArray &data)
-        : m_doc(doc), m_data(data), m_parser(data), m_decodeLeft(loadDecodeBudget(doc.DecodedSizeLimit)),
-          m_maxEntries(std::min(kMaxXrefEntries,
-                                std::max(kMinXrefEntryLimit, static_cast<std::size_t>(data.size())))) {}
+        : m_doc(doc), m_data(data), m_objectBudget(LoadObjectLimit(doc.DecodedSizeLimit, data.size())),
+          m_parser(data, &m_objectBudget),
+          m_maxEntries(
+              std::min(kMaxXrefEntries, std::max(kMinXrefEntryLimit, static_cast<std::size_t>(data.size())))),
+          m_decodeLeft(loadDecodeBudget(doc.DecodedSizeLimit)) {}
 
-    int Run();
+    // The load; memory that runs out is refused as the object budget is.
+    int Run() {
+        try {
+            return run();
+        } catch (const std::bad_alloc &) {
+            m_objectBudget.Refuse();
+        }
+    }
 
 private:
+    int run();
     qint64 startXref() const;
     bool readSection(qint64 offset, qint64 &prev, std::set<qint64> &seen);
     std::unique_ptr<TPdfObject> readClassicTable(qint64 offset);
@@ -116,19 +112,23 @@ private:
 
     TPdfDocument &m_doc;
     const QByteArray &m_data;
+    TObjectBudget m_objectBudget;
     TPdfParser m_parser;
     const std::size_t m_maxEntries;
     std::vector<TPdfXrefEntry> m_entries;
     std::map<Key, std::size_t> m_entryById;
-    // Objects of the object streams unpacked so far, by stream number and index (null once taken).
+    // Objects of the object streams unpacked so far, by stream number and index (null once taken,
+    // and for those no entry names).
     std::map<std::int32_t, std::vector<std::pair<std::int32_t, std::unique_ptr<TPdfObject>>>> m_unpacked;
+    // The numbers that live entries take from each object stream: only those streams are decoded,
+    // and of them only those objects parsed.
+    std::map<std::int32_t, std::set<std::int32_t>> m_wanted;
     std::set<std::int32_t> m_unpacking;
     // Bytes the object parser may still read: objects that overlap are not parsed over and over.
     qint64 m_parseBudget = 0;
     std::map<Key, TPdfObject *> m_objects;
     std::set<const TPdfObject *> m_walked;
     int m_repeatedPages = 0;
-    qint64 m_clonedValuesLeft = kMaxClonedValues;
     qint64 m_decodeLeft = 0;
     TPdfObjectNumber m_rootRef{0, 0}, m_infoRef{0, 0}, m_pagesRef{0, 0};
     bool m_haveRoot = false, m_haveInfo = false;
@@ -195,6 +195,7 @@ std::unique_ptr<TPdfObject> Loader::readClassicTable(qint64 offset) {
             const qint64 off = parts[0].toLongLong();
             if (m_entries.size() >= m_maxEntries)
                 fail("Too many cross-reference entries");
+            m_objectBudget.Take(kXrefEntrySize);
             TPdfXrefEntry e;
             e.offset = off;
             m_entries.push_back(e);
@@ -225,8 +226,10 @@ std::unique_ptr<TPdfObject> Loader::readXrefStream(qint64 offset) {
     if (!type || type->ObjectType() != otName || static_cast<TPdfNameObject *>(type)->Value != "XRef")
         fail("No cross-reference stream at the offset");
     const QByteArray data = decode(*stream, [](TPdfObject *o) { return o; });
+    const std::size_t before = m_entries.size();
     ReadXrefStreamEntries(*stream->Dictionary(), data, m_entries, m_maxEntries);
-    return CloneDirectValue(stream->Dictionary(), nullptr);
+    m_objectBudget.Take(static_cast<qint64>(m_entries.size() - before) * kXrefEntrySize);
+    return CloneDirectValue(stream->Dictionary(), nullptr, &m_objectBudget);
 }
 
 // One cross-reference section at offset (a table, a table with a /XRefStm stream beside it, or a
@@ -296,6 +299,8 @@ void Loader::readEntries() {
             e.id = id;
             e.consumed = false;
             m_entryById[keyOf(id)] = i;
+            if (e.objectStream != 0)
+                m_wanted[e.objectStream].insert(id.ObjectNumber);
         }
     }
 }
@@ -346,18 +351,24 @@ void Loader::unpackObjectStream(std::int32_t number, std::unique_ptr<TPdfObject>
         return static_cast<TPdfNumericObject *>(v)->IntegerValue();
     };
     const QByteArray data = decode(*stream, [this](TPdfObject *o) { return resolve(o); });
-    m_unpacked[number] = ParseObjectStream(data, integer("N"), integer("First"));
+    m_unpacked[number] =
+        ParseObjectStream(data, integer("N"), integer("First"), m_wanted[number], m_objectBudget);
     m_unpacking.erase(number);
 }
 
 QByteArray Loader::decode(const TPdfStreamObject &stream, const Resolver &resolve) {
-    TDecodeBudget budget(std::min(m_doc.DecodedSizeLimit, m_decodeLeft));
+    const qint64 streamLimit = m_doc.DecodedSizeLimit;
+    const bool loadBudgetSmaller = m_decodeLeft < streamLimit;
+    TDecodeBudget budget(std::min(streamLimit, m_decodeLeft));
     QByteArray data;
     try {
         data = DecodeStreamData(stream, resolve, budget);
     } catch (const TDecodeLimitError &) {
-        // The user is told the limit of one stream, not what the load had left of its budget.
-        throw TDecodeLimitError(m_doc.DecodedSizeLimit);
+        // The message names the limit that ran out: that of the load for all its streams when less
+        // of it was left than one stream may take, else that of one stream.
+        if (loadBudgetSmaller)
+            throw TDecodeLimitError(loadDecodeBudget(streamLimit), TDecodeScope::Load);
+        throw TDecodeLimitError(streamLimit);
     }
     m_decodeLeft -= budget.Limit() - budget.Left();
     return data;
@@ -417,6 +428,9 @@ void Loader::loadObjects() {
         } else {
             if (e.consumed || e.offset <= 0 || !loadedOffsets.insert(e.offset).second)
                 continue;
+            // An object stream that compressed entries need is read when the first of them is.
+            if (e.id.GenerationNumber == 0 && m_wanted.count(e.id.ObjectNumber))
+                continue;
             TPdfObjectNumber header;
             obj = parseAt(e.offset, header, &linearized);
             if (linearized && obj->ObjectType() == otDictionary)
@@ -424,11 +438,9 @@ void Loader::loadObjects() {
             // The file's own storage: a rewritten file lists every object in a classic table.
             if (isStreamOfType(obj.get(), "XRef"))
                 continue;
-            if (isStreamOfType(obj.get(), "ObjStm")) {
-                if (e.id.ObjectNumber != 0 && e.id.GenerationNumber == 0)
-                    unpackObjectStream(e.id.ObjectNumber, std::move(obj));
+            // An object stream that no entry takes an object from is never decoded.
+            if (isStreamOfType(obj.get(), "ObjStm"))
                 continue;
-            }
         }
         obj->IsDeleted = false;
         const bool live = e.id.ObjectNumber != 0;
@@ -464,16 +476,18 @@ void Loader::walk(TPdfDictionaryObject *node, const TPdfObjectNumber &id,
         // A page listed twice is shown twice, as a page of its own that uses the same objects, so
         // that deleting one leaves the other. A tree node met twice (a cycle or a shared kid) is
         // taken once.
-        if (!leaf || m_repeatedPages >= kMaxRepeatedPages)
+        if (!leaf)
             return;
-        const qint64 values = directValueCount(node, m_clonedValuesLeft);
-        if (values > m_clonedValuesLeft)
-            return;
-        m_clonedValuesLeft -= values;
+        // Past the cap the file is refused rather than shown without the pages it lists.
+        if (m_repeatedPages >= kMaxRepeatedPages)
+            throw RepeatedPagesError(kMaxRepeatedPages);
         ++m_repeatedPages;
         TPdfDictionaryObject *copy = m_doc.CreateIndirectDictionary();
-        for (int i = 0; i < node->ItemCount(); ++i)
-            copy->AddValue(node->GetIndexedKey(i), CloneDirectValue(node->GetIndexedItem(i), copy));
+        for (int i = 0; i < node->ItemCount(); ++i) {
+            m_objectBudget.Take(EntrySize(node->GetIndexedKey(i)));
+            copy->AppendValue(node->GetIndexedKey(i),
+                              CloneDirectValue(node->GetIndexedItem(i), copy, &m_objectBudget));
+        }
         m_doc.PageList.push_back({copy, copy->ID.ObjectNumber, copy->ID.GenerationNumber});
         ++m_doc.PageFillIndex;
         return;
@@ -482,7 +496,7 @@ void Loader::walk(TPdfDictionaryObject *node, const TPdfObjectNumber &id,
         for (const char *key : kInheritedKeys) {
             auto it = inherited.find(key);
             if (node->FindValue(key) < 0 && it != inherited.end())
-                node->AddValue(key, CloneDirectValue(it->second, node));
+                node->AddValue(key, CloneDirectValue(it->second, node, &m_objectBudget));
         }
         // A page without resources of its own or inherited uses none: it gets an empty
         // dictionary, so that it can be drawn on, written and copied like any other.
@@ -518,7 +532,7 @@ void Loader::walk(TPdfDictionaryObject *node, const TPdfObjectNumber &id,
     }
 }
 
-int Loader::Run() {
+int Loader::run() {
     // Cross-reference sections, newest first.
     qint64 offset = startXref();
     std::set<qint64> seen;
@@ -639,16 +653,19 @@ int TPdfDocument::LoadFromStream(QIODevice &stream) {
         Loader loader(*this, bytes);
         return loader.Run();
     };
-    // Data the file needs that decodes past the limit is reported as such, not as damage.
-    std::optional<TDecodeLimitError> overLimit;
+    // A limit that runs out is reported as such, naming the limit, not as damage.
+    std::exception_ptr overLimit;
     try {
         if (headerAt > 0) {
             // Offsets count from the header as a rule; some writers count from the first byte.
             const QByteArray fromHeader = data.mid(headerAt);
             try {
                 return load(fromHeader);
-            } catch (const TDecodeLimitError &e) {
-                overLimit = e;
+            } catch (const TDecodeLimitError &) {
+                overLimit = std::current_exception();
+                reset();
+            } catch (const TLoadLimitError &) {
+                overLimit = std::current_exception();
                 reset();
             } catch (...) {
                 reset();
@@ -657,9 +674,11 @@ int TPdfDocument::LoadFromStream(QIODevice &stream) {
         return load(data);
     } catch (const TDecodeLimitError &) {
         throw;
+    } catch (const TLoadLimitError &) {
+        throw;
     } catch (...) {
         if (overLimit)
-            throw *overLimit;
+            std::rethrow_exception(overLimit);
         throw platform::Exception(QStringLiteral("The file is damaged."));
     }
 }

@@ -92,12 +92,16 @@ void ReadXrefStreamEntries(const TPdfDictionaryObject &dict, const QByteArray &d
 }
 
 std::vector<std::pair<std::int32_t, std::unique_ptr<TPdfObject>>>
-ParseObjectStream(const QByteArray &data, std::int64_t count, std::int64_t first) {
+ParseObjectStream(const QByteArray &data, std::int64_t count, std::int64_t first,
+                  const std::set<std::int32_t> &wanted, TObjectBudget &budget) {
     // Each pair takes at least four bytes ("1 0 "), so a larger count cannot be true.
     if (count < 0 || first < 0 || first > data.size() || count > first / 4 + 1)
         fail("Invalid object stream header");
+    using Place = std::pair<std::int32_t, qint64>;
+    using Parsed = std::pair<std::int32_t, std::unique_ptr<TPdfObject>>;
+    budget.Take(count * static_cast<std::int64_t>(sizeof(Place) + sizeof(Parsed)));
     TPdfParser header(data);
-    std::vector<std::pair<std::int32_t, qint64>> places;
+    std::vector<Place> places;
     places.reserve(static_cast<std::size_t>(count));
     for (std::int64_t i = 0; i < count; ++i) {
         const std::int64_t number = header.ParseInteger();
@@ -107,16 +111,20 @@ ParseObjectStream(const QByteArray &data, std::int64_t count, std::int64_t first
             fail("Invalid object stream header");
         places.push_back({static_cast<std::int32_t>(number), first + offset});
     }
-    std::vector<std::pair<std::int32_t, std::unique_ptr<TPdfObject>>> objects;
+    std::vector<Parsed> objects;
     objects.reserve(places.size());
-    TPdfParser values(data);
+    TPdfParser values(data, &budget);
     // Objects whose offsets overlap would be parsed again and again: the bytes parsed are bounded.
-    qint64 budget = 2 * static_cast<qint64>(data.size()) + 65536;
+    qint64 parseLeft = 2 * static_cast<qint64>(data.size()) + 65536;
     for (const auto &[number, at] : places) {
+        if (!wanted.count(number)) {
+            objects.push_back({number, nullptr});
+            continue;
+        }
         values.Seek(at);
         std::unique_ptr<TPdfObject> value = values.ParseValue(nullptr);
-        budget -= values.Pos() - at;
-        if (budget < 0)
+        parseLeft -= values.Pos() - at;
+        if (parseLeft < 0)
             fail("Object stream values overlap");
         value->Parent = nullptr;
         objects.push_back({number, std::move(value)});

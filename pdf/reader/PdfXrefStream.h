@@ -2,9 +2,11 @@
 // Cross-reference entries of a file and the two kinds of PDF 1.5 storage: cross-reference streams
 // and object streams.
 #include "pdf/objects/PdfObjects.h"
+#include "pdf/reader/PdfLoadLimits.h"
 
 #include <QByteArray>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -25,9 +27,11 @@ void ReadXrefStreamEntries(const TPdfDictionaryObject &dict, const QByteArray &d
                            std::vector<TPdfXrefEntry> &entries, std::size_t maxEntries);
 
 // The objects of an object stream's decoded data: /N pairs of object number and offset before
-// /First, each value at /First plus its offset. Raises platform::Exception when the header or a
-// value is damaged or out of bounds.
+// /First, each value at /First plus its offset. Only objects whose numbers are `wanted` are parsed;
+// the others stay null in their places. The header and the values count against the budget.
+// Raises platform::Exception when the header or a parsed value is damaged or out of bounds.
 std::vector<std::pair<std::int32_t, std::unique_ptr<TPdfObject>>>
-ParseObjectStream(const QByteArray &data, std::int64_t count, std::int64_t first);
+ParseObjectStream(const QByteArray &data, std::int64_t count, std::int64_t first,
+                  const std::set<std::int32_t> &wanted, TObjectBudget &budget);
 
 } // namespace pdf

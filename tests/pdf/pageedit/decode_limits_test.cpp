@@ -126,9 +126,9 @@ TEST_F(DecodeLimits, EveryRoadRefusesOrPassesTheStreamThrough) {
         ASSERT_LT(file.size(), 20000);
         const bool over = c.size > kLimit;
 
-        // Load: an object stream is needed to find the objects, so the load is refused.
+        // Load: an object stream that no entry takes an object from is never decoded.
         if (c.place == Place::ObjectStream) {
-            EXPECT_TRUE(messageOf([&] { load(file); }).contains(kSizeMessage));
+            EXPECT_EQ(load(file)->PagesCount(), 2);
             continue;
         }
         ASSERT_EQ(load(file)->PagesCount(), 2);
@@ -202,36 +202,8 @@ TEST_F(DecodeLimits, SimpleTextTestHasOneBudgetForTheWholeDocument) {
         b.AddSection(objects, "/Root 1 0 R");
         auto doc = load(b.Data());
         const QString message = messageOf([&] { EXPECT_FALSE(doc->GetIsHaveSimpleText()); });
-        EXPECT_EQ(message.contains(kSizeMessage), !shared) << message.toStdString();
-    }
-}
-
-TEST_F(DecodeLimits, LoadHasOneBudgetForAllItsObjectStreams) {
-    // Object streams of 0.9 times the limit each: three load, five together pass four times it.
-    for (const int streams : {3, 5}) {
-        SCOPED_TRACE(streams);
-        auto objects = minipdf::SimpleDocument({minipdf::TextContent("Packed")});
-        const qint64 blanks = kLimit * 9 / 10;
-        for (int i = 0; i < streams; ++i) {
-            const QByteArray packed = QByteArray::number(30 + i) + " 0 ";
-            objects.push_back(
-                {20 + i,
-                 minipdf::Stream("/Type /ObjStm /N 1 /First " + QByteArray::number(blanks + packed.size()) +
-                                     " /Filter /FlateDecode",
-                                 bombpdf::DeflateRepeated(" ", blanks, packed + "(value)"))});
-        }
-        minipdf::Builder b;
-        b.AddSection(objects, "/Root 1 0 R");
-        std::unique_ptr<TPdfDocument> doc;
-        const QString message = messageOf([&] { doc = load(b.Data()); });
-        if (streams == 3) {
-            ASSERT_TRUE(message.isEmpty()) << message.toStdString();
-            EXPECT_EQ(doc->PagesCount(), 1);
-        } else {
-            EXPECT_TRUE(message.contains(kSizeMessage)) << message.toStdString();
-            // The limit named is that of one stream, not what the load had left.
-            EXPECT_TRUE(message.contains("(1 MB)")) << message.toStdString();
-        }
+        EXPECT_EQ(message.contains(QString::fromUtf8("dla całego dokumentu (1 MB)")), !shared)
+            << message.toStdString();
     }
 }
 
@@ -239,13 +211,12 @@ TEST_F(DecodeLimits, TheLargestLimitStillLoadsObjectStreams) {
     // The load's budget is a multiple of the limit: at the largest limit it must not wrap around.
     auto objects = minipdf::SimpleDocument({minipdf::TextContent("Packed")});
     const QByteArray packed = "30 0 (value)";
-    objects.push_back({20, minipdf::Stream("/Type /ObjStm /N 1 /First 5 /Filter /FlateDecode",
-                                           bombpdf::Deflate(packed))});
-    minipdf::Builder b;
-    b.AddSection(objects, "/Root 1 0 R");
+    objects.push_back(
+        {20, minipdf::Stream("/Type /ObjStm /N 1 /First 5 /Filter /FlateDecode", bombpdf::Deflate(packed))});
+    minipdf::Builder b("%PDF-1.5");
+    b.AddStreamSection(objects, {}, 0, 21, "/Root 1 0 R", -1, false, {{30, {20, 0}}});
     std::unique_ptr<TPdfDocument> doc;
-    const QString message =
-        messageOf([&] { doc = load(b.Data(), std::numeric_limits<qint64>::max()); });
+    const QString message = messageOf([&] { doc = load(b.Data(), std::numeric_limits<qint64>::max()); });
     ASSERT_TRUE(message.isEmpty()) << message.toStdString();
     EXPECT_EQ(doc->PagesCount(), 1);
 }

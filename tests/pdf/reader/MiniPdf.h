@@ -60,10 +60,12 @@ public:
     // `streamNumber`, all listed by a cross-reference stream (number `xrefNumber`, fields 1, 4 and
     // 2 bytes wide, one /Index subsection per object). With `hybrid`, a classic table lists the
     // plain objects and names the stream with /XRefStm, as files readable by older readers do.
-    // Returns the offset that startxref names.
+    // `compressed` lists more objects as kept in object streams that `plain` holds: number ->
+    // (stream number, index). Returns the offset that startxref names.
     qint64 AddStreamSection(const std::vector<Object> &plain, const std::vector<Object> &packed,
                             int streamNumber, int xrefNumber, const QByteArray &trailerExtra,
-                            qint64 prev = -1, bool hybrid = false) {
+                            qint64 prev = -1, bool hybrid = false,
+                            const std::map<int, std::pair<int, int>> &compressed = {}) {
         std::map<int, QByteArray> rows; // number -> 7-byte row
         auto row = [](int type, qint64 a, int b) {
             QByteArray r;
@@ -74,6 +76,8 @@ public:
             r += static_cast<char>(b & 0xFF);
             return r;
         };
+        for (const auto &[number, place] : compressed)
+            rows[number] = row(2, place.first, place.second);
         std::vector<Object> written = plain;
         if (!packed.empty()) {
             QByteArray head, bodies;
