@@ -15,6 +15,10 @@ QString FromCodePage(const QByteArray &bytes, CodePage page = CodePage::Cp1250);
 int CharToCodePageByte(char16_t ch, CodePage page = CodePage::Cp1250);
 char16_t CodePageByteToChar(unsigned char byte, CodePage page = CodePage::Cp1250);
 
+// The Windows code page a font character set names (EASTEUROPE_CHARSET 238 gives 1250); 0 for the
+// sets that name none: ANSI, default, symbol and OEM.
+int CodePageOfCharset(int charset);
+
 // The "system code page" of the program: windows-1250.
 inline QByteArray ToSystemCodePage(const QString &text, bool *lossless = nullptr) {
     return ToCodePage(text, CodePage::Cp1250, lossless);

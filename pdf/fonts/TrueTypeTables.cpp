@@ -391,42 +391,8 @@ QByteArray TTrueTypeTables::Ensemble(const TTrueTypeFace &face, const std::vecto
 }
 
 int TTrueTypeTables::GetCodepage(uint8_t charset) {
-    if (charset == 1)
-        charset = kSystemDefaultCharset;
-    switch (charset) {
-    case 77:
-        return 10000;
-    case 128:
-        return 932;
-    case 129:
-        return 949;
-    case 130:
-        return 1361;
-    case 134:
-        return 936;
-    case 136:
-        return 950;
-    case 161:
-        return 1253;
-    case 162:
-        return 1254;
-    case 163:
-        return 1258;
-    case 177:
-        return 1255;
-    case 178:
-        return 1256;
-    case 186:
-        return 1257;
-    case 204:
-        return 1251;
-    case 222:
-        return 874;
-    case 238:
-        return 1250;
-    default:
-        return 1252;
-    }
+    const int page = platform::CodePageOfCharset(charset == 1 ? kSystemDefaultCharset : charset);
+    return page != 0 ? page : 1252;
 }
 
 namespace {

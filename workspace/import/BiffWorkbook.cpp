@@ -1,5 +1,6 @@
 #include "workspace/import/BiffWorkbook.h"
 
+#include "platform/CodePage.h"
 #include "workspace/import/BiffRecords.h"
 #include "workspace/import/LittleEndian.h"
 #include "workspace/import/NumberFormat.h"
@@ -144,39 +145,11 @@ struct Globals {
     qsizetype cells = 0; // held so far
 };
 
-// The code page a FONT record's character set names; 0 for the ANSI, default, symbol, OEM and
-// Macintosh sets, which name none, and for Johab, which has no decoder here.
+// The code page a FONT record's character set names; 0 for the sets that name none, and for the
+// Macintosh and Johab sets, which have no decoder here.
 int codePageOfCharset(int charset) {
-    switch (charset) {
-    case 128:
-        return 932;
-    case 129:
-        return 949;
-    case 134:
-        return 936;
-    case 136:
-        return 950;
-    case 161:
-        return 1253;
-    case 162:
-        return 1254;
-    case 163:
-        return 1258;
-    case 177:
-        return 1255;
-    case 178:
-        return 1256;
-    case 186:
-        return 1257;
-    case 204:
-        return 1251;
-    case 222:
-        return 874;
-    case 238:
-        return 1250;
-    default:
-        return 0;
-    }
+    const int page = platform::CodePageOfCharset(charset);
+    return page == 10000 || page == 1361 ? 0 : page;
 }
 
 // The code page of an Excel 5-95 workbook's 8-bit texts: its CODEPAGE record's, else that of the

@@ -4,6 +4,7 @@
 #include "tests/pdf/reader/ObjectBombPdf.h"
 #include "tests/pdf/reader/OwnPdf.h"
 
+#include "ChildProcess.h"
 #include "TestSupport.h"
 #include "pdf/document/PdfDoc.h"
 #include "pdf/page/PdfPage.h"
@@ -17,9 +18,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -301,18 +302,10 @@ TEST_F(ObjectLimits, FullSizeBombsStayWithinTheirMemory) {
             }
             _exit(code);
         }
-        int status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(40);
-        while (waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                FAIL() << "the child did not end in time";
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        const std::optional<int> status = testsupport::WaitForChild(pid, std::chrono::seconds(40));
+        ASSERT_TRUE(status) << "the child did not end in time";
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
+        EXPECT_EQ(WEXITSTATUS(*status), 0);
     }
 }
 #endif

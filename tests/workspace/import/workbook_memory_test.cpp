@@ -2,6 +2,7 @@
 // of shared strings asks for no more than the table's own bytes can hold. The cases run in a child
 // process whose address space is capped a little above what it uses already; not in an
 // AddressSanitizer build, which reserves more address space than the cap allows.
+#include "ChildProcess.h"
 #include "TestSupport.h"
 #include "workspace/import/SpreadsheetGrid.h"
 
@@ -11,9 +12,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -163,18 +164,10 @@ TEST(WorkbookMemory, RunningOutIsARefusalAndALyingCountCostsNothing) {
         out.close();
         const int pid = loadCapped(path, QString::fromUtf8(c.error));
         ASSERT_GT(pid, 0);
-        int status = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(pid, SIGKILL);
-                waitpid(pid, &status, 0);
-                FAIL() << "the child did not end in time";
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        const std::optional<int> status = testsupport::WaitForChild(pid, std::chrono::seconds(60));
+        ASSERT_TRUE(status) << "the child did not end in time";
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
+        EXPECT_EQ(WEXITSTATUS(*status), 0);
     }
 }
 
