@@ -161,6 +161,65 @@ RoadResult RunRoad(const std::function<bool()> &road) {
     return r;
 }
 
+const char *OutcomeText(char outcome) {
+    return outcome == 'k' ? "done" : outcome == 'r' ? "refused" : "DIED";
+}
+
+std::unique_ptr<pdf::TPdfDocument> LoadCopy(const QByteArray &file) {
+    auto doc = std::make_unique<pdf::TPdfDocument>();
+    QByteArray bytes = file;
+    Load(*doc, bytes);
+    return doc;
+}
+
+// Load, delete page 1, copy page 1, draw and save. Drawing is done when the stream `stored` (when
+// given) is no longer in the output: the content was decoded, not kept as it was.
+std::vector<std::function<bool()>> EditRoads(const QByteArray &file, const QByteArray &stored = {}) {
+    return {
+        [&file] { return LoadCopy(file)->PagesCount() == 2; },
+        [&file] {
+            auto doc = LoadCopy(file);
+            QBuffer sink;
+            BeginOutput(*doc, sink);
+            doc->DeletePage(0);
+            doc->EndDoc();
+            return true;
+        },
+        [&file] {
+            auto source = LoadCopy(file);
+            pdf::TPdfDocument doc;
+            QBuffer sink;
+            BeginOutput(doc, sink);
+            doc.CopyPageFromDocument(*source, 0, 1);
+            doc.EndDoc();
+            return true;
+        },
+        [&file, &stored] {
+            auto doc = LoadCopy(file);
+            QBuffer sink;
+            BeginOutput(*doc, sink);
+            doc->CurrentPage()->UnicodeTextOutStr(20, 20, 0, "Drawn");
+            doc->EndDoc();
+            return stored.isEmpty() || !sink.data().contains(stored);
+        },
+    };
+}
+
+// One table row: each road's time, peak and outcome.
+void PrintRoads(const char *what, const QByteArray &file, const std::vector<std::function<bool()>> &roads,
+                long &worstKb) {
+    std::printf("%-44s %8lld ", what, static_cast<long long>(file.size()));
+    for (const auto &road : roads) {
+        const RoadResult r = RunRoad(road);
+        worstKb = std::max(worstKb, r.peakKb);
+        char cell[64];
+        std::snprintf(cell, sizeof cell, "%.0f/%ld %s", r.ms, r.peakKb / 1024, OutcomeText(r.outcome));
+        std::printf(" %-22s", cell);
+        std::fflush(stdout);
+    }
+    std::printf("\n");
+}
+
 int RunBombs() {
     using bombpdf::Chain;
     using bombpdf::Place;
@@ -190,64 +249,18 @@ int RunBombs() {
          {}},
         {"Flate x2, RunLength, image 512 MB", Chain::FlateFlateRunLength, Place::Image, 512 * MB, {}},
     };
-    const auto load = [](const QByteArray &file) {
-        auto doc = std::make_unique<pdf::TPdfDocument>();
-        QByteArray bytes = file;
-        Load(*doc, bytes);
-        return doc;
-    };
     std::printf("\n%-44s %8s  %-22s %-22s %-22s %-22s %-22s\n", "file (decoded size)", "bytes", "load ms/MB",
                 "delete p1 ms/MB", "copy p1 ms/MB", "draw+save ms/MB", "simple text ms/MB");
     long worstKb = 0;
     for (const Case &c : cases) {
         const QByteArray file = bombpdf::File(c.chain, c.place, c.size, c.tail);
         const QByteArray stored = bombpdf::Encode(c.chain, c.size, c.tail);
-        const std::vector<std::function<bool()>> roads = {
-            [&] { return load(file)->PagesCount() == 2; },
-            [&] {
-                auto doc = load(file);
-                QBuffer sink;
-                BeginOutput(*doc, sink);
-                doc->DeletePage(0);
-                doc->EndDoc();
-                return true;
-            },
-            [&] {
-                auto source = load(file);
-                pdf::TPdfDocument doc;
-                QBuffer sink;
-                BeginOutput(doc, sink);
-                doc.CopyPageFromDocument(*source, 0, 1);
-                doc.EndDoc();
-                return true;
-            },
-            [&] {
-                auto doc = load(file);
-                QBuffer sink;
-                BeginOutput(*doc, sink);
-                doc->CurrentPage()->UnicodeTextOutStr(20, 20, 0, "Drawn");
-                doc->EndDoc();
-                // Done when the content was decoded, kept when its stream is still in the output.
-                return !sink.data().contains(stored);
-            },
-            [&] {
-                load(file)->GetIsHaveSimpleText();
-                return true;
-            },
-        };
-        std::printf("%-44s %8lld ", c.what, static_cast<long long>(file.size()));
-        for (const auto &road : roads) {
-            const RoadResult r = RunRoad(road);
-            worstKb = std::max(worstKb, r.peakKb);
-            char cell[64];
-            std::snprintf(cell, sizeof cell, "%.0f/%ld %s", r.ms, r.peakKb / 1024,
-                          r.outcome == 'k'   ? "done"
-                          : r.outcome == 'r' ? "refused"
-                                             : "DIED");
-            std::printf(" %-22s", cell);
-            std::fflush(stdout);
-        }
-        std::printf("\n");
+        std::vector<std::function<bool()>> roads = EditRoads(file, stored);
+        roads.push_back([&] {
+            LoadCopy(file)->GetIsHaveSimpleText();
+            return true;
+        });
+        PrintRoads(c.what, file, roads, worstKb);
     }
     // Many small pages, each content decoding to almost the limit: one budget for the document.
     {
@@ -266,15 +279,12 @@ int RunBombs() {
         b.AddSection(objects, "/Root 1 0 R");
         const QByteArray file = b.Data();
         const RoadResult r = RunRoad([&] {
-            load(file)->GetIsHaveSimpleText();
+            LoadCopy(file)->GetIsHaveSimpleText();
             return true;
         });
         worstKb = std::max(worstKb, r.peakKb);
         std::printf("%-44s %8lld  simple text: %.0f ms, %ld MB, %s\n", "32 pages of 250 MB content each",
-                    static_cast<long long>(file.size()), r.ms, r.peakKb / 1024,
-                    r.outcome == 'k'   ? "done"
-                    : r.outcome == 'r' ? "refused"
-                                       : "DIED");
+                    static_cast<long long>(file.size()), r.ms, r.peakKb / 1024, OutcomeText(r.outcome));
     }
     // Values that parse into far more memory than their text takes.
     {
@@ -308,47 +318,7 @@ int RunBombs() {
         std::printf("\n%-44s %8s  %-22s %-22s %-22s %-22s\n", "object bomb", "bytes", "load ms/MB",
                     "delete p1 ms/MB", "copy p1 ms/MB", "draw+save ms/MB");
         for (const auto &[what, file] : files) {
-            const std::vector<std::function<bool()>> roads = {
-                [&] { return load(file)->PagesCount() == 2; },
-                [&] {
-                    auto doc = load(file);
-                    QBuffer sink;
-                    BeginOutput(*doc, sink);
-                    doc->DeletePage(0);
-                    doc->EndDoc();
-                    return true;
-                },
-                [&] {
-                    auto source = load(file);
-                    pdf::TPdfDocument doc;
-                    QBuffer sink;
-                    BeginOutput(doc, sink);
-                    doc.CopyPageFromDocument(*source, 0, 1);
-                    doc.EndDoc();
-                    return true;
-                },
-                [&] {
-                    auto doc = load(file);
-                    QBuffer sink;
-                    BeginOutput(*doc, sink);
-                    doc->CurrentPage()->UnicodeTextOutStr(20, 20, 0, "Drawn");
-                    doc->EndDoc();
-                    return true;
-                },
-            };
-            std::printf("%-44s %8lld ", what, static_cast<long long>(file.size()));
-            for (const auto &road : roads) {
-                const RoadResult r = RunRoad(road);
-                worstKb = std::max(worstKb, r.peakKb);
-                char cell[64];
-                std::snprintf(cell, sizeof cell, "%.0f/%ld %s", r.ms, r.peakKb / 1024,
-                              r.outcome == 'k'   ? "done"
-                              : r.outcome == 'r' ? "refused"
-                                                 : "DIED");
-                std::printf(" %-22s", cell);
-                std::fflush(stdout);
-            }
-            std::printf("\n");
+            PrintRoads(what, file, EditRoads(file), worstKb);
         }
     }
     std::printf("highest peak: %ld MB (goal: under 400 MB)\n", worstKb / 1024);

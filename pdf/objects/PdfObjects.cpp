@@ -61,6 +61,15 @@ QByteArray TPdfNumericObject::Text() const {
     return SingleToText(m_single);
 }
 
+namespace {
+// What an array or a dictionary keeps of a value handed to it: a link to an indirect object, else the value.
+std::unique_ptr<TPdfObject> storedValue(TPdfObject *value) {
+    if (value->IsIndirect)
+        return std::make_unique<TPdfLink>(value->ID);
+    return std::unique_ptr<TPdfObject>(value);
+}
+} // namespace
+
 // Arrays
 
 TPdfArrayObject::~TPdfArrayObject() = default;
@@ -68,10 +77,7 @@ TPdfArrayObject::~TPdfArrayObject() = default;
 void TPdfArrayObject::AddObject(TPdfObject *obj) {
     if (!obj)
         return;
-    if (obj->IsIndirect)
-        m_items.push_back(std::make_unique<TPdfLink>(obj->ID));
-    else
-        m_items.emplace_back(obj);
+    m_items.push_back(storedValue(obj));
 }
 
 void TPdfArrayObject::SetIndexedItem(int i, TPdfObject *obj) {
@@ -79,12 +85,7 @@ void TPdfArrayObject::SetIndexedItem(int i, TPdfObject *obj) {
         return;
     if (i < 0 || i > ItemCount())
         throw platform::Exception(QStringLiteral("Array index out of bounds (%1)").arg(i));
-    std::unique_ptr<TPdfObject> item;
-    if (obj->IsIndirect)
-        item = std::make_unique<TPdfLink>(obj->ID);
-    else
-        item.reset(obj);
-    m_items.insert(m_items.begin() + i, std::move(item));
+    m_items.insert(m_items.begin() + i, storedValue(obj));
 }
 
 void TPdfArrayObject::DeleteItem(int i) {
@@ -117,11 +118,7 @@ void TPdfDictionaryObject::AddValue(const QByteArray &key, TPdfObject *value) {
     if (!value)
         return;
     loadItems();
-    std::unique_ptr<TPdfObject> stored;
-    if (value->IsIndirect)
-        stored = std::make_unique<TPdfLink>(value->ID);
-    else
-        stored.reset(value);
+    std::unique_ptr<TPdfObject> stored = storedValue(value);
     const int at = FindValue(key);
     if (at >= 0)
         m_items[static_cast<std::size_t>(at)].Value = std::move(stored);
@@ -133,12 +130,7 @@ void TPdfDictionaryObject::AppendValue(const QByteArray &key, TPdfObject *value)
     if (!value)
         return;
     loadItems();
-    std::unique_ptr<TPdfObject> stored;
-    if (value->IsIndirect)
-        stored = std::make_unique<TPdfLink>(value->ID);
-    else
-        stored.reset(value);
-    m_items.push_back({key, std::move(stored)});
+    m_items.push_back({key, storedValue(value)});
 }
 
 TPdfBooleanObject *TPdfDictionaryObject::AddBooleanValue(const QByteArray &key, bool value) {

@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QString>
+#include <QTransform>
+#include <cmath>
 #include <cstdlib>
 
 namespace phototest {
@@ -127,6 +129,39 @@ inline void WriteAll(const QString &path, const QByteArray &bytes) {
     QFile f(path);
     if (f.open(QIODevice::WriteOnly))
         f.write(bytes);
+}
+
+// The picture as a turn of the photo list shows it: 1 right 90°, 2 left 90°, 3 180°, 4 mirrored
+// left-right, 5 mirrored top-bottom.
+inline QImage TurnedLikeThePhoto(const QImage &image, int operation) {
+    switch (operation) {
+    case 1:
+        return image.transformed(QTransform().rotate(90));
+    case 2:
+        return image.transformed(QTransform().rotate(270));
+    case 3:
+        return image.mirrored(true, true);
+    case 4:
+        return image.mirrored(true, false);
+    default:
+        return image.mirrored(false, true);
+    }
+}
+
+// Peak signal-to-noise ratio over every sample of two pictures of one format (0 when they differ
+// in size or format).
+inline double Psnr(const QImage &a, const QImage &b) {
+    if (a.size() != b.size() || a.format() != b.format())
+        return 0;
+    const int rowBytes = a.width() * a.depth() / 8;
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int i = 0; i < rowBytes; ++i) {
+            const double d = double(a.constScanLine(y)[i]) - double(b.constScanLine(y)[i]);
+            sum += d * d;
+        }
+    const double mse = sum / (double(rowBytes) * a.height());
+    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
 using testsupport::FileSizeLimit;

@@ -9,19 +9,18 @@
 #include "tests/pdf/images/DocImages.h"
 
 #include <QImage>
-#include <QTransform>
 
 #include <jpeglib.h>
 #include <tiffio.h>
 #include <turbojpeg.h>
 
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
 #include <unistd.h>
 #include <vector>
 
 using phototest::PhotoFixture;
+using phototest::Psnr;
 using phototest::ReadAll;
 using phototest::WriteAll;
 
@@ -193,36 +192,6 @@ QImage AsImage(const Decoded &d) {
     return QImage(d.samples.data(), d.width, d.height, d.width * d.n, format).copy();
 }
 
-QImage Turned(const QImage &image, int operation) {
-    switch (operation) {
-    case 1:
-        return image.transformed(QTransform().rotate(90));
-    case 2:
-        return image.transformed(QTransform().rotate(270));
-    case 3:
-        return image.mirrored(true, true);
-    case 4:
-        return image.mirrored(true, false);
-    default:
-        return image.mirrored(false, true);
-    }
-}
-
-// Peak signal-to-noise ratio over every sample of two pictures of one format.
-double Psnr(const QImage &a, const QImage &b) {
-    if (a.size() != b.size() || a.format() != b.format())
-        return 0;
-    const int rowBytes = a.width() * a.depth() / 8;
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int i = 0; i < rowBytes; ++i) {
-            const double d = double(a.constScanLine(y)[i]) - double(b.constScanLine(y)[i]);
-            sum += d * d;
-        }
-    const double mse = sum / (double(rowBytes) * a.height());
-    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
 int QuarterTurned(int subsampling) {
     return subsampling == TJSAMP_422 ? TJSAMP_440 : subsampling == TJSAMP_440 ? TJSAMP_422 : subsampling;
 }
@@ -321,7 +290,7 @@ TEST_F(PhotoFixture, EveryTurnSaysWhatThePictureHasBecome) {
                 }
 
                 // The same picture, turned: moved blocks decode alike, a new encoding comes close.
-                const QImage expected = Turned(AsImage(before), turn.operation);
+                const QImage expected = phototest::TurnedLikeThePhoto(AsImage(before), turn.operation);
                 EXPECT_GT(Psnr(AsImage(after), expected), whole ? 45.0 : 33.0);
 
                 // The JFIF density goes with the picture, where there was one; none is added.
@@ -379,7 +348,7 @@ TEST_F(PhotoFixture, ATurnedCmykPhotoShowsItsColoursInPdfReaders) {
             const QSize turnedSize = operation == 1 ? size.transposed() : size;
             const QString turnedPdf = PdfOf(photo, turnedSize);
             for (const auto render : {RenderWithPoppler, RenderWithMupdf}) {
-                const QImage expected = Turned(render(originalPdf), operation);
+                const QImage expected = phototest::TurnedLikeThePhoto(render(originalPdf), operation);
                 const QImage shown = render(turnedPdf);
                 ASSERT_EQ(shown.size(), turnedSize);
                 // Colours compared over areas of 8 x 8 pixels: a renderer may place an image's

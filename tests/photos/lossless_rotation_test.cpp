@@ -9,7 +9,6 @@
 #include "PhotoTestHelpers.h"
 #include "TmpfsMount.h"
 
-
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageReader>
@@ -21,12 +20,12 @@
 #include <cmath>
 #include <functional>
 
+using phototest::ExifFacts;
+using phototest::ExifSegment;
 using phototest::PhotoFixture;
 using phototest::ReadAll;
-using phototest::WriteAll;
-using phototest::ExifSegment;
-using phototest::ExifFacts;
 using phototest::ReadExif;
+using phototest::WriteAll;
 
 namespace {
 
@@ -36,8 +35,8 @@ QImage Scene(int w, int h) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             img.setPixel(x, y,
-                         qRgb(int(127 + 100 * std::sin(x * 0.21) * std::cos(y * 0.13)), (x * 3 + y * 2) & 0xFF,
-                              int(127 + 120 * std::sin((x + y) * 0.07))));
+                         qRgb(int(127 + 100 * std::sin(x * 0.21) * std::cos(y * 0.13)),
+                              (x * 3 + y * 2) & 0xFF, int(127 + 120 * std::sin((x + y) * 0.07))));
     return img;
 }
 
@@ -61,39 +60,11 @@ QImage Pixels(const QString &path) {
     return reader.read().convertToFormat(QImage::Format_RGB32);
 }
 
-QImage Expected(const QImage &image, int operation) {
-    switch (operation) {
-    case 1:
-        return image.transformed(QTransform().rotate(90));
-    case 2:
-        return image.transformed(QTransform().rotate(270));
-    case 3:
-        return image.mirrored(true, true);
-    case 4:
-        return image.mirrored(true, false);
-    default:
-        return image.mirrored(false, true);
-    }
-}
-
-double Psnr(const QImage &a, const QImage &b) {
-    if (a.size() != b.size())
-        return 0;
-    double sum = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            for (int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
-                sum += double(d) * d;
-        }
-    const double mse = sum / (3.0 * a.width() * a.height());
-    return mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
-}
-
 const struct {
     int operation;
     const char *name;
-} kTurns[] = {{1, "90 right"}, {2, "90 left"}, {3, "180"}, {4, "mirror left-right"}, {5, "mirror top-bottom"}};
+} kTurns[] = {
+    {1, "90 right"}, {2, "90 left"}, {3, "180"}, {4, "mirror left-right"}, {5, "mirror top-bottom"}};
 
 } // namespace
 
@@ -105,16 +76,19 @@ TEST_F(PhotoFixture, EveryTurnOfAJpegIsLosslessKeepsItsExifAndSetsTopLeft) {
         const QImage before = Pixels(original);
         const bool whole = size.width() % 16 == 0 && size.height() % 16 == 0;
         for (const auto &turn : kTurns) {
-            SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()) + ", " + turn.name);
+            SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()) + ", " +
+                         turn.name);
             const QString photo = dir + "foto.jpg";
             WriteAll(photo, bytes);
             QFile::remove(PhotoBackupPath(photo));
             ASSERT_EQ(RotateFlipPhotoWithBackup(photo, turn.operation), PhotoRotationResult::Done);
             const QImage after = Pixels(photo);
-            const QImage expected = Expected(before, turn.operation);
+            const QImage expected = phototest::TurnedLikeThePhoto(before, turn.operation);
             ASSERT_EQ(after.size(), expected.size());
             // Lossless: only the decoder's rounding differs; a quality-95 pass stays close.
-            EXPECT_GT(Psnr(after, expected), whole ? 45.0 : 38.0);
+            EXPECT_GT(phototest::Psnr(after.convertToFormat(QImage::Format_RGB888),
+                                      expected.convertToFormat(QImage::Format_RGB888)),
+                      whole ? 45.0 : 38.0);
             const ExifFacts exif = ReadExif(ReadAll(photo));
             EXPECT_EQ(exif.orientation, 1);
             EXPECT_EQ(exif.make, "Vellumo Testcam");
@@ -147,7 +121,7 @@ TEST_F(PhotoFixture, FourQuarterTurnsGiveBackTheOriginalPixelsExactly) {
             for (const auto &turn : kTurns) {
                 const QImage start = Pixels(photo);
                 ASSERT_EQ(RotateFlipPhotoWithBackup(photo, turn.operation), PhotoRotationResult::Done);
-                EXPECT_EQ(Pixels(photo), Expected(start, turn.operation)) << turn.name;
+                EXPECT_EQ(Pixels(photo), phototest::TurnedLikeThePhoto(start, turn.operation)) << turn.name;
             }
     }
 }
@@ -189,7 +163,7 @@ TEST_F(PhotoFixture, ALosslessWebpWithMetadataStaysLossless) {
         return c + data;
     };
     QByteArray vp8x(10, '\0');
-    vp8x[0] = 0x04;                                      // XMP present
+    vp8x[0] = 0x04;                                    // XMP present
     qToLittleEndian<quint16>(60 - 1, vp8x.data() + 4); // canvas width - 1, 24 bits
     qToLittleEndian<quint16>(40 - 1, vp8x.data() + 7); // canvas height - 1
     const QByteArray body = "WEBP" + chunk("VP8X", vp8x) + simple.mid(12) +
@@ -204,7 +178,7 @@ TEST_F(PhotoFixture, ALosslessWebpWithMetadataStaysLossless) {
     const QImage before = Pixels(photo);
     ASSERT_EQ(before.size(), QSize(60, 40));
     ASSERT_EQ(RotateFlipPhotoWithBackup(photo, 1), PhotoRotationResult::Done);
-    EXPECT_EQ(Pixels(photo), Expected(before, 1));
+    EXPECT_EQ(Pixels(photo), phototest::TurnedLikeThePhoto(before, 1));
 }
 
 TEST_F(PhotoFixture, AColourProfileGoesIntoAJpegOfAnotherFormat) {

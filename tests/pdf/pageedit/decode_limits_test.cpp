@@ -21,7 +21,6 @@
 #include <csignal>
 #include <limits>
 #include <optional>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -232,15 +231,7 @@ TEST_F(DecodeLimits, RunningOutOfMemoryIsRefusedLikeTheLimit) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        long usedKb = 0;
-        QFile status("/proc/self/status");
-        if (status.open(QIODevice::ReadOnly))
-            for (const QByteArray &line : status.readAll().split('\n'))
-                if (line.startsWith("VmSize:"))
-                    usedKb = line.mid(7).trimmed().split(' ').value(0).toLong();
-        const rlim_t cap = static_cast<rlim_t>(usedKb + 96 * 1024) * 1024;
-        const rlimit limit{cap, cap};
-        if (usedKb == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+        if (!testsupport::CapAddressSpaceAbove(96))
             _exit(10);
         int code = 0;
         try {

@@ -13,13 +13,11 @@
 #include "platform/Ui.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <optional>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -264,15 +262,7 @@ TEST_F(ObjectLimits, FullSizeBombsStayWithinTheirMemory) {
         const pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            long usedKb = 0;
-            QFile status("/proc/self/status");
-            if (status.open(QIODevice::ReadOnly))
-                for (const QByteArray &line : status.readAll().split('\n'))
-                    if (line.startsWith("VmSize:"))
-                        usedKb = line.mid(7).trimmed().split(' ').value(0).toLong();
-            const rlim_t cap = static_cast<rlim_t>(usedKb + 400 * 1024) * 1024;
-            const rlimit limit{cap, cap};
-            if (usedKb == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+            if (!testsupport::CapAddressSpaceAbove(400))
                 _exit(10);
             int code = 0;
             try {
@@ -304,7 +294,8 @@ TEST_F(ObjectLimits, FullSizeBombsStayWithinTheirMemory) {
         }
         const std::optional<int> status = testsupport::WaitForChild(pid, std::chrono::seconds(40));
         ASSERT_TRUE(status) << "the child did not end in time";
-        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
+        ASSERT_TRUE(WIFEXITED(*status))
+            << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
         EXPECT_EQ(WEXITSTATUS(*status), 0);
     }
 }

@@ -13,7 +13,6 @@
 #include <chrono>
 #include <csignal>
 #include <optional>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -121,15 +120,7 @@ int loadCapped(const QString &path, const QString &expectedError) {
     if (pid != 0)
         return pid < 0 ? -1 : int(pid);
     alarm(60);
-    long usedKb = 0;
-    QFile status("/proc/self/status");
-    if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray &line : status.readAll().split('\n'))
-            if (line.startsWith("VmSize:"))
-                usedKb = line.mid(7).trimmed().split(' ').value(0).toLong();
-    const rlim_t cap = static_cast<rlim_t>(usedKb + 128 * 1024) * 1024;
-    const rlimit limit{cap, cap};
-    if (usedKb == 0 || setrlimit(RLIMIT_AS, &limit) != 0)
+    if (!testsupport::CapAddressSpaceAbove(128))
         _exit(10);
     try {
         QString error;
@@ -166,7 +157,8 @@ TEST(WorkbookMemory, RunningOutIsARefusalAndALyingCountCostsNothing) {
         ASSERT_GT(pid, 0);
         const std::optional<int> status = testsupport::WaitForChild(pid, std::chrono::seconds(60));
         ASSERT_TRUE(status) << "the child did not end in time";
-        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
+        ASSERT_TRUE(WIFEXITED(*status))
+            << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
         EXPECT_EQ(WEXITSTATUS(*status), 0);
     }
 }
