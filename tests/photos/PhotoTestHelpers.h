@@ -148,6 +148,14 @@ inline QImage TurnedLikeThePhoto(const QImage &image, int operation) {
     }
 }
 
+// Every turn of the photo list, with a name for failure messages.
+struct PhotoTurn {
+    int operation;
+    const char *name;
+};
+inline constexpr PhotoTurn kPhotoTurns[] = {
+    {1, "90 right"}, {2, "90 left"}, {3, "180"}, {4, "mirror left-right"}, {5, "mirror top-bottom"}};
+
 // Peak signal-to-noise ratio over every sample of two pictures of one format (0 when they differ
 // in size or format).
 inline double Psnr(const QImage &a, const QImage &b) {

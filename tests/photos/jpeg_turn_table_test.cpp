@@ -243,12 +243,6 @@ std::vector<Source> Sources(int w, int h) {
     };
 }
 
-const struct {
-    int operation;
-    const char *name;
-} kTurns[] = {
-    {1, "90 right"}, {2, "90 left"}, {3, "180"}, {4, "mirror left-right"}, {5, "mirror top-bottom"}};
-
 } // namespace
 
 TEST_F(PhotoFixture, EveryTurnSaysWhatThePictureHasBecome) {
@@ -260,7 +254,7 @@ TEST_F(PhotoFixture, EveryTurnSaysWhatThePictureHasBecome) {
             const Decoded before = Decode(source.jpeg);
             ASSERT_FALSE(before.samples.empty()) << source.name;
             const Jfif jfif = JfifOf(source.jpeg);
-            for (const auto &turn : kTurns) {
+            for (const auto &turn : phototest::kPhotoTurns) {
                 SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()) + ", " +
                              source.name + ", " + turn.name);
                 const QString photo = dir + "foto.jpg";

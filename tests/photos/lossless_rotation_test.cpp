@@ -60,12 +60,6 @@ QImage Pixels(const QString &path) {
     return reader.read().convertToFormat(QImage::Format_RGB32);
 }
 
-const struct {
-    int operation;
-    const char *name;
-} kTurns[] = {
-    {1, "90 right"}, {2, "90 left"}, {3, "180"}, {4, "mirror left-right"}, {5, "mirror top-bottom"}};
-
 } // namespace
 
 TEST_F(PhotoFixture, EveryTurnOfAJpegIsLosslessKeepsItsExifAndSetsTopLeft) {
@@ -75,7 +69,7 @@ TEST_F(PhotoFixture, EveryTurnOfAJpegIsLosslessKeepsItsExifAndSetsTopLeft) {
         const QByteArray bytes = ReadAll(original);
         const QImage before = Pixels(original);
         const bool whole = size.width() % 16 == 0 && size.height() % 16 == 0;
-        for (const auto &turn : kTurns) {
+        for (const auto &turn : phototest::kPhotoTurns) {
             SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()) + ", " +
                          turn.name);
             const QString photo = dir + "foto.jpg";
@@ -118,7 +112,7 @@ TEST_F(PhotoFixture, FourQuarterTurnsGiveBackTheOriginalPixelsExactly) {
         EXPECT_EQ(QImageReader(photo).format(), format);
         // Each turn and mirror of the PNG is exact.
         if (format == "png")
-            for (const auto &turn : kTurns) {
+            for (const auto &turn : phototest::kPhotoTurns) {
                 const QImage start = Pixels(photo);
                 ASSERT_EQ(RotateFlipPhotoWithBackup(photo, turn.operation), PhotoRotationResult::Done);
                 EXPECT_EQ(Pixels(photo), phototest::TurnedLikeThePhoto(start, turn.operation)) << turn.name;

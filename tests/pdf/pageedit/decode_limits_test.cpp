@@ -49,13 +49,7 @@ struct DecodeLimits : ::testing::Test {
     QString dir = testsupport::TestDir();
 
     static std::unique_ptr<TPdfDocument> load(const QByteArray &bytes, qint64 limit = kLimit) {
-        auto doc = std::make_unique<TPdfDocument>();
-        doc->DecodedSizeLimit = limit;
-        QByteArray copy = bytes;
-        QBuffer buffer(&copy);
-        buffer.open(QIODevice::ReadOnly);
-        doc->LoadFromStream(buffer);
-        return doc;
+        return ownpdf::LoadWithLimit(bytes, limit);
     }
 
     // Starts writing the document into a file of the test folder; returns its path.

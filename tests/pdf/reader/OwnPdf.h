@@ -3,12 +3,26 @@
 #include "TestSupport.h"
 #include "pdf/document/PdfDoc.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace ownpdf {
+
+// A document loaded from `bytes` with the given limit of one decoded stream.
+inline std::unique_ptr<pdf::TPdfDocument> LoadWithLimit(const QByteArray &bytes, qint64 limit) {
+    auto doc = std::make_unique<pdf::TPdfDocument>();
+    doc->DecodedSizeLimit = limit;
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    doc->LoadFromStream(buffer);
+    return doc;
+}
 
 inline QByteArray ReadFile(const QString &path) {
     QFile f(path);

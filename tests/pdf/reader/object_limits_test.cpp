@@ -47,13 +47,7 @@ const QString kDocumentMessage =
 const QString kPagesMessage = QString::fromUtf8("Drzewo stron pliku PDF powtarza strony");
 
 std::unique_ptr<TPdfDocument> load(const QByteArray &bytes, qint64 limit = kLimit) {
-    auto doc = std::make_unique<TPdfDocument>();
-    doc->DecodedSizeLimit = limit;
-    QByteArray copy = bytes;
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    doc->LoadFromStream(buffer);
-    return doc;
+    return ownpdf::LoadWithLimit(bytes, limit);
 }
 
 // The message of the exception `run` raises; empty when it raises none.
