@@ -49,21 +49,28 @@ FormatLetters formatLetters(const QString &format) {
     return out;
 }
 
-// General as Excel of another language names it ("Standard", "Ogólny", "G/標準"): a code of letters
-// alone that no date or time code spells, since other words in a format code are quoted.
+// General as Excel of another language names it ("Standard", "Ogólny", "Общий", "標準", "G/通用格式"):
+// a code of letters alone, since other words in a format code are quoted. A Latin, Greek or Cyrillic
+// letter that is no date or time code spells such a word; other scripts' letters (年, 月, 時, 년) stand
+// as they are beside date and time codes, so a code of them is General only when it holds no such code.
 bool generalInAnyLanguage(const QString &format) {
     const QString code = format.trimmed().toLower();
-    if (code.startsWith(QLatin1String("g/")))
+    if (code.isEmpty() || code.startsWith(QLatin1String("g/")))
         return true;
-    if (code.isEmpty())
-        return true;
-    bool foreign = false;
-    for (const QChar c : code) {
-        if (!c.isLetter())
+    bool word = false;
+    bool dateOrTime = false;
+    for (const char32_t c : code.toUcs4()) {
+        if (!QChar::isLetter(c))
             return false;
-        foreign = foreign || !QStringLiteral("ymdhsaepgb").contains(c);
+        if (c < 0x80 && QLatin1String("ymdhsaepgb").contains(QLatin1Char(char(c)))) {
+            dateOrTime = true;
+            continue;
+        }
+        const QChar::Script script = QChar::script(c);
+        word = word || script == QChar::Script_Latin || script == QChar::Script_Greek ||
+               script == QChar::Script_Cyrillic;
     }
-    return foreign;
+    return word || !dateOrTime;
 }
 
 // As Excel's General format shows a number: rounded to 15 significant digits; plain from 1E-9 up to

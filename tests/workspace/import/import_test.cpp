@@ -266,18 +266,50 @@ TEST(SpreadsheetGrid, SavedNumberFormatsShowAsExcelShowsThem) {
           {"[ss]", "25:02:03"},
           {"h:mm:ss", "12:00:00"}},
          {}},
-        // General in other languages' FORMAT records shows the number.
-        {"general_in_other_languages.xls",
-         "Liczby",
-         {{"Format", "Liczba"},
-          {"Standard", "45000"},
-          {u8("Ogólny"), "12.5"},
-          {"Standaard", "7"},
-          {u8("Allmänt"), "3"},
-          {u8("G/標準"), "0.25"},
-          {"dd.mm.yyyy", "2023-03-15"}},
-         {}},
     });
+}
+
+// Formats of Excel in other languages, each showing 2020-01-01 12:00 (43831.5): General in their words
+// shows the number; their own letters beside the date and time codes leave a date or a time.
+TEST(SpreadsheetGrid, FormatsInOtherLanguagesShowDatesTimesOrTheNumber) {
+    const struct {
+        const char *format;
+        const char *text;
+    } cases[] = {
+        {"General", "43831.5"},
+        {"Standard", "43831.5"},
+        {"Ogólny", "43831.5"},
+        {"Standaard", "43831.5"},
+        {"Allmänt", "43831.5"},
+        {"Общий", "43831.5"},
+        {"Γενικός", "43831.5"},
+        {"G/標準", "43831.5"},
+        {"G/通用格式", "43831.5"},
+        {"G/표준", "43831.5"},
+        {"標準", "43831.5"},
+        {"dd.mm.yyyy", "2020-01-01"},
+        {"yyyy年m月d日", "2020-01-01"},
+        {"yyyy年mm月", "2020-01-01"},
+        {"m月d日", "2020-01-01"},
+        {"yyyy년mm월dd일", "2020-01-01"},
+        {"h時mm分", "12:00:00"},
+        {"h時mm分ss秒", "12:00:00"},
+        {"yyyy年m月d日 h時mm分", "2020-01-01 12:00:00"},
+        {"[$-411]ggge年m月d日", "2020-01-01"},
+        {"[$-411]yyyy年m月d日;@", "2020-01-01"},
+        {"[DBNum1]yyyy年m月d日", "2020-01-01"},
+        {"[DBNum1][$-804]h时mm分", "12:00:00"},
+        {"yyyy\\年m\\月d\\日", "2020-01-01"},
+        {"yyyy\"年\"m\"月\"d\"日\"", "2020-01-01"},
+        {"[h]時mm分", "1051956:00:00"},
+        {"上午/下午h時mm分", "12:00:00"},
+    };
+    std::vector<QStringList> rows = {{"Format", "Liczba"}};
+    for (const auto &c : cases) {
+        rows.push_back({u8(c.format), u8(c.text)});
+        EXPECT_EQ(import::NumberCellText(43831.5, u8(c.format), false), u8(c.text)) << c.format;
+    }
+    expectSheets({{"formats_in_other_languages.xls", "Formaty", rows, {}}});
 }
 
 // The root storage's own workbook stream, and the code page of an Excel 2.1-95 workbook that names
@@ -376,9 +408,6 @@ TEST(SpreadsheetGrid, NumberFormatsGiveDatesTimesOrNumbers) {
         {1.5, "[hh]", false, "36:00:00"},
         {1.5, "mmm", false, "1900-01-01"},
         {1.5, "mm:ss", false, "12:00:00"},
-        {45000, "Standard", false, "45000"},
-        {45000, "Ogólny", false, "45000"},
-        {45000, "G/標準", false, "45000"},
         {45000, "dddd", false, "2023-03-15"},
     };
     for (const Case &c : cases)

@@ -225,16 +225,18 @@ save("elapsed_times.xls", [Sheet("Czasy", table([
     ["h:mm:ss", Styled(1.5, 21)],
 ]))])
 
-# General as Excel in other languages writes it in a FORMAT record.
-save("general_in_other_languages.xls", [Sheet("Liczby", table([
-    ["Format", "Liczba"],
-    ["Standard", Styled(45000, "Standard")],
-    ["Ogólny", Styled(12.5, "Ogólny")],
-    ["Standaard", Styled(7, "Standaard")],
-    ["Allmänt", Styled(3, "Allmänt")],
-    ["G/標準", Styled(0.25, "G/標準")],
-    ["dd.mm.yyyy", Styled(45000, "dd.mm.yyyy")],
-]))])
+# Formats as Excel in other languages writes them in FORMAT records: General in their words, and
+# dates and times with their own letters beside the codes, bare, escaped, quoted or after a locale.
+NOON = datetime.datetime(2020, 1, 1, 12, 0, 0)  # 43831.5
+FORMATS_IN_OTHER_LANGUAGES = [
+    "General", "Standard", "Ogólny", "Standaard", "Allmänt", "Общий", "Γενικός", "G/標準", "G/通用格式",
+    "G/표준", "標準", "dd.mm.yyyy",
+    "yyyy年m月d日", "yyyy年mm月", "m月d日", "yyyy년mm월dd일", "h時mm分", "h時mm分ss秒", "yyyy年m月d日 h時mm分",
+    "[$-411]ggge年m月d日", "[$-411]yyyy年m月d日;@", "[DBNum1]yyyy年m月d日", "[DBNum1][$-804]h时mm分",
+    "yyyy\\年m\\月d\\日", 'yyyy"年"m"月"d"日"', "[h]時mm分", "上午/下午h時mm分",
+]
+save("formats_in_other_languages.xls", [Sheet("Formaty", table(
+    [["Format", "Liczba"]] + [[fmt, Styled(NOON, fmt)] for fmt in FORMATS_IN_OTHER_LANGUAGES]))])
 
 
 # ---------------------------------------------------------------- the workbook's own stream and code page
