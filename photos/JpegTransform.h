@@ -16,8 +16,8 @@ enum class JpegTransformResult {
 // Operations as RotateFlipPhotoFile's: 1 = 90 degrees clockwise, 2 = 90 counter-clockwise,
 // 3 = 180, 4 = mirror left-right, 5 = mirror top-bottom, anything else = unchanged.
 // Every sampling of the components is turned, also those TurboJPEG's transform does not name
-// (4:1:1 turned a quarter, 4:1:0...). The markers in `out` are libjpeg's copy of the original's;
-// see WithMarkersOf.
+// (4:1:1 turned a quarter, 4:1:0...). `out` holds libjpeg's copy of the original's markers, or
+// only the encoder's own; WithMarkersOf gives it the original's.
 JpegTransformResult TransformJpegLosslessly(const QByteArray &jpeg, int operation, QByteArray *out);
 
 // The turned picture decoded and encoded anew at `quality` with libjpeg's accurate DCT both
