@@ -146,6 +146,13 @@ QByteArray WithMarkersOf(const QByteArray &original, const QByteArray &produced)
         ownAdobe = ownAdobe || IsAdobe(produced, s);
     const std::optional<JpegFrame> frame = ReadJpegFrame(produced);
     const size_t components = frame ? frame->components.size() : 0;
+    // Four components without an Adobe segment are plain CMYK to every reader; with one, stored
+    // inverted. An encoder's segment saying plain CMYK (transform 0) on a picture whose original
+    // had none would turn the colours into their negative.
+    const auto keepOwn = [&](const Segment &s) {
+        const bool plainCmyk = components == 4 && static_cast<unsigned char>(produced[s.start + 4 + 11]) == 0;
+        return !plainCmyk || HasAdobeSegment(original);
+    };
     // Adobe's transform byte: 0 none (RGB, CMYK), 1 YCbCr, 2 YCCK.
     const auto agrees = [&](const Segment &s) {
         const int transform = static_cast<unsigned char>(original[s.start + 4 + 11]);
@@ -156,7 +163,7 @@ QByteArray WithMarkersOf(const QByteArray &original, const QByteArray &produced)
         if (IsMetadata(s.marker) && (!IsAdobe(original, s) || agrees(s)))
             result += original.mid(s.start, s.length);
     for (const Segment &s : own)
-        if (!IsMetadata(s.marker) || IsAdobe(produced, s))
+        if (!IsMetadata(s.marker) || (IsAdobe(produced, s) && keepOwn(s)))
             result += produced.mid(s.start, s.length);
     result += produced.mid(own.back().start + own.back().length);
     return result;
@@ -199,14 +206,17 @@ void AdjustMarkersAfterTurn(QByteArray &jpeg, bool quarterTurn) {
         if (!frame || exifIfd < 0)
             continue;
         // The size is the frame's, whatever the EXIF said before (a transform may have set it
-        // already, a camera may have written another): a JPEG's sides fit in a SHORT.
+        // already, a camera may have written another): a JPEG's sides fit in a SHORT. Some
+        // cameras write it as two SHORTs ("100 0"), of which readers take the first; both fit in
+        // the entry itself.
         ForEachEntry(tiff, exifIfd, [&](quint32 tag, quint32 type, quint32 count, qsizetype entry) {
-            if (count != 1 || (type != kShort && type != kLong))
+            const bool shorts = type == kShort && (count == 1 || count == 2);
+            if (!shorts && !(type == kLong && count == 1))
                 return;
             if (tag == kPixelWidth)
-                tiff.Put(entry + 8, type == kShort ? 2 : 4, quint32(frame->width));
+                tiff.Put(entry + 8, shorts ? 2 : 4, quint32(frame->width));
             else if (tag == kPixelHeight)
-                tiff.Put(entry + 8, type == kShort ? 2 : 4, quint32(frame->height));
+                tiff.Put(entry + 8, shorts ? 2 : 4, quint32(frame->height));
         });
     }
 }

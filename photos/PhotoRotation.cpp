@@ -235,13 +235,21 @@ PhotoRotationResult RotateFlipPhotoWithBackup(const QString &photoPath, int oper
             *errorNumber = code;
         return result;
     };
-    if (!QFileInfo(photoPath).isFile())
-        return PhotoRotationResult::NoBackup;
+    const QFileInfo info(photoPath);
+    if (!info.exists())
+        return PhotoRotationResult::Missing;
+    if (!info.isFile())
+        return PhotoRotationResult::NotAPicture;
 
-    // The photo's own format, whatever its extension says.
+    // The photo's own format, whatever its extension says. A file that cannot be opened is not
+    // judged by its content.
     const QByteArray format = QImageReader(photoPath).format();
-    if (format.isEmpty())
-        return PhotoRotationResult::NotModified;
+    if (format.isEmpty()) {
+        QFile file(photoPath);
+        if (!file.open(QIODevice::ReadOnly))
+            return PhotoRotationResult::NotModified;
+        return file.size() == 0 ? PhotoRotationResult::Empty : PhotoRotationResult::NotAPicture;
+    }
     if (!QImageWriter::supportedImageFormats().contains(format))
         return PhotoRotationResult::FormatNotWritable;
     Turned turned;

@@ -20,6 +20,9 @@ bool RotateFlipPhotoFile(const QString &sourcePath, int operation, const QString
 // The photo list's rotate command on one photo file, without its messages.
 enum class PhotoRotationResult {
     Done,              // the photo file holds the rotated picture, in its own format
+    Missing,           // there is no photo file (moved or deleted); nothing changed
+    Empty,             // the photo file is empty; nothing changed
+    NotAPicture,       // the photo file holds no picture the program reads; nothing changed
     NoBackup,          // the first-rotation backup could not be made; nothing changed
     NotModified,       // the photo could not be read; nothing changed
     FormatNotWritable, // the photo's format (GIF, say) is read but never written; nothing changed
@@ -37,4 +40,5 @@ QString PhotoBackupPath(const QString &photoPath);
 // backup; one made for a turn whose picture then cannot replace the photo is removed. For
 // NoBackup and NotCopiedBack `errorNumber` (when given) receives the errno value of the write
 // that failed.
-PhotoRotationResult RotateFlipPhotoWithBackup(const QString &photoPath, int operation, int *errorNumber = nullptr);
+PhotoRotationResult RotateFlipPhotoWithBackup(const QString &photoPath, int operation,
+                                              int *errorNumber = nullptr);

@@ -9,8 +9,9 @@ namespace phototest {
 
 // An EXIF block (little-endian TIFF) as a camera writes it: make, orientation 6 (to be turned
 // clockwise), resolutions 300 x 72, and in the EXIF sub-IFD the date taken and the pixel size,
-// as LONG values (type 4) or SHORT ones (type 3).
-inline QByteArray ExifSegment(int width, int height, quint16 sizeType = 4) {
+// as LONG values (type 4) or SHORT ones (type 3); a count of 2 SHORTs writes each side as a
+// Kodak camera does ("100 0").
+inline QByteArray ExifSegment(int width, int height, quint16 sizeType = 4, quint32 sizeCount = 1) {
     QByteArray t;
     const auto u16 = [&](quint16 v) { t.append(char(v & 0xFF)).append(char(v >> 8)); };
     const auto u32 = [&](quint32 v) {
@@ -40,8 +41,8 @@ inline QByteArray ExifSegment(int width, int height, quint16 sizeType = 4) {
     u32(0);
     u16(3);
     entry(0x9003, 2, 20, dateAt);
-    entry(0xA002, sizeType, 1, quint32(width)); // a SHORT sits in the first two bytes
-    entry(0xA003, sizeType, 1, quint32(height));
+    entry(0xA002, sizeType, sizeCount, quint32(width)); // a SHORT sits in the first two bytes
+    entry(0xA003, sizeType, sizeCount, quint32(height));
     u32(0);
     t.append(make);
     u32(300);

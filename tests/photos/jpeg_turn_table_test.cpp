@@ -56,8 +56,9 @@ QByteArray TjJpeg(int w, int h, int subsampling) {
 }
 
 // A CMYK JPEG as image editors write it: plain CMYK (no colour transform) with the Adobe
-// segment, the samples stored inverted.
-QByteArray CmykJpeg(int w, int h) {
+// segment, the samples stored inverted; or, as some other programs write it, without the segment
+// (the samples then count as plain ink).
+QByteArray CmykJpeg(int w, int h, bool adobe = true) {
     jpeg_compress_struct info;
     jpeg_error_mgr err;
     info.err = jpeg_std_error(&err);
@@ -71,6 +72,7 @@ QByteArray CmykJpeg(int w, int h) {
     info.in_color_space = JCS_CMYK;
     jpeg_set_defaults(&info);
     jpeg_set_colorspace(&info, JCS_CMYK);
+    info.write_Adobe_marker = adobe;
     jpeg_set_quality(&info, 92, TRUE);
     jpeg_start_compress(&info, TRUE);
     std::vector<unsigned char> pixels = Scene(w, h, 4);
@@ -230,6 +232,8 @@ std::vector<Source> Sources(int w, int h) {
         {"4:4:4, JFIF 300 x 150 dpi, then EXIF",
          Inserted(WithJfifDensity(TjJpeg(w, h, TJSAMP_444), 1, 300, 150), ExifSegment(w, h), false), true},
         {"4:2:2, JFIF aspect 1:2 (no unit)", WithJfifDensity(TjJpeg(w, h, TJSAMP_422), 0, 1, 2)},
+        {"4:2:2, EXIF first with each side as two SHORTs (side, 0): a Kodak camera's",
+         Inserted(WithoutJfif(TjJpeg(w, h, TJSAMP_422)), ExifSegment(w, h, 3, 2), true), true},
         {"4:4:0, no JFIF, EXIF first",
          Inserted(WithoutJfif(TjJpeg(w, h, TJSAMP_440)), ExifSegment(w, h), true), true},
         {"4:2:0 with an Adobe segment saying YCbCr, no JFIF: an editor's",
@@ -327,34 +331,37 @@ QString PdfOf(const QString &jpeg, const QSize &size) {
 } // namespace
 
 TEST_F(PhotoFixture, ATurnedCmykPhotoShowsItsColoursInPdfReaders) {
-    for (const QSize size : {QSize(64, 48), QSize(70, 50)}) {
-        const QString original = dir + "cmyk" + QString::number(size.width()) + ".jpg";
-        const QByteArray cmyk = CmykJpeg(size.width(), size.height());
-        WriteAll(original, cmyk);
-        const QString originalPdf = PdfOf(original, size);
-        for (const int operation : {1, 4}) {
-            SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()) +
-                         ", operation " + std::to_string(operation));
-            const QString photo =
-                dir + "turned" + QString::number(size.width()) + "-" + QString::number(operation) + ".jpg";
-            WriteAll(photo, cmyk);
-            ASSERT_EQ(RotateFlipPhotoWithBackup(photo, operation), PhotoRotationResult::Done);
-            const QSize turnedSize = operation == 1 ? size.transposed() : size;
-            const QString turnedPdf = PdfOf(photo, turnedSize);
-            for (const auto render : {RenderWithPoppler, RenderWithMupdf}) {
-                const QImage expected = phototest::TurnedLikeThePhoto(render(originalPdf), operation);
-                const QImage shown = render(turnedPdf);
-                ASSERT_EQ(shown.size(), turnedSize);
-                // Colours compared over areas of 8 x 8 pixels: a renderer may place an image's
-                // pixels half a pixel off, which a mirror doubles. Markers that do not fit the
-                // picture gave below 20 dB here.
-                const auto areas = [](const QImage &image) {
-                    return image.scaled(image.size() / 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-                };
-                EXPECT_GT(Psnr(areas(shown), areas(expected)), 26.0);
+    for (const QSize size : {QSize(64, 48), QSize(70, 50)})
+        for (const bool adobe : {true, false}) {
+            const QString name = QString::number(size.width()) + (adobe ? "-adobe" : "-plain");
+            const QString original = dir + "cmyk" + name + ".jpg";
+            const QByteArray cmyk = CmykJpeg(size.width(), size.height(), adobe);
+            WriteAll(original, cmyk);
+            const QString originalPdf = PdfOf(original, size);
+            for (const int operation : {1, 4}) {
+                SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()) +
+                             (adobe ? ", with" : ", without") + " an Adobe segment, operation " +
+                             std::to_string(operation));
+                const QString photo = dir + "turned" + name + "-" + QString::number(operation) + ".jpg";
+                WriteAll(photo, cmyk);
+                ASSERT_EQ(RotateFlipPhotoWithBackup(photo, operation), PhotoRotationResult::Done);
+                const QSize turnedSize = operation == 1 ? size.transposed() : size;
+                const QString turnedPdf = PdfOf(photo, turnedSize);
+                for (const auto render : {RenderWithPoppler, RenderWithMupdf}) {
+                    const QImage expected = phototest::TurnedLikeThePhoto(render(originalPdf), operation);
+                    const QImage shown = render(turnedPdf);
+                    ASSERT_EQ(shown.size(), turnedSize);
+                    // Colours compared over areas of 8 x 8 pixels: a renderer may place an image's
+                    // pixels half a pixel off, which a mirror doubles. Markers that do not fit the
+                    // picture gave below 20 dB here.
+                    const auto areas = [](const QImage &image) {
+                        return image.scaled(image.size() / 8, Qt::IgnoreAspectRatio,
+                                            Qt::SmoothTransformation);
+                    };
+                    EXPECT_GT(Psnr(areas(shown), areas(expected)), 26.0);
+                }
             }
         }
-    }
 }
 
 TEST_F(PhotoFixture, ARefusedTurnLeavesNoBackupBehind) {
@@ -372,7 +379,7 @@ TEST_F(PhotoFixture, ARefusedTurnLeavesNoBackupBehind) {
          QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7"),
          PhotoRotationResult::FormatNotWritable},
         {"two-page TIFF", dir + "pages.tif", {}, PhotoRotationResult::SeveralPages},
-        {"not a picture", dir + "text.jpg", "to nie jest zdjęcie", PhotoRotationResult::NotModified},
+        {"not a picture", dir + "text.jpg", "to nie jest zdjęcie", PhotoRotationResult::NotAPicture},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -252,7 +252,7 @@ TEST_F(PhotoFixture, DamagedOrSeveralPagePicturesAreNotTurned) {
         {"truncated JPEG", dir + "cut.jpg", jpeg.left(jpeg.size() * 2 / 3), PhotoRotationResult::Damaged},
         {"truncated PNG", dir + "cut.png", png.left(png.size() * 2 / 3), PhotoRotationResult::Damaged},
         {"two-page TIFF", tiff, {}, PhotoRotationResult::SeveralPages},
-        {"not a picture", dir + "text.jpg", "to nie jest zdjęcie", PhotoRotationResult::NotModified},
+        {"not a picture", dir + "text.jpg", "to nie jest zdjęcie", PhotoRotationResult::NotAPicture},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -202,8 +202,9 @@ TEST_F(PhotoFixture, RotationFailuresLeaveThePhoto) {
     EXPECT_FALSE(QFileInfo::exists(dir + "anim_oryginal.gif"));
     EXPECT_TRUE(QDir(G().TempFolder).isEmpty());
 
-    // The backup cannot be made (the photo is missing).
-    EXPECT_EQ(RotateFlipPhotoWithBackup(dir + "gone.jpg", 1), PhotoRotationResult::NoBackup);
+    // The photo is missing: said so, and no backup is tried.
+    EXPECT_EQ(RotateFlipPhotoWithBackup(dir + "gone.jpg", 1), PhotoRotationResult::Missing);
+    EXPECT_FALSE(QFileInfo::exists(dir + "gone_oryginal.jpg"));
 }
 
 TEST_F(PhotoFixture, FailedCopyBackIsReported) {

@@ -7,6 +7,7 @@
 #include "workspace/album/LangText.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -62,7 +63,8 @@ QString DescriptionFromMemo(const QString &memoText, const QString &stored) {
 }
 
 QString RotationMessage(RotationOutcome outcome, const QString &photoPath, int errorNumber) {
-    const QString notModified = Tr("KOM", QString::fromUtf8("Wystąpił błąd podczas próby modyfikacji zdjęcia!"));
+    const QString notModified =
+        Tr("KOM", QString::fromUtf8("Wystąpił błąd podczas próby modyfikacji zdjęcia!"));
     switch (outcome) {
     case RotationOutcome::NoBackup: {
         const QString text = Tr("KOM", QString::fromUtf8("Nie można zrobić kopii pliku!"));
@@ -70,25 +72,43 @@ QString RotationMessage(RotationOutcome outcome, const QString &photoPath, int e
     }
     case RotationOutcome::NotModified:
         return notModified;
+    case RotationOutcome::Missing:
+        return notModified + QStringLiteral("\n\n") +
+               Tr("KOM",
+                  QString::fromUtf8("Nie ma pliku zdjęcia: %1\n\nMógł zostać przeniesiony, usunięty lub "
+                                    "przemianowany."))
+                   .arg(QDir::toNativeSeparators(photoPath));
+    case RotationOutcome::Empty:
+        return notModified + QStringLiteral("\n\n") +
+               Tr("KOM",
+                  QString::fromUtf8("Plik zdjęcia jest pusty (0 bajtów). Zdjęcie nie zostało zmienione."));
+    case RotationOutcome::NotAPicture:
+        return notModified + QStringLiteral("\n\n") +
+               Tr("KOM",
+                  QString::fromUtf8("Plik nie jest zdjęciem: nie zawiera obrazu w żadnym formacie, który "
+                                    "program odczytuje. Zdjęcie nie zostało zmienione."));
     case RotationOutcome::FormatNotWritable: {
         // The reader's name of the format ("gif"), else the extension.
         QString name = QString::fromLatin1(QImageReader(photoPath).format());
         if (name.isEmpty())
             name = QFileInfo(photoPath).suffix();
         return notModified + QStringLiteral("\n\n") +
-               Tr("KOM", QString::fromUtf8("Obróconego zdjęcia nie można zapisać z powrotem w jego formacie (%1): "
-                                           "program odczytuje ten format, ale go nie zapisuje. Zdjęcie nie zostało "
-                                           "zmienione."))
+               Tr("KOM",
+                  QString::fromUtf8("Obróconego zdjęcia nie można zapisać z powrotem w jego formacie (%1): "
+                                    "program odczytuje ten format, ale go nie zapisuje. Zdjęcie nie zostało "
+                                    "zmienione."))
                    .arg(name.toUpper());
     }
     case RotationOutcome::Damaged:
         return notModified + QStringLiteral("\n\n") +
-               Tr("KOM", QString::fromUtf8("Plik zdjęcia jest uszkodzony lub niekompletny. Zdjęcie nie zostało "
-                                           "zmienione."));
+               Tr("KOM",
+                  QString::fromUtf8("Plik zdjęcia jest uszkodzony lub niekompletny. Zdjęcie nie zostało "
+                                    "zmienione."));
     case RotationOutcome::SeveralPages:
         return notModified + QStringLiteral("\n\n") +
-               Tr("KOM", QString::fromUtf8("Plik zawiera więcej niż jedną stronę lub klatkę, a obrót zachowałby "
-                                           "tylko pierwszą. Zdjęcie nie zostało zmienione."));
+               Tr("KOM",
+                  QString::fromUtf8("Plik zawiera więcej niż jedną stronę lub klatkę, a obrót zachowałby "
+                                    "tylko pierwszą. Zdjęcie nie zostało zmienione."));
     case RotationOutcome::NotCopiedBack:
         return WriteFailureMessage(photoPath, errorNumber == 0 ? EIO : errorNumber);
     case RotationOutcome::Done:
@@ -109,7 +129,8 @@ QString PictureFileFilter() {
            QStringLiteral(");;Wszystkie pliki (*)");
 }
 
-PhotoListEditor::PhotoListEditor(album::AlbumModel &model, QObject *parent) : QObject(parent), m_model(model) {
+PhotoListEditor::PhotoListEditor(album::AlbumModel &model, QObject *parent)
+    : QObject(parent), m_model(model) {
     connect(&m_model, &QAbstractItemModel::rowsInserted, this,
             [this](const QModelIndex &, int first, int last) { onRowsInserted(first, last); });
     connect(&m_model, &QAbstractItemModel::rowsRemoved, this,
@@ -310,6 +331,15 @@ RotationOutcome PhotoListEditor::RotateSelected(int operation) {
     switch (RotateFlipPhotoWithBackup(path, operation, &errorNumber)) {
     case PhotoRotationResult::Done:
         outcome = RotationOutcome::Done;
+        break;
+    case PhotoRotationResult::Missing:
+        outcome = RotationOutcome::Missing;
+        break;
+    case PhotoRotationResult::Empty:
+        outcome = RotationOutcome::Empty;
+        break;
+    case PhotoRotationResult::NotAPicture:
+        outcome = RotationOutcome::NotAPicture;
         break;
     case PhotoRotationResult::NoBackup:
         outcome = RotationOutcome::NoBackup;

@@ -42,6 +42,9 @@ struct PhotoDetails {
 enum class RotationOutcome {
     NothingSelected,
     Done,
+    Missing,
+    Empty,
+    NotAPicture,
     NoBackup,
     NotModified,
     FormatNotWritable,

@@ -2,6 +2,7 @@
 // the messages with their reasons, a full disk, and an album that stays unmodified.
 #include "workspace/photolist/PhotoListEditor.h"
 
+#include "photos/PhotoRotation.h"
 #include "platform/Ui.h"
 
 #include "tests/workspace/photolist/PhotoListTestHelpers.h"
@@ -13,8 +14,8 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
-#include <unistd.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace photolist;
 using namespace photolisttest;
@@ -91,49 +92,66 @@ TEST_F(PhotoRotationTest, PngStaysPng) {
     EXPECT_TRUE(TempFiles().isEmpty());
 }
 
-TEST_F(PhotoRotationTest, FailuresAreReportedAndChangeNothing) {
-    // A vanished photo: no backup can be made.
-    LoadPhoto(root + "nie_ma.jpg");
-    EXPECT_EQ(editor.RotateSelected(1), RotationOutcome::NoBackup);
-    ASSERT_EQ(ui->Messages().size(), 1);
-    EXPECT_EQ(ui->Messages().back(), QString::fromUtf8("Nie można zrobić kopii pliku!"));
-
-    // A file that is no picture: the photo stays as it was, no backup is made.
-    const QString broken = root + "zepsute.jpg";
-    {
-        QFile f(broken);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("to nie jest zdjęcie");
+TEST_F(PhotoRotationTest, EveryRefusalSaysWhatIsWrongWithTheFileAndChangesNothing) {
+    const QString notModified = QString::fromUtf8("Wystąpił błąd podczas próby modyfikacji zdjęcia!\n\n");
+    const QByteArray jpeg = ReadFile(testsupport::MakeTestJpeg(root + "cale.jpg", 64, 32));
+    QDir().mkpath(root + "folder.jpg");
+    const struct {
+        const char *name;
+        QString path;
+        QByteArray bytes; // null: nothing is written there
+        RotationOutcome outcome;
+        QString message;
+    } cases[] = {
+        {"a photo whose file is gone", root + "nie_ma.jpg", QByteArray(), RotationOutcome::Missing,
+         notModified + QString::fromUtf8("Nie ma pliku zdjęcia: ") + root +
+             QString::fromUtf8("nie_ma.jpg\n\nMógł zostać przeniesiony, usunięty lub przemianowany.")},
+        {"an empty file", root + "pusty.jpg", QByteArray(""), RotationOutcome::Empty,
+         notModified +
+             QString::fromUtf8("Plik zdjęcia jest pusty (0 bajtów). Zdjęcie nie zostało zmienione.")},
+        {"a text file named .jpg", root + "tekst.jpg", QByteArray("to nie jest zdjęcie"),
+         RotationOutcome::NotAPicture,
+         notModified +
+             QString::fromUtf8("Plik nie jest zdjęciem: nie zawiera obrazu w żadnym formacie, który "
+                               "program odczytuje. Zdjęcie nie zostało zmienione.")},
+        {"a folder named .jpg", root + "folder.jpg", QByteArray(), RotationOutcome::NotAPicture,
+         notModified +
+             QString::fromUtf8("Plik nie jest zdjęciem: nie zawiera obrazu w żadnym formacie, który "
+                               "program odczytuje. Zdjęcie nie zostało zmienione.")},
+        {"a cut-off JPEG", root + "uciete.jpg", jpeg.left(jpeg.size() / 2), RotationOutcome::Damaged,
+         notModified + QString::fromUtf8("Plik zdjęcia jest uszkodzony lub niekompletny. Zdjęcie nie zostało "
+                                         "zmienione.")},
+        // A GIF is read but never written.
+        {"a GIF", root + "ruch.gif",
+         QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7"),
+         RotationOutcome::FormatNotWritable,
+         notModified +
+             QString::fromUtf8("Obróconego zdjęcia nie można zapisać z powrotem w jego formacie (GIF): "
+                               "program odczytuje ten format, ale go nie zapisuje. Zdjęcie nie zostało "
+                               "zmienione.")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.bytes.isNull()) {
+            QFile f(c.path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        LoadPhoto(c.path);
+        ui->ClearHistory();
+        EXPECT_EQ(editor.RotateSelected(1), c.outcome);
+        EXPECT_EQ(ui->Messages(), QStringList{c.message});
+        EXPECT_EQ(ReadFile(c.path), c.bytes.isNull() ? QByteArray() : c.bytes);
+        EXPECT_FALSE(QFileInfo::exists(PhotoBackupPath(c.path)));
+        EXPECT_TRUE(TempFiles().isEmpty());
+        EXPECT_FALSE(model.Modified());
     }
-    LoadPhoto(broken);
-    EXPECT_EQ(editor.RotateSelected(2), RotationOutcome::NotModified);
-    ASSERT_EQ(ui->Messages().size(), 2);
-    EXPECT_EQ(ui->Messages().back(), QString::fromUtf8("Wystąpił błąd podczas próby modyfikacji zdjęcia!"));
-    EXPECT_EQ(ReadFile(broken), QByteArray("to nie jest zdjęcie"));
-    EXPECT_FALSE(QFileInfo::exists(root + "zepsute_oryginal.jpg"));
-    EXPECT_TRUE(TempFiles().isEmpty());
-    EXPECT_FALSE(model.Modified());
-
-    // A GIF is read but never written: refused with that reason.
-    const QString gif = root + "ruch.gif";
-    {
-        QFile f(gif);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray::fromBase64("R0lGODlhAQABAIAAAAAAAP///yH5BAEAAAAALAAAAAABAAEAAAIBRAA7"));
-    }
-    LoadPhoto(gif);
-    EXPECT_EQ(editor.RotateSelected(1), RotationOutcome::FormatNotWritable);
-    ASSERT_EQ(ui->Messages().size(), 3);
-    EXPECT_EQ(ui->Messages().back(),
-              QString::fromUtf8("Wystąpił błąd podczas próby modyfikacji zdjęcia!\n\nObróconego zdjęcia nie można "
-                                "zapisać z powrotem w jego formacie (GIF): program odczytuje ten format, ale go nie "
-                                "zapisuje. Zdjęcie nie zostało zmienione."));
-    EXPECT_FALSE(QFileInfo::exists(root + "ruch_oryginal.gif"));
 
     // Nothing selected: nothing happens.
+    ui->ClearHistory();
     editor.SelectionChangedByView({});
     EXPECT_EQ(editor.RotateSelected(1), RotationOutcome::NothingSelected);
-    EXPECT_EQ(ui->Messages().size(), 3);
+    EXPECT_TRUE(ui->Messages().isEmpty());
 }
 
 TEST_F(PhotoRotationTest, AReadOnlyPhotoIsNamedAsTheFileThatCannotBeWritten) {
@@ -159,7 +177,8 @@ TEST_F(PhotoRotationTest, AReadOnlyPhotoIsNamedAsTheFileThatCannotBeWritten) {
 }
 
 TEST(PhotoRotationMessageTest, EveryFailureHasItsMessage) {
-    EXPECT_EQ(RotationMessage(RotationOutcome::NoBackup, "/a/b.jpg"), QString::fromUtf8("Nie można zrobić kopii pliku!"));
+    EXPECT_EQ(RotationMessage(RotationOutcome::NoBackup, "/a/b.jpg"),
+              QString::fromUtf8("Nie można zrobić kopii pliku!"));
     EXPECT_EQ(RotationMessage(RotationOutcome::NotModified, "/a/b.jpg"),
               QString::fromUtf8("Wystąpił błąd podczas próby modyfikacji zdjęcia!"));
     // The rotated picture could not replace the photo: reported, never taken for success.
@@ -168,13 +187,15 @@ TEST(PhotoRotationMessageTest, EveryFailureHasItsMessage) {
     EXPECT_EQ(RotationMessage(RotationOutcome::NoBackup, "/a/b.jpg", EROFS),
               QString::fromUtf8("Nie można zrobić kopii pliku!\n\nDysk jest dostępny tylko do odczytu."));
     for (const RotationOutcome refused : {RotationOutcome::Damaged, RotationOutcome::SeveralPages})
-        EXPECT_TRUE(RotationMessage(refused, "/a/b.jpg")
-                        .startsWith(QString::fromUtf8("Wystąpił błąd podczas próby modyfikacji zdjęcia!\n\n")));
+        EXPECT_TRUE(
+            RotationMessage(refused, "/a/b.jpg")
+                .startsWith(QString::fromUtf8("Wystąpił błąd podczas próby modyfikacji zdjęcia!\n\n")));
     EXPECT_EQ(RotationMessage(RotationOutcome::Done, "/a/b.jpg"), QString());
     // A system error never reaches the user in the system's English.
-    EXPECT_EQ(RotationMessage(RotationOutcome::NotCopiedBack, "/a/b.jpg", EBUSY),
-              QString::fromUtf8("Nie można zapisać pliku: /a/b.jpg\n\nPlik lub urządzenie jest zajęte przez inny "
-                                "program."));
+    EXPECT_EQ(
+        RotationMessage(RotationOutcome::NotCopiedBack, "/a/b.jpg", EBUSY),
+        QString::fromUtf8("Nie można zapisać pliku: /a/b.jpg\n\nPlik lub urządzenie jest zajęte przez inny "
+                          "program."));
     EXPECT_EQ(RotationMessage(RotationOutcome::NotCopiedBack, "/a/b.jpg", 4095),
               QString::fromUtf8("Nie można zapisać pliku: /a/b.jpg\n\nNieznany błąd systemu (4095)"));
 }
@@ -206,7 +227,8 @@ TEST_F(PhotoRotationTest, AFullDiskKeepsThePhotoByteForByteAndSaysWhyInPolish) {
             EXPECT_EQ(ui->Messages().value(0),
                       QString::fromUtf8("Nie można zrobić kopii pliku!\n\nBrak miejsca na dysku."));
             EXPECT_EQ(ReadFile(photo), original);
-            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), (QStringList{"filler", "foto." + QString(ext)}));
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                      (QStringList{"filler", "foto." + QString(ext)}));
 
             // The backup is there, the turned picture does not fit.
             QFile::remove(folder + "filler");
