@@ -366,7 +366,9 @@ bool MailMessageStream::refill() {
         if (p.file) {
             m_out = nextLines(p);
             if (m_out.isEmpty()) {
-                p.file.reset();
+                // Closed, not destroyed: the file object goes with the stream, on the thread
+                // that made it, though another thread may read the stream.
+                p.file->close();
                 ++m_next;
             }
         } else {
