@@ -2,6 +2,7 @@
 
 #include "lang/Lang_admin.h"
 #include "output/mail/AddressField.h"
+#include "output/mail/MailSending.h"
 #include "platform/EditLabel.h"
 #include "platform/Exception.h"
 #include "platform/FormAccess.h"
@@ -13,7 +14,6 @@
 #include "workspace/settings/SettingsLogic.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,19 +40,10 @@ void openSettingsOnMailPage() {
     platform::Ui::Get().ShowModal(&settings);
 }
 
-// Clears the sending state however the send ends.
-class ConnectedGuard {
-public:
-    explicit ConnectedGuard(bool &flag) : m_flag(flag) { m_flag = true; }
-    ~ConnectedGuard() { m_flag = false; }
-
-private:
-    bool &m_flag;
-};
-
 } // namespace
 
-TFormSendMail::TFormSendMail(QWidget *parent) : QDialog(parent) {
+TFormSendMail::TFormSendMail(QWidget *parent)
+    : QDialog(parent), m_sending(std::make_unique<mail::MailSending>()) {
     setObjectName("FormSendMail");
     // The form's captions are its own, not taken from the language table.
     setWindowTitle(QStringLiteral("Wyślij wiadomość"));
@@ -109,8 +100,21 @@ TFormSendMail::TFormSendMail(QWidget *parent) : QDialog(parent) {
     connect(Button4, &QPushButton::clicked, this, &TFormSendMail::Button4Click);
     connect(Button5, &QPushButton::clicked, this, &TFormSendMail::Button5Click);
 
+    connect(m_sending.get(), &mail::MailSending::Progress, this, &TFormSendMail::onProgress);
+    connect(m_sending.get(), &mail::MailSending::AwaitingAnswer, this, &TFormSendMail::onAwaitingAnswer);
+    connect(m_sending.get(), &mail::MailSending::Finished, this, &TFormSendMail::onFinished);
+
     OpenMailSettings = openSettingsOnMailPage;
     AccountSource = mail::MailAccount::FromProgramSettings;
+}
+
+// The sending goes first, while the form it reports to is still whole.
+TFormSendMail::~TFormSendMail() {
+    m_sending.reset();
+}
+
+bool TFormSendMail::Connected() const {
+    return m_sending && m_sending->Running();
 }
 
 void TFormSendMail::PrepareMail(const QString &albumName) {
@@ -124,12 +128,13 @@ void TFormSendMail::PrepareMail(const QString &albumName) {
 }
 
 void TFormSendMail::Button2Click() {
-    if (m_connected)
+    if (Connected())
         return;
     if (!recipientsAccepted())
         return;
     ProgressBar1->setRange(0, 0);
     ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
     ProgressBar1->show();
 
     mail::MailRequest request;
@@ -139,14 +144,18 @@ void TFormSendMail::Button2Click() {
     request.Body = MemoBody->toPlainText();
     request.Attachments = Attachments;
     try {
-        ConnectedGuard sending(m_connected);
-        mail::SendMail(
-            request, AccountSource ? AccountSource() : mail::MailAccount::FromProgramSettings(),
-            [this](std::int64_t done, std::int64_t total) { onProgress(done, total); },
-            [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); });
+        m_sending->Start(request, AccountSource ? AccountSource() : mail::MailAccount::FromProgramSettings());
     } catch (const platform::Exception &e) {
         // The bar stays visible until the next successful send.
         platform::Ui::Get().Error(e.Message());
+    }
+}
+
+void TFormSendMail::onFinished(const QString &failure) {
+    ProgressBar1->setTextVisible(false);
+    if (!failure.isEmpty()) {
+        // The bar stays visible until the next successful send.
+        platform::Ui::Get().Error(failure);
         return;
     }
     ProgressBar1->hide();
@@ -173,32 +182,40 @@ bool TFormSendMail::recipientsAccepted() {
     return true;
 }
 
-void TFormSendMail::onProgress(std::int64_t done, std::int64_t total) {
+void TFormSendMail::onProgress(qint64 done, qint64 total) {
     if (ProgressBar1->maximum() == 0)
-        ProgressBar1->setMaximum(static_cast<int>(std::min<std::int64_t>(total / 1024, INT32_MAX)));
-    ProgressBar1->setValue(static_cast<int>(std::min<std::int64_t>(done / 1024, ProgressBar1->maximum())));
+        ProgressBar1->setMaximum(static_cast<int>(std::min<qint64>(total / 1024, INT32_MAX)));
+    ProgressBar1->setValue(static_cast<int>(std::min<qint64>(done / 1024, ProgressBar1->maximum())));
+}
+
+// A server may check a large message for a long while before it answers: the full bar says so.
+void TFormSendMail::onAwaitingAnswer() {
+    ProgressBar1->setMaximum(std::max(ProgressBar1->maximum(), 1)); // a message under 1 kB too
+    ProgressBar1->setValue(ProgressBar1->maximum());
+    ProgressBar1->setFormat(QString::fromUtf8("Serwer sprawdza wiadomość…"));
+    ProgressBar1->setTextVisible(true);
 }
 
 void TFormSendMail::Button1Click() {
-    if (!m_connected)
+    if (!Connected())
         close();
 }
 
 void TFormSendMail::Button4Click() {
-    if (!m_connected && OpenMailSettings)
+    if (!Connected() && OpenMailSettings)
         OpenMailSettings();
 }
 
 void TFormSendMail::Button5Click() {}
 
 void TFormSendMail::reject() {
-    if (m_connected)
+    if (Connected())
         return;
     QDialog::reject();
 }
 
 void TFormSendMail::closeEvent(QCloseEvent *event) {
-    if (m_connected) {
+    if (Connected()) {
         event->ignore();
         return;
     }

@@ -1,13 +1,15 @@
 #pragma once
 // The e-mail form: the caller fills Attachments, calls PrepareMail with the open album's name
-// and shows the form; "Wyślij" sends one message through mail::SendMail. While a message is
-// being sent the window keeps serving events but refuses to close.
+// and shows the form; "Wyślij" sends one message on a thread of its own (mail::MailSending).
+// While it is being sent the window keeps serving events but refuses to close, and its buttons
+// do nothing.
 #include "output/mail/MailSender.h"
 
 #include <QDialog>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
@@ -15,10 +17,16 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 
+namespace mail {
+class MailSending;
+}
+
 class TFormSendMail : public QDialog {
     Q_OBJECT
 public:
     explicit TFormSendMail(QWidget *parent = nullptr);
+    // A message still being sent is stopped, its outcome not shown.
+    ~TFormSendMail() override;
 
     // Files to attach; the caller clears and fills it before each showing.
     QStringList Attachments;
@@ -27,8 +35,8 @@ public:
     // subject and body from the mail templates with "{name}" replaced by albumName.
     void PrepareMail(const QString &albumName);
 
-    // True while a message is being sent.
-    bool Connected() const { return m_connected; }
+    // True while a message is being sent: from "Wyślij" until its outcome is shown.
+    bool Connected() const;
 
     // "Ustawienia poczty e-mail ...": the settings dialog on its e-mail page (replaceable).
     std::function<void()> OpenMailSettings;
@@ -62,8 +70,10 @@ private:
     // Both recipient fields hold usable addresses, "Wyślij do" at least one; otherwise the user
     // is told which entry is wrong and the field gets the focus.
     bool recipientsAccepted();
-    void onProgress(std::int64_t done, std::int64_t total);
-    bool m_connected = false;
+    void onProgress(qint64 done, qint64 total);
+    void onAwaitingAnswer();
+    void onFinished(const QString &failure);
+    std::unique_ptr<mail::MailSending> m_sending;
 };
 
 // The album tree's send command: the file as the only attachment, the form prepared for the

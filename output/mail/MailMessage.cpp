@@ -56,16 +56,46 @@ QByteArray quoted(const QString &text) {
     return out + "\"";
 }
 
+// ASCII that goes between quotes as it stands: several mail programs mangle a quoted '"' or '\'.
 bool plainParamText(const QString &text) {
-    return plainAscii(text) && !text.contains(QStringLiteral("=?"));
+    return plainAscii(text) && !text.contains(QStringLiteral("=?")) && !text.contains(u'"') &&
+           !text.contains(u'\\');
 }
 
-// A parameter value: quoted ASCII, or encoded words inside the quotes, which older mail programs
-// read in the media type's name.
+// "=?utf-8?B?...?=" words for every character of the line, whatever it holds.
+QByteArray encodedWords(const QString &line) {
+    QByteArray out;
+    QByteArray chunk;
+    auto flush = [&] {
+        if (chunk.isEmpty())
+            return;
+        if (!out.isEmpty())
+            out += "\r\n ";
+        out += "=?utf-8?B?" + chunk.toBase64() + "?=";
+        chunk.clear();
+    };
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        // One whole character (a surrogate pair stays together).
+        qsizetype n = 1;
+        if (line.at(i).isHighSurrogate() && i + 1 < line.size() && line.at(i + 1).isLowSurrogate())
+            n = 2;
+        const QByteArray bytes = line.mid(i, n).toUtf8();
+        i += n - 1;
+        if (chunk.size() + bytes.size() > kMaxWordBytes)
+            flush();
+        chunk += bytes;
+    }
+    flush();
+    return out;
+}
+
+// A parameter value: quoted plain ASCII, or encoded words inside the quotes, which older mail
+// programs read in the media type's name.
 QByteArray paramValue(const QString &text) {
-    if (plainParamText(text))
-        return quoted(text);
-    return "\"" + EncodeHeaderText(text) + "\"";
+    const QString line = oneLine(text);
+    if (plainParamText(line))
+        return quoted(line);
+    return "\"" + encodedWords(line) + "\"";
 }
 
 // One character's UTF-8 bytes, every byte outside letters, digits and "-._~" percent-encoded.
@@ -187,29 +217,7 @@ QByteArray EncodeHeaderText(const QString &text) {
     const QString line = oneLine(text);
     if (plainAscii(line) && !line.contains(QStringLiteral("=?")) && line.size() <= kMaxRawHeaderText)
         return line.toLatin1();
-    QByteArray out;
-    QByteArray chunk;
-    auto flush = [&] {
-        if (chunk.isEmpty())
-            return;
-        if (!out.isEmpty())
-            out += "\r\n ";
-        out += "=?utf-8?B?" + chunk.toBase64() + "?=";
-        chunk.clear();
-    };
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        // One whole character (a surrogate pair stays together).
-        qsizetype n = 1;
-        if (line.at(i).isHighSurrogate() && i + 1 < line.size() && line.at(i + 1).isLowSurrogate())
-            n = 2;
-        const QByteArray bytes = line.mid(i, n).toUtf8();
-        i += n - 1;
-        if (chunk.size() + bytes.size() > kMaxWordBytes)
-            flush();
-        chunk += bytes;
-    }
-    flush();
-    return out;
+    return encodedWords(line);
 }
 
 QByteArray BareAddress(const QString &text) {
@@ -358,7 +366,9 @@ bool MailMessageStream::refill() {
         if (p.file) {
             m_out = nextLines(p);
             if (m_out.isEmpty()) {
-                p.file.reset();
+                // Closed, not destroyed: the file object goes with the stream, on the thread
+                // that made it, though another thread may read the stream.
+                p.file->close();
                 ++m_next;
             }
         } else {

@@ -57,7 +57,8 @@ QString ApplyNameTemplate(const QString &templ, const QString &albumName);
 // once, each attachment is read from its file and encoded only as far as the reader asks, so a
 // large album never sits in memory. Every file is opened and measured here, so one that cannot
 // be read stops the message before anything is sent; one whose size changes before it has been
-// read whole stops the reading.
+// read whole stops the reading. Another thread may read it (one at a time); it is destroyed on
+// the thread that made it.
 class MailMessageStream : public platform::mail::SmtpMessageSource {
 public:
     // Throws platform::Exception when an attachment cannot be opened, a recipient field holds a

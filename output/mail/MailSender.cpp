@@ -103,7 +103,8 @@ QString whatFailed(const SmtpError &e, const MailAccount &a, const QByteArray &s
     case SmtpStep::Login:
         return QStringLiteral("Serwer poczty nie przyjął logowania użytkownika „%1”.").arg(a.User);
     case SmtpStep::Sender:
-        return QStringLiteral("Serwer poczty nie przyjął adresu nadawcy „%1”.").arg(QString::fromUtf8(sender));
+        return QStringLiteral("Serwer poczty nie przyjął adresu nadawcy „%1”.")
+            .arg(QString::fromUtf8(sender));
     case SmtpStep::Recipient:
         return QStringLiteral("Serwer poczty nie przyjął adresu odbiorcy „%1”.")
             .arg(QString::fromUtf8(e.Recipient));
@@ -126,7 +127,8 @@ QString certificateFault(CertificateFault fault) {
     case CertificateFault::OtherHost:
         return QStringLiteral("Certyfikat serwera został wystawiony dla innej nazwy serwera.");
     case CertificateFault::UnknownIssuer:
-        return QStringLiteral("Certyfikat serwera wystawił sam serwer albo wystawca, któremu system nie ufa.");
+        return QStringLiteral(
+            "Certyfikat serwera wystawił sam serwer albo wystawca, któremu system nie ufa.");
     case CertificateFault::Unknown:
         break;
     }
@@ -135,13 +137,16 @@ QString certificateFault(CertificateFault fault) {
 
 QString why(const SmtpError &e, const MailAccount &a) {
     if (e.Step == SmtpStep::MessageEnd && e.Cause == SmtpCause::Timeout)
-        return QStringLiteral("Cała wiadomość została wysłana, ale serwer nie odpowiedział na jej zakończenie "
-                              "w ciągu %1.")
+        return QStringLiteral(
+                   "Cała wiadomość została wysłana, ale serwer nie odpowiedział na jej zakończenie "
+                   "w ciągu %1.")
             .arg(durationText(a.Waits.EndReply));
-    if (e.Step == SmtpStep::MessageEnd && (e.Cause == SmtpCause::ConnectionClosed || e.Cause == SmtpCause::Other))
+    if (e.Step == SmtpStep::MessageEnd &&
+        (e.Cause == SmtpCause::ConnectionClosed || e.Cause == SmtpCause::Other))
         return QStringLiteral("Cała wiadomość została wysłana, ale połączenie zakończyło się, zanim serwer "
                               "potwierdził jej przyjęcie.");
-    if (e.Step == SmtpStep::Tls && e.Cause == SmtpCause::ServerReply && e.ReplyCode >= 400 && e.ReplyCode < 500)
+    if (e.Step == SmtpStep::Tls && e.Cause == SmtpCause::ServerReply && e.ReplyCode >= 400 &&
+        e.ReplyCode < 500)
         return QStringLiteral("Serwer chwilowo odmówił szyfrowania połączenia (STARTTLS): to przejściowy "
                               "problem po stronie serwera.");
     switch (e.Cause) {
@@ -206,7 +211,8 @@ QString hint(const SmtpError &e, const MailAccount &a) {
                               "w inny sposób.");
     if (e.ReplyCode == 530)
         return a.User.isEmpty()
-                   ? QStringLiteral("Serwer wymaga logowania: podaj nazwę użytkownika i hasło %1.").arg(settings)
+                   ? QStringLiteral("Serwer wymaga logowania: podaj nazwę użytkownika i hasło %1.")
+                         .arg(settings)
                    : QStringLiteral("Serwer wymaga logowania, którego nie oferuje na tym połączeniu; "
                                     "sprawdź pole „Użyj SSL” i numer portu %1.")
                          .arg(settings);
@@ -257,8 +263,8 @@ platform::mail::SmtpSettings smtpSettings(const MailAccount &account) {
 // The server and the sender of the account, checked before anything is read or sent.
 QByteArray checkedSender(const MailAccount &account, const platform::mail::SmtpSettings &smtp) {
     if (account.Server.trimmed().isEmpty())
-        throw platform::Exception(
-            QStringLiteral("W ustawieniach poczty e-mail brak nazwy serwera SMTP.\n") + kNotSent);
+        throw platform::Exception(QStringLiteral("W ustawieniach poczty e-mail brak nazwy serwera SMTP.\n") +
+                                  kNotSent);
     try {
         platform::mail::SmtpUrl(smtp);
     } catch (const platform::Exception &) {
@@ -314,17 +320,42 @@ QList<QByteArray> EnvelopeRecipients(const MailRequest &request) {
     return recipients;
 }
 
-void SendMail(const MailRequest &request, const MailAccount &account,
-              const platform::mail::SmtpProgress &progress, const platform::mail::SmtpPump &pump) {
-    const platform::mail::SmtpSettings smtp = smtpSettings(account);
-    platform::mail::SmtpEnvelope envelope;
-    envelope.From = checkedSender(account, smtp);
-    MailMessageStream message(ContentFor(request, account));
-    envelope.Recipients = EnvelopeRecipients(request);
+OutgoingMail PrepareOutgoing(const MailRequest &request, const MailAccount &account) {
+    OutgoingMail mail;
+    mail.Account = account;
+    mail.Smtp = smtpSettings(account);
+    mail.Envelope.From = checkedSender(account, mail.Smtp);
+    mail.Message = std::make_unique<MailMessageStream>(ContentFor(request, account));
+    mail.Envelope.Recipients = EnvelopeRecipients(request);
+    return mail;
+}
+
+void Transmit(OutgoingMail &mail, const platform::mail::SmtpProgress &progress,
+              const platform::mail::SmtpStop &stop) {
+    platform::mail::SmtpTransport::Send(mail.Smtp, mail.Envelope, *mail.Message, progress, stop);
+}
+
+QString FailureText(const std::exception_ptr &failure, const OutgoingMail &mail) {
     try {
-        platform::mail::SmtpTransport::Send(smtp, envelope, message, progress, pump);
+        std::rethrow_exception(failure);
     } catch (const SmtpError &e) {
-        throw platform::Exception(describe(e, account, envelope.From));
+        return describe(e, mail.Account, mail.Envelope.From);
+    } catch (const platform::Exception &e) {
+        return e.Message();
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what()) + u'\n' + kNotSent;
+    } catch (...) {
+        return kNotSent;
+    }
+}
+
+void SendMail(const MailRequest &request, const MailAccount &account,
+              const platform::mail::SmtpProgress &progress) {
+    OutgoingMail mail = PrepareOutgoing(request, account);
+    try {
+        Transmit(mail, progress);
+    } catch (...) {
+        throw platform::Exception(FailureText(std::current_exception(), mail));
     }
 }
 

@@ -7,11 +7,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -53,6 +55,87 @@ bool plainAddress(const QByteArray &address) {
 
 using Clock = std::chrono::steady_clock;
 
+// Once the outcome is known (the answer to the message's end, a limit run out, a failure), how
+// long closing the connection may take: the answer to QUIT is not worth waiting for longer.
+constexpr std::chrono::milliseconds kCloseWait{3000};
+
+// The connection's open sockets. Another thread may cut them (shutdown, never close, so a number
+// the system hands out again is never touched).
+class Sockets {
+public:
+    void opened(curl_socket_t s) {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_open.insert(s);
+        if (m_cut)
+            ::shutdown(s, SHUT_RDWR);
+    }
+    int close(curl_socket_t s) {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_open.erase(s);
+        return ::close(s);
+    }
+    // Every wait on them ends at once; no more data goes either way.
+    void cut() {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_cut = true;
+        for (const curl_socket_t s : m_open)
+            ::shutdown(s, SHUT_RDWR);
+    }
+
+private:
+    std::mutex m_lock;
+    std::set<curl_socket_t> m_open;
+    bool m_cut = false;
+};
+
+// Cuts the connection when a deadline passes, from a thread of its own: while libcurl closes a
+// connection it waits for the answer to QUIT inside one call, without calling back.
+class Cutter {
+public:
+    explicit Cutter(Sockets &sockets) : m_sockets(sockets), m_thread([this] { run(); }) {}
+    ~Cutter() {
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            m_done = true;
+        }
+        m_wake.notify_one();
+        m_thread.join();
+    }
+    Cutter(const Cutter &) = delete;
+    Cutter &operator=(const Cutter &) = delete;
+
+    // The connection is cut at `when` at the latest; an earlier deadline given before holds.
+    void cutBy(Clock::time_point when) {
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            m_deadline = std::min(m_deadline, when);
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void run() {
+        std::unique_lock<std::mutex> lock(m_lock);
+        while (!m_done) {
+            if (m_deadline == Clock::time_point::max()) {
+                m_wake.wait(lock);
+            } else if (Clock::now() >= m_deadline) {
+                m_sockets.cut();
+                return;
+            } else {
+                m_wake.wait_until(lock, m_deadline);
+            }
+        }
+    }
+
+    Sockets &m_sockets;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    Clock::time_point m_deadline = Clock::time_point::max();
+    bool m_done = false;
+    std::thread m_thread; // last: it starts with every other member ready
+};
+
 // When the sending has stalled: nothing moved for the stall limit while the session goes on, or,
 // once the message's last byte went out, no answer to its end within that answer's own limit.
 struct Watch {
@@ -62,7 +145,8 @@ struct Watch {
     curl_off_t sent = 0;
     bool messageOut = false; // every byte of the message has gone out
     Clock::time_point outAt{};
-    bool expired = false;    // a limit ran out and the transfer was stopped for it
+    bool expired = false; // a limit ran out and the transfer was stopped for it
+    Cutter *cutter = nullptr;
 
     void moved() { lastMove = Clock::now(); }
     void uploaded(curl_off_t now, curl_off_t total) {
@@ -77,21 +161,34 @@ struct Watch {
     }
     bool overdue() {
         const Clock::time_point now = Clock::now();
-        if (!expired)
+        if (!expired) {
             expired = messageOut ? now - outAt > endReply : now - lastMove > stall;
+            if (expired)
+                cutter->cutBy(now + kCloseWait);
+        }
         return expired;
     }
 };
 
-// What libcurl's read and progress callbacks work with. An exception from the source, the
-// progress report or the pump cannot pass through libcurl: it is kept and thrown again once the
-// transfer has stopped.
+// What libcurl's read and progress callbacks work with. An exception from the source or the
+// progress report cannot pass through libcurl: it is kept and thrown again once the transfer has
+// stopped.
 struct Upload {
     SmtpMessageSource *source = nullptr;
     const SmtpProgress *progress = nullptr;
-    const SmtpPump *pump = nullptr;
+    const SmtpStop *stop = nullptr;
     Watch *watch = nullptr;
     std::exception_ptr failure;
+    bool stopped = false; // the caller asked to stop
+
+    // Asks the caller; once it says stop, the connection is cut at once.
+    bool stopping() {
+        if (!stopped && *stop && (*stop)()) {
+            stopped = true;
+            watch->cutter->cutBy(Clock::now());
+        }
+        return stopped;
+    }
 };
 
 size_t readMessage(char *buffer, size_t size, size_t count, void *userdata) {
@@ -121,20 +218,18 @@ private:
 };
 
 // Also called about once a second while libcurl waits, inside one call, for the answer to the
-// message's end: the limits are kept and the window served from here then.
+// message's end: the limits and a stop are kept from here then.
 int onProgress(void *userdata, curl_off_t, curl_off_t, curl_off_t ultotal, curl_off_t ulnow) {
     auto *up = static_cast<Upload *>(userdata);
     up->watch->uploaded(ulnow, ultotal);
     try {
         if (*up->progress && ultotal > 0)
             (*up->progress)(static_cast<std::int64_t>(ulnow), static_cast<std::int64_t>(ultotal));
-        if (up->watch->messageOut && *up->pump)
-            (*up->pump)();
     } catch (...) {
         up->failure = std::current_exception();
         return 1;
     }
-    return up->watch->overdue() ? 1 : 0;
+    return up->stopping() || up->watch->overdue() ? 1 : 0;
 }
 
 enum class Command { None, Hello, StartTls, Auth, Mail, Rcpt, Data };
@@ -152,8 +247,10 @@ struct Session {
     bool guardStartTls = false;   // a refused STARTTLS must end the session (no plain fallback)
     bool startTlsRefused = false; // it was refused, and the connection cut before any login
     std::int64_t sizeLimit = 0;   // the SIZE the answer to EHLO named
-    std::set<curl_socket_t> sockets; // the connection's open sockets
-    Watch *watch = nullptr;          // told of every line and every TLS record
+    int dataReplies = 0;          // replies since DATA: its own, then the one to the message's end
+    bool endAccepted = false;     // the server took the message (2xx to its end)
+    Sockets *sockets = nullptr;   // the connection's open sockets
+    Watch *watch = nullptr;       // told of every line and every TLS record
 
     void commandSent(QByteArrayView line) {
         const auto is = [&](const char *start) { return line.startsWith(start); };
@@ -173,7 +270,7 @@ struct Session {
         if (is("QUIT\r\n"))
             quitting = true; // the answer to QUIT says nothing about what failed
         if (c == Command::None)
-            return;          // a line of a login dialogue, or QUIT
+            return; // a line of a login dialogue, or QUIT
         last = c;
         if (c == Command::Rcpt)
             ++recipients;
@@ -192,9 +289,11 @@ struct Session {
             if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
                 c = ' ';
         line = line.trimmed();
-        const bool coded = line.size() >= 3 && std::all_of(line.begin(), line.begin() + 3, [](char c) {
-                               return c >= '0' && c <= '9';
-                           }) && (line.size() == 3 || line[3] == ' ' || line[3] == '-');
+        // Reply codes run from 2xx to 5xx; anything else is no answer the client can read.
+        const bool coded =
+            line.size() >= 3 && line[0] >= '2' && line[0] <= '5' &&
+            std::all_of(line.begin() + 1, line.begin() + 3, [](char c) { return c >= '0' && c <= '9'; }) &&
+            (line.size() == 3 || line[3] == ' ' || line[3] == '-');
         const bool more = coded && line.size() > 3 && line[3] == '-';
         if (replyDone) {
             replyCode = coded ? line.left(3).toInt() : 0;
@@ -205,14 +304,18 @@ struct Session {
             reply += ' ' + (coded ? line.mid(4) : line);
         }
         replyDone = !more;
+        if (last == Command::Data && replyDone && ++dataReplies == 2) {
+            // The answer to the message's end decides the outcome; closing may not hold it up.
+            endAccepted = replyCode >= 200 && replyCode < 300;
+            watch->cutter->cutBy(Clock::now() + kCloseWait);
+        }
         if (last == Command::Hello && coded)
             noteExtension(line.mid(4));
         if (guardStartTls && last == Command::StartTls && replyDone && replyCode != 220 && !startTlsRefused) {
             // libcurl would go on in plain text and log in; cut the connection before it can
             // send anything more.
             startTlsRefused = true;
-            for (const curl_socket_t s : sockets)
-                ::shutdown(s, SHUT_RDWR);
+            sockets->cut();
         }
     }
 
@@ -232,13 +335,12 @@ curl_socket_t openSocket(void *userdata, curlsocktype, struct curl_sockaddr *add
     auto *session = static_cast<Session *>(userdata);
     const curl_socket_t s = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
     if (s != CURL_SOCKET_BAD)
-        session->sockets.insert(s);
+        session->sockets->opened(s);
     return s;
 }
 
 int closeSocket(void *userdata, curl_socket_t s) {
-    static_cast<Session *>(userdata)->sockets.erase(s);
-    return ::close(s);
+    return static_cast<Session *>(userdata)->sockets->close(s);
 }
 
 int onDebug(CURL *, curl_infotype type, char *data, size_t size, void *userdata) {
@@ -260,9 +362,9 @@ QString withoutPassword(QString text, const SmtpSettings &settings) {
         return text;
     const QByteArray pass = settings.Password.toUtf8();
     const QByteArray plain = '\0' + settings.User.toUtf8() + '\0' + pass;
-    for (const QByteArray &secret : {pass, pass.toBase64(), plain.toBase64(),
-                                     pass.toBase64(QByteArray::OmitTrailingEquals),
-                                     plain.toBase64(QByteArray::OmitTrailingEquals)})
+    for (const QByteArray &secret :
+         {pass, pass.toBase64(), plain.toBase64(), pass.toBase64(QByteArray::OmitTrailingEquals),
+          plain.toBase64(QByteArray::OmitTrailingEquals)})
         text.replace(QString::fromUtf8(secret), QStringLiteral("***"));
     return text;
 }
@@ -359,10 +461,10 @@ SmtpError failure(CURLcode result, const Session &session, const Watch &watch, b
         cause = SmtpCause::ServerReply;
     } else if (isTlsFailure(result)) {
         step = SmtpStep::Tls;
-        cause = errorReply                                  ? SmtpCause::ServerReply
+        cause = errorReply                                 ? SmtpCause::ServerReply
                 : result == CURLE_PEER_FAILED_VERIFICATION ? SmtpCause::Certificate
-                : result == CURLE_USE_SSL_FAILED            ? SmtpCause::NoStartTls
-                                                            : SmtpCause::Other;
+                : result == CURLE_USE_SSL_FAILED           ? SmtpCause::NoStartTls
+                                                           : SmtpCause::Other;
     } else if (errorReply) {
         cause = SmtpCause::ServerReply;
     } else if (strangeReply) {
@@ -432,13 +534,13 @@ SmtpError::SmtpError(SmtpStep step, SmtpCause cause, int replyCode, const QStrin
       Step(step), Cause(cause), ReplyCode(replyCode), Reply(reply), Detail(detail), Recipient(recipient) {}
 
 void SmtpTransport::Send(const SmtpSettings &settings, const SmtpEnvelope &envelope,
-                         const QByteArray &message, const SmtpProgress &progress, const SmtpPump &pump) {
+                         const QByteArray &message, const SmtpProgress &progress, const SmtpStop &stop) {
     ByteArraySource source(message);
-    Send(settings, envelope, source, progress, pump);
+    Send(settings, envelope, source, progress, stop);
 }
 
 void SmtpTransport::Send(const SmtpSettings &settings, const SmtpEnvelope &envelope,
-                         SmtpMessageSource &message, const SmtpProgress &progress, const SmtpPump &pump) {
+                         SmtpMessageSource &message, const SmtpProgress &progress, const SmtpStop &stop) {
     const QByteArray url = SmtpUrl(settings);
     if (!plainAddress(envelope.From))
         throw Exception(
@@ -449,13 +551,17 @@ void SmtpTransport::Send(const SmtpSettings &settings, const SmtpEnvelope &envel
 
     // Declared before the handles: libcurl may still report while it closes the connection.
     char errorText[CURL_ERROR_SIZE] = {};
+    Sockets sockets;
+    Cutter cutter(sockets);
     Watch watch;
     watch.stall = settings.Waits.Stall;
     watch.endReply = settings.Waits.EndReply;
+    watch.cutter = &cutter;
     Session session;
     session.guardStartTls = settings.Tls == TlsMode::WhenOffered;
     session.watch = &watch;
-    Upload upload{&message, &progress, &pump, &watch, {}};
+    session.sockets = &sockets;
+    Upload upload{&message, &progress, &stop, &watch, {}};
 
     std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
     std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
@@ -533,14 +639,13 @@ void SmtpTransport::Send(const SmtpSettings &settings, const SmtpEnvelope &envel
     if (curl_multi_add_handle(multi.get(), h) != CURLM_OK)
         throw Exception(QStringLiteral("SMTP: cannot start the mail client"));
     CURLcode result = CURLE_OK;
+    CURLMcode multiResult = CURLM_OK;
     bool done = false;
     while (!done) {
         int running = 0;
-        const CURLMcode mc = curl_multi_perform(multi.get(), &running);
-        if (mc != CURLM_OK) {
-            curl_multi_remove_handle(multi.get(), h);
-            throw Exception(QStringLiteral("SMTP: %1").arg(QString::fromUtf8(curl_multi_strerror(mc))));
-        }
+        multiResult = curl_multi_perform(multi.get(), &running);
+        if (multiResult != CURLM_OK)
+            break;
         int queued = 0;
         while (CURLMsg *msg = curl_multi_info_read(multi.get(), &queued)) {
             if (msg->msg == CURLMSG_DONE && msg->easy_handle == h) {
@@ -550,35 +655,47 @@ void SmtpTransport::Send(const SmtpSettings &settings, const SmtpEnvelope &envel
         }
         if (done || running == 0)
             break;
-        if (watch.overdue()) {
+        if (upload.stopping() || watch.overdue()) {
+            // Taking a transfer away from libcurl while it runs could end the message as if it
+            // were whole: nothing more may reach the server.
+            sockets.cut();
             result = CURLE_OPERATION_TIMEDOUT;
             break;
         }
-        // Short waits, so the window is served often enough to stay responsive.
         curl_multi_poll(multi.get(), nullptr, 0, 50, nullptr);
-        if (pump)
-            pump();
     }
     curl_multi_remove_handle(multi.get(), h);
 
+    QString detail = QString::fromUtf8(errorText).trimmed();
+    if (detail.isEmpty())
+        detail = QString::fromUtf8(curl_easy_strerror(result));
+    curl_off_t connectMicroseconds = 0;
+    curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connectMicroseconds);
+    long verifyResult = 0;
+    const bool verified = curl_easy_getinfo(h, CURLINFO_SSL_VERIFYRESULT, &verifyResult) == CURLE_OK;
+    long code = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
+    // The outcome is known: closing the connection (QUIT and its answer) gets a short while.
+    cutter.cutBy(Clock::now() + kCloseWait);
+    multi.reset();
+    easy.reset();
+
+    // The server took the message: that stands, whatever came after its answer.
+    if (session.endAccepted)
+        return;
     if (upload.failure)
         std::rethrow_exception(upload.failure);
+    if (upload.stopped)
+        throw Exception(QStringLiteral("SMTP: stopped"));
+    if (multiResult != CURLM_OK)
+        throw Exception(QStringLiteral("SMTP: %1").arg(QString::fromUtf8(curl_multi_strerror(multiResult))));
     if (result != CURLE_OK) {
-        QString detail = QString::fromUtf8(errorText).trimmed();
-        if (detail.isEmpty())
-            detail = QString::fromUtf8(curl_easy_strerror(result));
-        curl_off_t connectMicroseconds = 0;
-        curl_easy_getinfo(h, CURLINFO_CONNECT_TIME_T, &connectMicroseconds);
         SmtpError e = failure(result, session, watch, connectMicroseconds > 0, detail, settings, envelope);
-        long verifyResult = 0;
-        if (e.Cause == SmtpCause::Certificate && opensslBackend() &&
-            curl_easy_getinfo(h, CURLINFO_SSL_VERIFYRESULT, &verifyResult) == CURLE_OK)
+        if (e.Cause == SmtpCause::Certificate && opensslBackend() && verified)
             e.Fault = faultOf(verifyResult);
         e.MessageSize = message.Size();
         throw e;
     }
-    long code = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &code);
     if (code >= 400) {
         SmtpError e = failure(CURLE_WEIRD_SERVER_REPLY, session, watch, true,
                               QStringLiteral("the server answered %1").arg(code), settings, envelope);

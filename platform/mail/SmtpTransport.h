@@ -57,8 +57,9 @@ struct SmtpEnvelope {
 };
 
 using SmtpProgress = std::function<void(std::int64_t done, std::int64_t total)>;
-// Called between network waits, so the window stays responsive.
-using SmtpPump = std::function<void()>;
+// Asked at least once a second while the sending runs (from the thread that sends); true stops
+// it, the connection cut at once.
+using SmtpStop = std::function<bool()>;
 
 // A message handed to the transport piece by piece as it is sent, so a large one never has to sit
 // in memory whole.
@@ -74,20 +75,21 @@ public:
 
 // What the client was doing when the sending failed.
 enum class SmtpStep {
-    Connect,   // reaching the server
-    Greeting,  // the server's welcome and the client's EHLO/HELO
-    Tls,       // the TLS handshake or STARTTLS
-    Login,     // AUTH
-    Sender,    // MAIL FROM
-    Recipient, // RCPT TO
-    Message,   // DATA and the message itself
+    Connect,    // reaching the server
+    Greeting,   // the server's welcome and the client's EHLO/HELO
+    Tls,        // the TLS handshake or STARTTLS
+    Login,      // AUTH
+    Sender,     // MAIL FROM
+    Recipient,  // RCPT TO
+    Message,    // DATA and the message itself
     MessageEnd, // the answer to the end of the message, once all of it went out
 };
 
 // Why it failed.
 enum class SmtpCause {
     ServerReply,      // the server answered with an error code (Reply holds its words)
-    UnexpectedReply,  // the server answered something the client could not use (Reply too)
+    UnexpectedReply,  // the server answered something the client could not use, a code outside
+                      // 2xx-5xx included (Reply too)
     ConnectionClosed, // the server ended the connection without an answer
     Timeout,          // no answer in time
     UnknownHost,      // the server's name is not known
@@ -127,12 +129,17 @@ public:
 class SmtpTransport {
 public:
     // Connects, sends the message (CRLF lines, dot-stuffing is libcurl's), and disconnects; also
-    // disconnects when sending fails. Throws SmtpError when the server or the connection fails,
-    // the source's exception when it fails, and platform::Exception for unusable settings.
+    // disconnects when sending fails. Blocks for as long as the server's waits allow, so a
+    // window calls it from a thread of its own. Once the outcome is known (the answer to the
+    // message's end, a wait run out, a failure), closing the connection takes a few seconds at
+    // most, whether or not the server answers QUIT. A message the server took (2xx to its end)
+    // counts as sent whatever follows. Throws SmtpError when the server or the connection fails,
+    // the source's exception when it fails, and platform::Exception for unusable settings or
+    // when stopped.
     static void Send(const SmtpSettings &settings, const SmtpEnvelope &envelope, SmtpMessageSource &message,
-                     const SmtpProgress &progress = {}, const SmtpPump &pump = {});
+                     const SmtpProgress &progress = {}, const SmtpStop &stop = {});
     static void Send(const SmtpSettings &settings, const SmtpEnvelope &envelope, const QByteArray &message,
-                     const SmtpProgress &progress = {}, const SmtpPump &pump = {});
+                     const SmtpProgress &progress = {}, const SmtpStop &stop = {});
 };
 
 } // namespace platform::mail

@@ -8,7 +8,6 @@
 #include <QLocale>
 
 #include <chrono>
-#include <vector>
 
 using namespace mailtest;
 
@@ -31,8 +30,7 @@ platform::mail::SmtpWaits ShortWaits() {
 
 Outcome SendTo(int port, const QString &user, const QString &to = QStringLiteral("ola@example.test"),
                bool useTls = false, const QString &caFile = {},
-               const platform::mail::SmtpWaits &waits = ShortWaits(), const QStringList &attachments = {},
-               const platform::mail::SmtpPump &pump = {}) {
+               const platform::mail::SmtpWaits &waits = ShortWaits(), const QStringList &attachments = {}) {
     mail::MailAccount account;
     account.Waits = waits;
     account.UseTls = useTls;
@@ -48,7 +46,7 @@ Outcome SendTo(int port, const QString &user, const QString &to = QStringLiteral
     request.Body = QStringLiteral("Treść");
     request.Attachments = attachments;
     try {
-        mail::SendMail(request, account, {}, pump);
+        mail::SendMail(request, account);
     } catch (const platform::Exception &e) {
         return {true, e.Message()};
     }
@@ -86,7 +84,11 @@ TEST(MailErrors, EachFailureIsToldInPolishWithTheServersWords) {
          {},
          {server, QStringLiteral("Serwer odpowiedział w nieoczekiwany sposób."),
           QStringLiteral("Odpowiedź serwera: HTTP/1.1 400 Bad Request"), checkServer}},
-        {"hung up before greeting", {QStringLiteral("GREETING=CLOSE")}, {}, {}, {server, closed, checkServer}},
+        {"hung up before greeting",
+         {QStringLiteral("GREETING=CLOSE")},
+         {},
+         {},
+         {server, closed, checkServer}},
         {"hung up after EHLO", {QStringLiteral("EHLO=CLOSE")}, {}, {}, {server, closed, checkServer}},
         {"bad login",
          {QStringLiteral("AUTH=535 5.7.8 Authentication credentials invalid")},
@@ -179,9 +181,11 @@ TEST(MailErrors, UnusableAccountSettingsAreNamedBeforeConnecting) {
     } cases[] = {
         {"no server", QString(), QStringLiteral("jan@example.test"),
          QStringLiteral("W ustawieniach poczty e-mail brak nazwy serwera SMTP.")},
-        {"a server name with a path", QStringLiteral("mail.example.test/x"), QStringLiteral("jan@example.test"),
-         QStringLiteral("Serwer poczty „mail.example.test/x” (port 587) podany w ustawieniach poczty e-mail jest "
-                        "niepoprawny.")},
+        {"a server name with a path", QStringLiteral("mail.example.test/x"),
+         QStringLiteral("jan@example.test"),
+         QStringLiteral(
+             "Serwer poczty „mail.example.test/x” (port 587) podany w ustawieniach poczty e-mail jest "
+             "niepoprawny.")},
         {"the default sender text", QStringLiteral("127.0.0.1"), QStringLiteral("zwrotny adres e-mail"),
          QStringLiteral("Adres e-mail nadawcy „zwrotny adres e-mail” podany w ustawieniach poczty e-mail nie "
                         "jest poprawnym adresem.")},
@@ -205,20 +209,22 @@ TEST(MailErrors, UnusableAccountSettingsAreNamedBeforeConnecting) {
 
 TEST(MailErrors, TlsFailuresAreToldInPolishWithoutTheLibrarysWords) {
     const Certificate own = MakeCertificate(QStringLiteral("IP:127.0.0.1"));
-    const QString failed =
-        QStringLiteral("Nie można nawiązać szyfrowanego połączenia (SSL/TLS) z serwerem poczty „127.0.0.1” (port %1).");
+    const QString failed = QStringLiteral(
+        "Nie można nawiązać szyfrowanego połączenia (SSL/TLS) z serwerem poczty „127.0.0.1” (port %1).");
     const QString checkMode = QStringLiteral(
         "Sprawdź numer portu i pole „Użyj SSL” w ustawieniach poczty e-mail: z tym polem port 465 szyfruje "
         "połączenie od początku, a każdy inny port przez STARTTLS.");
     const QString offered = QStringLiteral("EHLO=250-fake|250-STARTTLS|250 AUTH PLAIN");
-    const QString refusedNow = QStringLiteral(
-        "Serwer chwilowo odmówił szyfrowania połączenia (STARTTLS): to przejściowy problem po stronie serwera.");
-    const QString tryLater = QStringLiteral("Spróbuj wysłać wiadomość później; jeśli to się powtarza, zgłoś to "
-                                            "administratorowi serwera poczty lub dostawcy poczty.");
+    const QString refusedNow = QStringLiteral("Serwer chwilowo odmówił szyfrowania połączenia (STARTTLS): to "
+                                              "przejściowy problem po stronie serwera.");
+    const QString tryLater =
+        QStringLiteral("Spróbuj wysłać wiadomość później; jeśli to się powtarza, zgłoś to "
+                       "administratorowi serwera poczty lub dostawcy poczty.");
     const QString unknownIssuer =
         QStringLiteral("Certyfikat serwera wystawił sam serwer albo wystawca, któremu system nie ufa.");
     const QString askForIssuer = QStringLiteral(
-        "Jeśli serwer należy do Twojej firmy lub sieci, poproś jego administratora o certyfikat wystawcy i dodaj "
+        "Jeśli serwer należy do Twojej firmy lub sieci, poproś jego administratora o certyfikat wystawcy i "
+        "dodaj "
         "go do certyfikatów zaufanych w systemie; w przeciwnym razie zgłoś to dostawcy poczty.");
     const Certificate issued = MakeIssuedCertificate(QStringLiteral("IP:127.0.0.1"));
     const Certificate expired = MakeExpiredCertificate(QStringLiteral("IP:127.0.0.1"));
@@ -230,33 +236,61 @@ TEST(MailErrors, TlsFailuresAreToldInPolishWithoutTheLibrarysWords) {
         QString caFile;
         QStringList lines;
     } cases[] = {
-        {"STARTTLS answered, then no TLS", true, {offered}, own.cert,
-         {failed, QStringLiteral("Serwer nie rozpoczął szyfrowanego połączenia w sposób, jakiego oczekuje program."),
+        {"STARTTLS answered, then no TLS",
+         true,
+         {offered},
+         own.cert,
+         {failed,
+          QStringLiteral("Serwer nie rozpoczął szyfrowanego połączenia w sposób, jakiego oczekuje program."),
           checkMode}},
-        {"\"Użyj SSL\" and no STARTTLS offered", true, {}, own.cert,
+        {"\"Użyj SSL\" and no STARTTLS offered",
+         true,
+         {},
+         own.cert,
          {failed, QStringLiteral("Serwer nie oferuje szyfrowania połączenia (STARTTLS)."), checkMode}},
-        {"STARTTLS offered, then refused for now", false,
-         {offered, QStringLiteral("STARTTLS=454 4.7.0 TLS not available")}, own.cert,
+        {"STARTTLS offered, then refused for now",
+         false,
+         {offered, QStringLiteral("STARTTLS=454 4.7.0 TLS not available")},
+         own.cert,
          {failed, refusedNow, QStringLiteral("Odpowiedź serwera: 454 4.7.0 TLS not available"), tryLater}},
-        {"\"Użyj SSL\", STARTTLS refused for now", true,
-         {offered, QStringLiteral("STARTTLS=454 4.7.0 TLS not available due to local problem")}, own.cert,
+        {"\"Użyj SSL\", STARTTLS refused for now",
+         true,
+         {offered, QStringLiteral("STARTTLS=454 4.7.0 TLS not available due to local problem")},
+         own.cert,
          {failed, refusedNow,
           QStringLiteral("Odpowiedź serwera: 454 4.7.0 TLS not available due to local problem"), tryLater}},
-        {"STARTTLS refused for good", true, {offered, QStringLiteral("STARTTLS=502 5.5.1 Not implemented")},
-         own.cert, {failed, QStringLiteral("Odpowiedź serwera: 502 5.5.1 Not implemented"), checkMode}},
-        {"self-signed certificate", false, {"--cert", own.cert, "--key", own.key, offered}, {},
+        {"STARTTLS refused for good",
+         true,
+         {offered, QStringLiteral("STARTTLS=502 5.5.1 Not implemented")},
+         own.cert,
+         {failed, QStringLiteral("Odpowiedź serwera: 502 5.5.1 Not implemented"), checkMode}},
+        {"self-signed certificate",
+         false,
+         {"--cert", own.cert, "--key", own.key, offered},
+         {},
          {failed, unknownIssuer, askForIssuer}},
-        {"certificate of an issuer nobody trusts", false, {"--cert", issued.cert, "--key", issued.key, offered},
-         own.cert, {failed, unknownIssuer, askForIssuer}},
-        {"expired certificate", false, {"--cert", expired.cert, "--key", expired.key, offered}, expired.cert,
+        {"certificate of an issuer nobody trusts",
+         false,
+         {"--cert", issued.cert, "--key", issued.key, offered},
+         own.cert,
+         {failed, unknownIssuer, askForIssuer}},
+        {"expired certificate",
+         false,
+         {"--cert", expired.cert, "--key", expired.key, offered},
+         expired.cert,
          {failed, QStringLiteral("Certyfikat serwera wygasł."),
-          QStringLiteral("Sprawdź datę i godzinę ustawione w komputerze; jeśli są poprawne, certyfikat serwera "
-                         "trzeba odnowić: zgłoś to administratorowi serwera poczty lub dostawcy poczty.")}},
-        {"certificate of another host", true, {"--cert", other.cert, "--key", other.key, offered}, other.cert,
+          QStringLiteral(
+              "Sprawdź datę i godzinę ustawione w komputerze; jeśli są poprawne, certyfikat serwera "
+              "trzeba odnowić: zgłoś to administratorowi serwera poczty lub dostawcy poczty.")}},
+        {"certificate of another host",
+         true,
+         {"--cert", other.cert, "--key", other.key, offered},
+         other.cert,
          {failed, QStringLiteral("Certyfikat serwera został wystawiony dla innej nazwy serwera."),
-          QStringLiteral("Wpisz w ustawieniach poczty e-mail nazwę serwera dokładnie taką, jaką podaje dostawca "
-                         "poczty (nie adres IP ani inną nazwę tego komputera); jeśli jest poprawna, zgłoś to "
-                         "administratorowi serwera poczty.")}},
+          QStringLiteral(
+              "Wpisz w ustawieniach poczty e-mail nazwę serwera dokładnie taką, jaką podaje dostawca "
+              "poczty (nie adres IP ani inną nazwę tego komputera); jeśli jest poprawna, zgłoś to "
+              "administratorowi serwera poczty.")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -282,14 +316,9 @@ TEST(MailErrors, TheAnswerToTheMessagesEndIsAwaitedLongerThanAStall) {
     {
         FakeSmtp fake({"--delay", "END=2.5"});
         ASSERT_GT(fake.Port(), 0);
-        // The window is served while the client waits.
-        std::vector<std::chrono::steady_clock::time_point> pumped;
-        const Outcome told = SendTo(fake.Port(), {}, QStringLiteral("ola@example.test"), false, {}, ShortWaits(),
-                                    {attachment}, [&] { pumped.push_back(std::chrono::steady_clock::now()); });
+        const Outcome told = SendTo(fake.Port(), {}, QStringLiteral("ola@example.test"), false, {},
+                                    ShortWaits(), {attachment});
         EXPECT_FALSE(told.thrown) << told.text.toStdString();
-        ASSERT_FALSE(pumped.empty());
-        EXPECT_GE(pumped.back() - pumped.front(), std::chrono::milliseconds(1500))
-            << "the window was not served while the client waited for the answer";
     }
     const QString unconfirmed =
         QStringLiteral("Serwer poczty „127.0.0.1” (port %1) nie potwierdził przyjęcia wiadomości.");
@@ -320,6 +349,11 @@ TEST(MailErrors, TheAnswerToTheMessagesEndIsAwaitedLongerThanAStall) {
          ShortWaits(),
          {QStringLiteral("Serwer odpowiedział w nieoczekiwany sposób."),
           QStringLiteral("Odpowiedź serwera: Thank you")}},
+        {"a reply code outside 2xx-5xx",
+         {"END=999 what"},
+         ShortWaits(),
+         {QStringLiteral("Serwer odpowiedział w nieoczekiwany sposób."),
+          QStringLiteral("Odpowiedź serwera: 999 what")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -353,9 +387,10 @@ TEST(MailErrors, ASizeRefusalLeadsWithTheAlbumBeingTooLarge) {
     const QString withLimit = QStringLiteral("Album jest za duży dla tego serwera poczty: serwer przyjmuje "
                                              "wiadomości do 1,0 kB, a ta wiadomość ma %1.")
                                   .arg(shown);
-    const QString noLimit = QStringLiteral("Album jest za duży dla tego serwera poczty: wiadomość ma %1, a serwer "
-                                           "nie przyjmuje tak dużych wiadomości.")
-                                .arg(shown);
+    const QString noLimit =
+        QStringLiteral("Album jest za duży dla tego serwera poczty: wiadomość ma %1, a serwer "
+                       "nie przyjmuje tak dużych wiadomości.")
+            .arg(shown);
     const QString smaller = QStringLiteral(
         "Wyślij mniejszy album (na przykład z mniejszymi zdjęciami) albo przekaż go w inny sposób.");
     const QString sizeOffered = QStringLiteral("EHLO=250-fake|250-SIZE 1000|250 AUTH PLAIN");
@@ -376,7 +411,11 @@ TEST(MailErrors, ASizeRefusalLeadsWithTheAlbumBeingTooLarge) {
          "END",
          QStringLiteral("552 5.3.4 Message size exceeds fixed limit"),
          {noLimit, smaller}},
-        {"552 without an enhanced code", {}, "MAIL", QStringLiteral("552 Message too big"), {noLimit, smaller}},
+        {"552 without an enhanced code",
+         {},
+         "MAIL",
+         QStringLiteral("552 Message too big"),
+         {noLimit, smaller}},
         {"refused by another code, above the server's SIZE",
          {sizeOffered},
          "MAIL",
@@ -392,8 +431,8 @@ TEST(MailErrors, ASizeRefusalLeadsWithTheAlbumBeingTooLarge) {
         SCOPED_TRACE(c.what);
         FakeSmtp fake(c.rules + QStringList{QString::fromLatin1(c.verb) + "=" + c.reply});
         ASSERT_GT(fake.Port(), 0);
-        const Outcome told =
-            SendTo(fake.Port(), {}, QStringLiteral("ola@example.test"), false, {}, ShortWaits(), {attachment});
+        const Outcome told = SendTo(fake.Port(), {}, QStringLiteral("ola@example.test"), false, {},
+                                    ShortWaits(), {attachment});
         ASSERT_TRUE(told.thrown);
         QStringList expected{c.lines.first(), QStringLiteral("Odpowiedź serwera: ") + c.reply};
         expected << c.lines.mid(1) << QStringLiteral("Wiadomość nie została wysłana.");

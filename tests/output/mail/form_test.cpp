@@ -1,5 +1,6 @@
 // The e-mail form against a loopback SMTP server: what is sent, what the user is told, and that
-// the window stays served (and cannot be closed) while a message goes out.
+// the window stays served (and cannot be closed) while a message goes out, whatever the server
+// does.
 #include "output/mail/FormSendMail.h"
 
 #include "../OutputTestSupport.h"
@@ -15,7 +16,10 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
+
+#include <chrono>
 
 using namespace mailtest;
 
@@ -39,12 +43,24 @@ protected:
         WriteFile(album, albumBytes);
     }
 
-    // Fills the recipient, presses "Wyślij" and returns what the user was told.
+    // Fills the recipient, presses "Wyślij", waits for the outcome and returns what the user was
+    // told.
     QStringList Send(const QString &to) {
         form.AdvEditSendto->setText(to);
         ui->ClearHistory();
         form.Button2->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !form.Connected(); }, 30000));
         return ui->Messages();
+    }
+
+    // The program's account with the given waits.
+    void UseWaits(std::chrono::milliseconds stall, std::chrono::milliseconds endReply) {
+        form.AccountSource = [=] {
+            mail::MailAccount a = mail::MailAccount::FromProgramSettings();
+            a.Waits.Stall = stall;
+            a.Waits.EndReply = endReply;
+            return a;
+        };
     }
 
     QString Success() const { return Translate("KOM", "Wiadomość została wysłana pomyślnie!"); }
@@ -301,39 +317,135 @@ TEST_F(SendMailForm, LogsInWithThePassword) {
     EXPECT_FALSE(ReadFile(sink.Messages()[0]).contains("Zażółć-1"));
 }
 
-TEST_F(SendMailForm, WindowIsServedButKeptOpenWhileSending) {
-    SmtpSink sink;
-    ASSERT_GT(sink.Port(), 0);
-    G().SMTPPort = sink.Port();
+TEST_F(SendMailForm, WindowIsServedThroughoutAndTheOutcomeComesWithinTheWaits) {
+    using namespace std::chrono;
+    using Clock = steady_clock;
+    const QString waiting = QString::fromUtf8("Serwer sprawdza wiadomość…");
+    const QString maybeSent = QStringLiteral("Serwer mógł mimo to przyjąć wiadomość");
+    struct Case {
+        const char *what;
+        QStringList rules; // the server's script (smtp_fake.py)
+        milliseconds endReply;
+        QString told;        // the start of what the user is told, or a part of it
+        QString toldToo;     // another part ("": none)
+        bool showsWait;      // the bar says (long enough to be seen) that the answer is awaited
+        milliseconds within; // from the message's last byte to the outcome
+    } cases[] = {
+        {"answers the end after longer than a stall",
+         {"--delay", "END=2"},
+         seconds(10),
+         Success(),
+         {},
+         true,
+         seconds(5)},
+        {"never answers the end of the message",
+         {"END=SILENT"},
+         seconds(2),
+         QStringLiteral(
+             "Cała wiadomość została wysłana, ale serwer nie odpowiedział na jej zakończenie w ciągu 2 "
+             "sekund."),
+         maybeSent,
+         true,
+         seconds(2 + 5)},
+        {"answers 250 and never answers QUIT",
+         {"QUIT=SILENT"},
+         seconds(10),
+         Success(),
+         {},
+         false,
+         seconds(5)},
+        {"answers with a code outside 2xx-5xx",
+         {"END=999 what"},
+         seconds(10),
+         QStringLiteral("Odpowiedź serwera: 999 what"),
+         maybeSent,
+         false,
+         seconds(5)},
+    };
     form.Attachments = {album};
     form.PrepareMail(QStringLiteral("Wakacje"));
-    form.AdvEditSendto->setText(QStringLiteral("ola@example.test"));
     form.show();
+    int settingsOpened = 0;
+    form.OpenMailSettings = [&] { ++settingsOpened; };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeSmtp fake(c.rules);
+        ASSERT_GT(fake.Port(), 0);
+        G().SMTPPort = fake.Port();
+        UseWaits(seconds(2), c.endReply);
+        form.AdvEditSendto->setText(QStringLiteral("ola@example.test"));
+        ui->ClearHistory();
 
-    int ticks = 0;
-    bool closedWhileSending = false;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        ++ticks;
-        if (!form.Connected())
-            return;
-        form.Button2->click(); // a second send is ignored
-        form.Button1->click(); // "Zamknij" is refused
-        form.reject();         // Esc too
-        form.close();          // and the window's close button
-        closedWhileSending |= !form.isVisible();
-    });
-    timer.start(0);
-    ui->ClearHistory();
-    form.Button2->click();
-    timer.stop();
+        // A timer of the form's, and the guards tried on each of its ticks.
+        Clock::time_point lastTick = Clock::now(), waitShown{};
+        milliseconds longestGap{0};
+        bool closedWhileSending = false;
+        QTimer timer(&form);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            const Clock::time_point now = Clock::now();
+            longestGap = std::max(longestGap, duration_cast<milliseconds>(now - lastTick));
+            lastTick = now;
+            if (!form.Connected())
+                return;
+            if (form.ProgressBar1->isTextVisible() && form.ProgressBar1->text() == waiting &&
+                waitShown == Clock::time_point{})
+                waitShown = now;
+            form.Button2->click(); // a second send is ignored
+            form.Button1->click(); // "Zamknij" is refused
+            form.Button4->click(); // so are the mail settings
+            form.reject();         // Esc too
+            form.close();          // and the window's close button
+            closedWhileSending |= !form.isVisible();
+        });
+        timer.start(10);
+        const Clock::time_point started = Clock::now();
+        form.Button2->click();
+        EXPECT_TRUE(form.Connected());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form.Connected(); }, 30000));
+        const Clock::time_point ended = Clock::now();
+        timer.stop();
 
-    EXPECT_GT(ticks, 0) << "events were not served while sending";
-    EXPECT_FALSE(closedWhileSending);
-    EXPECT_EQ(ui->Messages(), QStringList{Success()});
-    EXPECT_EQ(sink.Messages().size(), 1);
+        EXPECT_LT(longestGap, milliseconds(250)) << "the window was not served for that long";
+        EXPECT_FALSE(closedWhileSending);
+        EXPECT_EQ(settingsOpened, 0);
+        EXPECT_TRUE(form.Button5->isHidden());
+        if (c.showsWait)
+            EXPECT_NE(waitShown, Clock::time_point{});
+        EXPECT_LE(ended - (c.showsWait ? waitShown : started), c.within);
+        const QStringList told = ui->Messages();
+        ASSERT_EQ(told.size(), 1) << told.join('\n').toStdString();
+        EXPECT_TRUE(told[0].contains(c.told)) << told[0].toStdString();
+        EXPECT_TRUE(told[0].contains(c.toldToo)) << told[0].toStdString();
+        EXPECT_FALSE(told[0].contains(QStringLiteral("nie została wysłana"))) << told[0].toStdString();
+        EXPECT_FALSE(form.ProgressBar1->isTextVisible());
+    }
     form.Button1->click();
     EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(SendMailForm, ClosingTheProgramWhileSendingStopsTheSending) {
+    using namespace std::chrono;
+    FakeSmtp fake({"END=SILENT"});
+    ASSERT_GT(fake.Port(), 0);
+    G().SMTPPort = fake.Port();
+    auto *sending = new TFormSendMail;
+    sending->AccountSource = [] {
+        mail::MailAccount a = mail::MailAccount::FromProgramSettings();
+        a.Waits.EndReply = seconds(20);
+        return a;
+    };
+    sending->Attachments = {album};
+    sending->PrepareMail(QStringLiteral("Wakacje"));
+    sending->AdvEditSendto->setText(QStringLiteral("ola@example.test"));
+    ui->ClearHistory();
+    sending->Button2->click();
+    // The sending thread waits inside the transfer library for the server's answer.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sending->ProgressBar1->isTextVisible(); }, 10000));
+    const auto started = steady_clock::now();
+    delete sending;
+    EXPECT_LT(steady_clock::now() - started, seconds(2));
+    QTest::qWait(100); // nothing queued for the form is delivered
+    EXPECT_TRUE(ui->Messages().isEmpty());
 }
 
 TEST_F(SendMailForm, MailSettingsButtonOpensTheEmailPage) {

@@ -144,6 +144,8 @@ TEST(MailMessage, AttachmentNamesReadExactlyInEveryReader) {
         QStringLiteral("Album z wakacji nad morzem w Łebie i w Gdańsku — część druga, zdjęcia Żanety "
                        "i Łukasza 📷 2024.pdf"),
         QStringLiteral("=?utf-8?B?eA==?=.pdf"),
+        QStringLiteral("Album \"lato\" 2024.pdf"),
+        QStringLiteral("Lato\\2024 \\\"x\\\".pdf"),
         QStringLiteral("plain name.zip"),
     };
     mail::MailContent c = SampleContent();
@@ -156,8 +158,12 @@ TEST(MailMessage, AttachmentNamesReadExactlyInEveryReader) {
         EXPECT_LE(line.size(), 999) << "line too long for SMTP";
         if (line.startsWith("Content-Disposition:") || line.startsWith(" filename"))
             EXPECT_LE(line.size(), 79) << line.constData(); // 78 and the CR
+        // Several mail programs mangle a quoted pair; such names go in the encoded forms.
+        if (line.startsWith("Content-") || line.startsWith(" filename"))
+            EXPECT_FALSE(line.contains('\\')) << line.constData();
     }
     EXPECT_FALSE(m.contains("filename=\"=?")) << "an encoded word inside a quoted file name";
+    EXPECT_EQ(m.count("; name=\""), qsizetype(std::size(names))) << "each media type keeps its name";
 
     const QJsonArray parts = ParseMail(m)["parts"].toArray();
     ASSERT_EQ(parts.size(), 1 + std::size(names));
@@ -400,9 +406,10 @@ TEST(MailStream, AnAttachmentChangedWhileSendingStopsIt) {
             mail::SendMail(request, account, change);
             ADD_FAILURE() << "sent";
         } catch (const platform::Exception &e) {
-            EXPECT_EQ(e.Message(), QStringLiteral("Załącznik „%1” zmienił się w trakcie wysyłania. Wiadomość nie "
-                                                  "została wysłana; wyślij ją ponownie.")
-                                       .arg(album));
+            EXPECT_EQ(e.Message(),
+                      QStringLiteral("Załącznik „%1” zmienił się w trakcie wysyłania. Wiadomość nie "
+                                     "została wysłana; wyślij ją ponownie.")
+                          .arg(album));
         }
         EXPECT_TRUE(changed);
         EXPECT_TRUE(sink.Messages().isEmpty());

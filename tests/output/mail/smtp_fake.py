@@ -4,11 +4,12 @@ Usage: smtp_fake.py [--cert PEM --key PEM] [--log FILE] [--delay VERB=SECONDS ..
 
 Serves one connection on 127.0.0.1 (a free port) after printing "READY <port>", then ends.
 VERB is GREETING, EHLO, AUTH (answered once the credentials are in), MAIL, RCPT,
-RCPT:<address>, DATA, END (the answer to the end of the message) or STARTTLS. REPLY is the reply,
-its lines separated by "|"; "{line}" in it repeats the line received; CLOSE as its last line hangs
-up. Verbs not given get a success reply; EHLO offers AUTH PLAIN. After a 220 to STARTTLS the
-session goes on in TLS with --cert/--key (without them it carries on in plain text, which no
-client can read as TLS). --log writes every line received, prefixed "plain: " or "tls: ".
+RCPT:<address>, DATA, END (the answer to the end of the message), STARTTLS or QUIT. REPLY is the
+reply, its lines separated by "|"; "{line}" in it repeats the line received; CLOSE as its last line
+hangs up; SILENT answers nothing, ever, and keeps the connection open until the client ends it.
+Verbs not given get a success reply; EHLO offers AUTH PLAIN. After a 220 to STARTTLS the session
+goes on in TLS with --cert/--key (without them it carries on in plain text, which no client can
+read as TLS). --log writes every line received, prefixed "plain: " or "tls: ".
 --delay waits that long before answering the verb (a client that gives up first ends the session).
 Gives up after 30 seconds whatever happens.
 """
@@ -27,6 +28,7 @@ DEFAULTS = {
     "DATA": "354 End data with <CR><LF>.<CR><LF>",
     "END": "250 2.0.0 OK queued",
     "STARTTLS": "220 2.0.0 Ready to start TLS",
+    "QUIT": "221 2.0.0 Bye|CLOSE",
 }
 
 
@@ -69,6 +71,11 @@ def main():
 
     def answer(verb, line=""):
         time.sleep(delays.get(verb, 0))
+        if rules[verb] == "SILENT":
+            while received():
+                pass
+            conn.close()
+            sys.exit(0)
         lines = rules[verb].replace("{line}", line).split("|")
         hang_up = lines[-1] == "CLOSE"
         if hang_up:
@@ -118,7 +125,7 @@ def main():
                 stream = conn.makefile("rb")
                 tls = True
         elif word == "QUIT":
-            conn.sendall(b"221 2.0.0 Bye\r\n")
+            answer("QUIT", line)
             break
         else:
             conn.sendall(b"250 2.0.0 OK\r\n")
