@@ -12,17 +12,16 @@
 #include <sane/saneopts.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace scanhelper {
-
-volatile std::sig_atomic_t g_stopRequested = 0;
-
 namespace {
 
 namespace protocol = platform::scanhelper;
@@ -37,9 +36,32 @@ void SayOutcome(const char *outcome, const QByteArray &detail = {}) {
     Say({protocol::kOutcome, outcome, detail});
 }
 
+std::atomic_bool g_stopRequested{false};
+
 bool StopRequested() {
-    return g_stopRequested != 0;
+    return g_stopRequested.load();
 }
+
+// The device whose frames are being read, which a stop cancels at once: SANE lets sane_cancel be
+// called while another call on the handle is under way (it makes that call return). The lock
+// keeps the handle open for as long as a stop may cancel it.
+std::mutex g_readingLock;
+SANE_Handle g_reading = nullptr;
+
+// While it lives, a stop cancels the scan of this device.
+class CancellableScan {
+public:
+    explicit CancellableScan(SANE_Handle h) {
+        const std::lock_guard lock(g_readingLock);
+        g_reading = h;
+    }
+    ~CancellableScan() {
+        const std::lock_guard lock(g_readingLock);
+        g_reading = nullptr;
+    }
+    CancellableScan(const CancellableScan &) = delete;
+    CancellableScan &operator=(const CancellableScan &) = delete;
+};
 
 // sane_init ... sane_exit around the whole run.
 class SaneSession {
@@ -254,9 +276,19 @@ bool WritePng(const QImage &image, const QString &path, QByteArray *failure) {
     }
 }
 
+// Says "cancelled" when a stop was asked for; true then.
+bool SaidStopped() {
+    if (!StopRequested())
+        return false;
+    SayOutcome(protocol::kCancelled, protocol::kStopped);
+    return true;
+}
+
 // Says how the scan ended; true when the scan goes on.
 bool Going(SANE_Status status) {
-    if (StopRequested() || status == SANE_STATUS_CANCELLED) {
+    if (SaidStopped())
+        return false;
+    if (status == SANE_STATUS_CANCELLED) {
         SayOutcome(protocol::kCancelled, sane_strstatus(status));
         return false;
     }
@@ -271,6 +303,10 @@ bool Going(SANE_Status status) {
 bool ReadFrames(SANE_Handle device, QList<platform::ScanFrame> &frames) {
     ProgressReport progress;
     std::vector<SANE_Byte> buffer(64 * 1024);
+    const CancellableScan cancellable(device);
+    // A stop that came before the scan was cancellable ends it here.
+    if (SaidStopped())
+        return false;
     for (;;) {
         if (!Going(sane_start(device)))
             return false;
@@ -314,6 +350,13 @@ bool ReadFrames(SANE_Handle device, QList<platform::ScanFrame> &frames) {
 
 } // namespace
 
+void RequestStop() {
+    g_stopRequested = true;
+    const std::lock_guard lock(g_readingLock);
+    if (g_reading)
+        sane_cancel(g_reading);
+}
+
 void ListDevices() {
     SaneSession session;
     if (session.Status() != SANE_STATUS_GOOD) {
@@ -330,10 +373,8 @@ void ListDevices() {
                 continue;
             Say({protocol::kDevice, (*d)->name, (*d)->vendor, (*d)->model, (*d)->type});
         }
-        if (StopRequested()) {
-            SayOutcome(protocol::kCancelled);
+        if (SaidStopped())
             return;
-        }
         if (status != SANE_STATUS_GOOD) {
             SayOutcome(protocol::kUnavailable, sane_strstatus(status));
             return;
@@ -350,15 +391,20 @@ void Scan(const ScanRequest &request) {
     }
     SANE_Handle raw = nullptr;
     const QByteArray name = request.DeviceId.toUtf8();
-    if (!Going(sane_open(name.constData(), &raw)))
+    const SANE_Status opened = sane_open(name.constData(), &raw);
+    if (opened != SANE_STATUS_GOOD) {
+        Going(opened);
         return;
-    DeviceHandle device(raw);
+    }
+    const DeviceHandle device(raw);
+    if (SaidStopped())
+        return;
     SetMode(device.get(), request.Color);
     SetResolution(device.get(), request.Resolution);
     const Resolution resolution = DeviceResolution(device.get(), request.Resolution);
 
     QList<platform::ScanFrame> frames;
-    if (!ReadFrames(device.get(), frames))
+    if (!ReadFrames(device.get(), frames) || SaidStopped())
         return;
     QImage image = platform::ImageFromScanFrames(frames);
     if (image.isNull()) {

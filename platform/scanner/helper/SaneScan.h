@@ -4,12 +4,11 @@
 // written before libsane is shut down (a backend can hang while it cancels or closes).
 #include <QString>
 
-#include <csignal>
-
 namespace scanhelper {
 
-// Set by SIGTERM: stop at the next chance.
-extern volatile std::sig_atomic_t g_stopRequested;
+// Asks the search or the scan under way to stop; safe from any thread. A scan that is reading
+// frames is cancelled at the device at once (sane_cancel), else at the next step.
+void RequestStop();
 
 // Local devices first, then the network's, so a search cut short still shows the local ones.
 void ListDevices();
