@@ -13,10 +13,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
+#include <pthread.h>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,30 +40,69 @@ void SayOutcome(const char *outcome, const QByteArray &detail = {}) {
 
 std::atomic_bool g_stopRequested{false};
 
+// Also a stop signal the watching thread has not taken yet.
 bool StopRequested() {
-    return g_stopRequested.load();
+    if (g_stopRequested.load())
+        return true;
+    sigset_t pending;
+    if (sigpending(&pending) != 0)
+        return false;
+    for (const int s : protocol::kStopSignals)
+        if (sigismember(&pending, s) == 1)
+            return true;
+    return false;
 }
 
-// The device whose frames are being read, which a stop cancels at once: SANE lets sane_cancel be
-// called while another call on the handle is under way (it makes that call return). The lock
-// keeps the handle open for as long as a stop may cancel it.
-std::mutex g_readingLock;
-SANE_Handle g_reading = nullptr;
+// A stop while sane_read waits cancels the scan there and then. SANE allows sane_cancel from a
+// signal handler, and backends are written for that (not for sane_cancel from another thread in
+// the middle of their read): the stop is passed on to the scanning thread as this signal, which
+// that thread lets through only while it is in sane_read.
+int CancelSignal() {
+    return SIGRTMIN + 1;
+}
 
-// While it lives, a stop cancels the scan of this device.
-class CancellableScan {
-public:
-    explicit CancellableScan(SANE_Handle h) {
-        const std::lock_guard lock(g_readingLock);
-        g_reading = h;
-    }
-    ~CancellableScan() {
-        const std::lock_guard lock(g_readingLock);
-        g_reading = nullptr;
-    }
-    CancellableScan(const CancellableScan &) = delete;
-    CancellableScan &operator=(const CancellableScan &) = delete;
-};
+pthread_t g_scanThread; // set once, before g_scanThreadKnown
+std::atomic_bool g_scanThreadKnown{false};
+std::atomic<SANE_Handle> g_readingDevice{nullptr}; // the scanning thread's and its handler's
+static_assert(std::atomic<SANE_Handle>::is_always_lock_free);
+
+void CancelReading(int) {
+    const int saved = errno;
+    if (SANE_Handle device = g_readingDevice.load())
+        sane_cancel(device);
+    errno = saved;
+}
+
+sigset_t CancelSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, CancelSignal());
+    return set;
+}
+
+// Makes the calling thread the scanning thread: the cancel signal is blocked there (and in every
+// thread it starts) except during sane_read.
+void BecomeTheScanningThread() {
+    const sigset_t cancel = CancelSignalSet();
+    pthread_sigmask(SIG_BLOCK, &cancel, nullptr);
+    struct sigaction action {};
+    action.sa_handler = CancelReading;
+    sigfillset(&action.sa_mask);
+    action.sa_flags = 0; // no SA_RESTART: a read the backend waits in returns
+    sigaction(CancelSignal(), &action, nullptr);
+    g_scanThread = pthread_self();
+    g_scanThreadKnown = true;
+}
+
+SANE_Status CancellableRead(SANE_Handle device, SANE_Byte *data, SANE_Int maxLength, SANE_Int *length) {
+    const sigset_t cancel = CancelSignalSet();
+    g_readingDevice = device;
+    pthread_sigmask(SIG_UNBLOCK, &cancel, nullptr);
+    const SANE_Status status = sane_read(device, data, maxLength, length);
+    pthread_sigmask(SIG_BLOCK, &cancel, nullptr);
+    g_readingDevice = nullptr;
+    return status;
+}
 
 // sane_init ... sane_exit around the whole run.
 class SaneSession {
@@ -303,11 +344,10 @@ bool Going(SANE_Status status) {
 bool ReadFrames(SANE_Handle device, QList<platform::ScanFrame> &frames) {
     ProgressReport progress;
     std::vector<SANE_Byte> buffer(64 * 1024);
-    const CancellableScan cancellable(device);
-    // A stop that came before the scan was cancellable ends it here.
-    if (SaidStopped())
-        return false;
     for (;;) {
+        // Not started after a stop: a backend may not take a cancel just after its start.
+        if (SaidStopped())
+            return false;
         if (!Going(sane_start(device)))
             return false;
         SANE_Parameters p{};
@@ -330,7 +370,8 @@ bool ReadFrames(SANE_Handle device, QList<platform::ScanFrame> &frames) {
         progress.Frame(int(frames.size()), SingleColourFrame(p.format) ? 3 : 1, expected);
         for (;;) {
             SANE_Int length = 0;
-            const SANE_Status status = sane_read(device, buffer.data(), SANE_Int(buffer.size()), &length);
+            const SANE_Status status =
+                CancellableRead(device, buffer.data(), SANE_Int(buffer.size()), &length);
             if (status == SANE_STATUS_EOF && !StopRequested())
                 break;
             if (!Going(status))
@@ -352,9 +393,8 @@ bool ReadFrames(SANE_Handle device, QList<platform::ScanFrame> &frames) {
 
 void RequestStop() {
     g_stopRequested = true;
-    const std::lock_guard lock(g_readingLock);
-    if (g_reading)
-        sane_cancel(g_reading);
+    if (g_scanThreadKnown.load())
+        pthread_kill(g_scanThread, CancelSignal());
 }
 
 void ListDevices() {
@@ -384,6 +424,7 @@ void ListDevices() {
 }
 
 void Scan(const ScanRequest &request) {
+    BecomeTheScanningThread();
     SaneSession session;
     if (session.Status() != SANE_STATUS_GOOD) {
         SayOutcome(protocol::kUnavailable, sane_strstatus(session.Status()));

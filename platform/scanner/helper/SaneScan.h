@@ -6,8 +6,8 @@
 
 namespace scanhelper {
 
-// Asks the search or the scan under way to stop; safe from any thread. A scan that is reading
-// frames is cancelled at the device at once (sane_cancel), else at the next step.
+// Asks the search or the scan under way to stop; safe from any thread. A scan waiting in
+// sane_read is cancelled at the device at once (sane_cancel), else after the call under way.
 void RequestStop();
 
 // Local devices first, then the network's, so a search cut short still shows the local ones.

@@ -86,9 +86,11 @@ void StopSignals::Watch() {
         }
         if (fds[1].revents != 0)
             return;
+        // Told before the signal is taken: until then it shows as pending.
+        m_onStop();
         signalfd_siginfo info;
-        while (read(m_signals, &info, sizeof info) == ssize_t(sizeof info))
-            m_onStop();
+        while (read(m_signals, &info, sizeof info) == ssize_t(sizeof info)) {
+        }
     }
 }
 

@@ -11,8 +11,8 @@ namespace scanhelper {
 
 class StopSignals {
 public:
-    // Create before any other thread starts. onStop runs on the watching thread at each stop
-    // signal, one call at a time.
+    // Create before any other thread starts. onStop runs on the watching thread when stop signals
+    // come, before they are taken (until then they show as pending), one call at a time.
     explicit StopSignals(std::function<void()> onStop);
     // Later stop signals are ignored: the helper is ending anyway.
     ~StopSignals();
