@@ -180,6 +180,11 @@ class SignalToTheHelper : public HelperProcess, public ::testing::WithParamInter
 TEST_P(SignalToTheHelper, StopsTheScanAndExitsNormally) {
     scantest::UseSaneTestBackend(kSlowScan);
     QProcess helper;
+    // In a sanitizer build the test backend's cancelled reader leaks its buffer; LeakSanitizer's
+    // report is not to decide the exit code (the backend is unloaded by then, past suppressing).
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("exitcode=0"));
+    helper.setProcessEnvironment(environment);
     helper.start(platform::ChildProcessScanner::DefaultProgram(),
                  {QStringLiteral("scan"), QStringLiteral("test:0"), QStringLiteral("color"),
                   QStringLiteral("50"), target});
