@@ -53,54 +53,50 @@ bool StopRequested() {
     return false;
 }
 
-// A stop while sane_read waits cancels the scan there and then. SANE allows sane_cancel from a
-// signal handler, and backends are written for that (not for sane_cancel from another thread in
-// the middle of their read): the stop is passed on to the scanning thread as this signal, which
-// that thread lets through only while it is in sane_read.
-int CancelSignal() {
+// A stop while sane_read waits makes it return: the scanning thread lets this signal through
+// only while it is in sane_read, and the signal's handler does nothing, so the call waiting in the
+// backend returns interrupted. The scanning thread then cancels the scan itself: backends are not
+// to be called from a signal handler or from a second thread while they read (the test backend
+// joins its reader thread in sane_cancel, for one).
+int InterruptSignal() {
     return SIGRTMIN + 1;
 }
 
 pthread_t g_scanThread; // set once, before g_scanThreadKnown
 std::atomic_bool g_scanThreadKnown{false};
-std::atomic<SANE_Handle> g_readingDevice{nullptr}; // the scanning thread's and its handler's
-static_assert(std::atomic<SANE_Handle>::is_always_lock_free);
 
-void CancelReading(int) {
-    const int saved = errno;
-    if (SANE_Handle device = g_readingDevice.load())
-        sane_cancel(device);
-    errno = saved;
-}
+void Interrupted(int) {}
 
-sigset_t CancelSignalSet() {
+sigset_t InterruptSignalSet() {
     sigset_t set;
     sigemptyset(&set);
-    sigaddset(&set, CancelSignal());
+    sigaddset(&set, InterruptSignal());
     return set;
 }
 
-// Makes the calling thread the scanning thread: the cancel signal is blocked there (and in every
-// thread it starts) except during sane_read.
+// Makes the calling thread the scanning thread: the interrupt signal is blocked there (and in
+// every thread it starts) except during sane_read.
 void BecomeTheScanningThread() {
-    const sigset_t cancel = CancelSignalSet();
-    pthread_sigmask(SIG_BLOCK, &cancel, nullptr);
+    const sigset_t interrupt = InterruptSignalSet();
+    pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
     struct sigaction action {};
-    action.sa_handler = CancelReading;
-    sigfillset(&action.sa_mask);
-    action.sa_flags = 0; // no SA_RESTART: a read the backend waits in returns
-    sigaction(CancelSignal(), &action, nullptr);
+    action.sa_handler = Interrupted;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0; // no SA_RESTART: the call waiting returns
+    sigaction(InterruptSignal(), &action, nullptr);
     g_scanThread = pthread_self();
     g_scanThreadKnown = true;
 }
 
-SANE_Status CancellableRead(SANE_Handle device, SANE_Byte *data, SANE_Int maxLength, SANE_Int *length) {
-    const sigset_t cancel = CancelSignalSet();
-    g_readingDevice = device;
-    pthread_sigmask(SIG_UNBLOCK, &cancel, nullptr);
-    const SANE_Status status = sane_read(device, data, maxLength, length);
-    pthread_sigmask(SIG_BLOCK, &cancel, nullptr);
-    g_readingDevice = nullptr;
+SANE_Status InterruptibleRead(SANE_Handle device, SANE_Byte *data, SANE_Int maxLength, SANE_Int *length) {
+    const sigset_t interrupt = InterruptSignalSet();
+    *length = 0;
+    pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr);
+    // A stop whose signal came at the unblocking is seen here; one that comes between this check
+    // and the wait is passed on again (RequestStop is repeated while the helper runs).
+    const SANE_Status status =
+        StopRequested() ? SANE_STATUS_CANCELLED : sane_read(device, data, maxLength, length);
+    pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
     return status;
 }
 
@@ -371,7 +367,7 @@ bool ReadFrames(SANE_Handle device, QList<platform::ScanFrame> &frames) {
         for (;;) {
             SANE_Int length = 0;
             const SANE_Status status =
-                CancellableRead(device, buffer.data(), SANE_Int(buffer.size()), &length);
+                InterruptibleRead(device, buffer.data(), SANE_Int(buffer.size()), &length);
             if (status == SANE_STATUS_EOF && !StopRequested())
                 break;
             if (!Going(status))
@@ -394,7 +390,7 @@ bool ReadFrames(SANE_Handle device, QList<platform::ScanFrame> &frames) {
 void RequestStop() {
     g_stopRequested = true;
     if (g_scanThreadKnown.load())
-        pthread_kill(g_scanThread, CancelSignal());
+        pthread_kill(g_scanThread, InterruptSignal());
 }
 
 void ListDevices() {

@@ -7,7 +7,9 @@
 namespace scanhelper {
 
 // Asks the search or the scan under way to stop; safe from any thread. A scan waiting in
-// sane_read is cancelled at the device at once (sane_cancel), else after the call under way.
+// sane_read returns from it at once; the scan is then cancelled at the device (sane_cancel).
+// Call it again now and then until the helper ends: a read that began just as it came is
+// interrupted by the next call.
 void RequestStop();
 
 // Local devices first, then the network's, so a search cut short still shows the local ones.

@@ -78,18 +78,20 @@ StopSignals::~StopSignals() {
 
 void StopSignals::Watch() {
     pollfd fds[2] = {{m_signals, POLLIN, 0}, {m_wake, POLLIN, 0}};
+    bool stopped = false;
     for (;;) {
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR)
-                continue;
+        const int ready = poll(fds, 2, stopped ? kRepeatMs : -1);
+        if (ready < 0 && errno != EINTR)
             return;
-        }
-        if (fds[1].revents != 0)
+        if (ready > 0 && fds[1].revents != 0)
             return;
-        // Told before the signal is taken: until then it shows as pending.
-        m_onStop();
-        signalfd_siginfo info;
-        while (read(m_signals, &info, sizeof info) == ssize_t(sizeof info)) {
+        if (ready == 0 || (ready > 0 && fds[0].revents != 0)) {
+            // Told before the signal is taken: until then it shows as pending.
+            stopped = true;
+            m_onStop();
+            signalfd_siginfo info;
+            while (read(m_signals, &info, sizeof info) == ssize_t(sizeof info)) {
+            }
         }
     }
 }

@@ -12,10 +12,13 @@ namespace scanhelper {
 class StopSignals {
 public:
     // Create before any other thread starts. onStop runs on the watching thread when stop signals
-    // come, before they are taken (until then they show as pending), one call at a time.
+    // come, before they are taken (until then they show as pending), and again every
+    // kRepeatMs from then on; one call at a time.
     explicit StopSignals(std::function<void()> onStop);
     // Later stop signals are ignored: the helper is ending anyway.
     ~StopSignals();
+
+    static constexpr int kRepeatMs = 100;
 
     StopSignals(const StopSignals &) = delete;
     StopSignals &operator=(const StopSignals &) = delete;

@@ -165,7 +165,9 @@ TEST_F(HelperProcess, StopBeforeTheHelperIsReadyWaitsForIt) {
 struct SignalCase {
     const char *name;
     int signal;
-    int ms; // after the scan's first progress line
+    // After the scan's first progress line; not at once, as the test backend cancels its reader
+    // thread asynchronously and, once in a while, while the new reader holds the allocator's lock.
+    int ms;
 };
 
 void PrintTo(const SignalCase &c, std::ostream *os) {
@@ -215,9 +217,9 @@ TEST_P(SignalToTheHelper, StopsTheScanAndExitsNormally) {
 
 INSTANTIATE_TEST_SUITE_P(
     Signals, SignalToTheHelper,
-    ::testing::Values(SignalCase{"TermAtOnce", SIGTERM, 0}, SignalCase{"TermMidScan", SIGTERM, 400},
-                      SignalCase{"TermLate", SIGTERM, 1000}, SignalCase{"IntAtOnce", SIGINT, 0},
-                      SignalCase{"IntLate", SIGINT, 1000}, SignalCase{"HupAtOnce", SIGHUP, 0},
+    ::testing::Values(SignalCase{"TermEarly", SIGTERM, 50}, SignalCase{"TermMidScan", SIGTERM, 400},
+                      SignalCase{"TermLate", SIGTERM, 1000}, SignalCase{"IntEarly", SIGINT, 50},
+                      SignalCase{"IntLate", SIGINT, 1000}, SignalCase{"HupEarly", SIGHUP, 50},
                       SignalCase{"HupLate", SIGHUP, 1000}),
     [](const auto &info) { return std::string(info.param.name); });
 
