@@ -10,8 +10,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <cstdio>
 #include <functional>
+#include <pthread.h>
 
 namespace platform {
 namespace {
@@ -42,16 +44,24 @@ struct HelperEnd {
 using EventHandler = std::function<bool(const QByteArrayList &fields)>;
 
 // Waits up to graceMs for the helper to end by itself, after asking it to stop when askFirst;
-// then kills it.
-void EndChild(QProcess &process, bool askFirst, int graceMs) {
+// then kills it. True when it ended by itself.
+bool EndChild(QProcess &process, bool askFirst, int graceMs) {
     if (process.state() == QProcess::NotRunning)
-        return;
+        return true;
     if (askFirst)
         process.terminate();
     if (process.waitForFinished(graceMs))
-        return;
+        return true;
     process.kill();
     process.waitForFinished(kReapMs);
+    return false;
+}
+
+// The helper starts with its stop signals blocked and takes them once it is ready, so a stop sent
+// at once is not lost (nor does it end the helper before it can stop the device).
+void BlockStopSignalsInChild(QProcess &process) {
+    const sigset_t stop = protocol::StopSignalSet();
+    process.setChildProcessModifier([stop] { pthread_sigmask(SIG_BLOCK, &stop, nullptr); });
 }
 
 class HelperRun {
@@ -61,9 +71,12 @@ public:
 
     // wholeLimitMs: the limit of the whole run (0: none); the silence limit holds always.
     HelperEnd Run(const std::atomic_bool *stop, int wholeLimitMs, const EventHandler &onEvent) {
+        if (stop && stop->load())
+            return {Ending::Stopped, {}, {}};
         QProcess process;
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.setStandardInputFile(QProcess::nullDevice());
+        BlockStopSignalsInChild(process);
         process.start(m_program, m_arguments);
         if (!process.waitForStarted(kStartMs)) {
             EndChild(process, false, 0);
@@ -75,9 +88,9 @@ public:
         QByteArray pending;
         for (;;) {
             if (stop && stop->load()) {
-                EndChild(process, true, m_limits.StopMs);
-                TakeLastEvents(process, pending, onEvent);
-                return {Ending::Stopped, {}, {}};
+                const bool endedByItself = EndChild(process, true, m_limits.StopMs);
+                const QByteArrayList outcome = TakeLastEvents(process, pending, onEvent);
+                return {Ending::Stopped, {}, StoppedText(process, outcome, endedByItself)};
             }
             if ((wholeLimitMs > 0 && sinceStart.elapsed() > wholeLimitMs) ||
                 sinceLine.elapsed() > m_limits.SilenceMs) {
@@ -115,22 +128,38 @@ public:
 
 private:
     // After the helper was ended early: the whole lines it wrote until then, the devices it found
-    // among them, still count. Its outcome no longer matters, nor lines of another kind.
-    static void TakeLastEvents(QProcess &process, QByteArray &pending, const EventHandler &onEvent) {
+    // among them, still count. Its outcome, returned, no longer decides; lines of another kind are
+    // passed over.
+    static QByteArrayList TakeLastEvents(QProcess &process, QByteArray &pending,
+                                         const EventHandler &onEvent) {
         pending += process.readAllStandardOutput();
         qsizetype newline;
         while ((newline = pending.indexOf('\n')) >= 0 && newline <= protocol::kMaxLine) {
             const QByteArrayList fields = pending.left(newline).split('\t');
             pending.remove(0, newline + 1);
             if (fields.size() >= 2 && fields[0] == protocol::kOutcome)
-                break;
+                return fields;
             onEvent(fields);
         }
+        return {};
+    }
+
+    // For diagnostics: how a helper asked to stop ended. Its own words (kStopped when it stopped
+    // as asked) when it said its outcome and then exited; else also how it ended.
+    static QString StoppedText(const QProcess &process, const QByteArrayList &outcome, bool endedByItself) {
+        QStringList words;
+        if (outcome.size() >= 2)
+            words << QString::fromUtf8(outcome.size() > 2 ? outcome[2] : outcome[1]);
+        if (!endedByItself)
+            words << QStringLiteral("the scanner helper did not end in time and was killed");
+        else if (outcome.size() < 2 || process.exitStatus() != QProcess::NormalExit)
+            words << EndedText(process);
+        return words.join(QStringLiteral("; "));
     }
 
     static QString EndedText(const QProcess &process) {
         if (process.exitStatus() == QProcess::CrashExit)
-            return QStringLiteral("the scanner helper crashed");
+            return QStringLiteral("the scanner helper crashed or was ended by a signal");
         return QStringLiteral("the scanner helper ended without an outcome (exit code %1)")
             .arg(process.exitCode());
     }

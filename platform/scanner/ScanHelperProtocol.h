@@ -9,10 +9,12 @@
 //   outcome  <done|cancelled|failed|unavailable> [<detail>]   the last line
 // A scan writes the picture losslessly (PNG, with the resolution the device scanned at) to <file>
 // before it reports "done". SIGTERM asks the helper to stop; it then reports "cancelled", a search
-// after saying the devices it found so far.
+// after saying the devices it found so far. SIGINT and SIGHUP do the same. The program starts the
+// helper with these signals blocked, so a stop sent before the helper is ready waits for it.
 #include <QByteArray>
 #include <QByteArrayList>
 
+#include <csignal>
 #include <initializer_list>
 
 namespace platform::scanhelper {
@@ -34,6 +36,20 @@ inline constexpr char kDone[] = "done";
 inline constexpr char kCancelled[] = "cancelled";
 inline constexpr char kFailed[] = "failed";
 inline constexpr char kUnavailable[] = "unavailable";
+
+// The detail of the "cancelled" that answers a stop signal.
+inline constexpr char kStopped[] = "stopped on request";
+
+// The signals that ask the helper to stop.
+inline constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+inline sigset_t StopSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int s : kStopSignals)
+        sigaddset(&set, s);
+    return set;
+}
 
 // A line longer than this is not the helper's.
 constexpr qsizetype kMaxLine = 4096;

@@ -29,16 +29,16 @@ struct ScanParameters {
 };
 
 enum class ScanStatus {
-    Done,        // the image is in the target file; a search: the list is complete
-    Cancelled,   // stopped by the user (here or on the device); nothing written
-    Failed,      // the device, the file or the helper failed, or time ran out; nothing written
-    Unavailable, // the scanner service could not be started
+    Done,          // the image is in the target file; a search: the list is complete
+    Cancelled,     // stopped by the user (here or on the device); nothing written
+    Failed,        // the device, the file or the helper failed, or time ran out; nothing written
+    Unavailable,   // the scanner service could not be started
     HelperMissing, // the helper program could not be started (Detail: its path)
 };
 
 struct ScanOutcome {
     ScanStatus Status = ScanStatus::Failed;
-    QString Detail; // the service's own words on a failure, for diagnostics
+    QString Detail; // the service's own words on a failure or a stop, for diagnostics
 };
 
 struct DeviceSearch {

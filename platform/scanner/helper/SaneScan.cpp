@@ -12,17 +12,18 @@
 #include <sane/saneopts.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <pthread.h>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace scanhelper {
-
-volatile std::sig_atomic_t g_stopRequested = 0;
-
 namespace {
 
 namespace protocol = platform::scanhelper;
@@ -37,8 +38,66 @@ void SayOutcome(const char *outcome, const QByteArray &detail = {}) {
     Say({protocol::kOutcome, outcome, detail});
 }
 
+std::atomic_bool g_stopRequested{false};
+
+// Also a stop signal the watching thread has not taken yet.
 bool StopRequested() {
-    return g_stopRequested != 0;
+    if (g_stopRequested.load())
+        return true;
+    sigset_t pending;
+    if (sigpending(&pending) != 0)
+        return false;
+    for (const int s : protocol::kStopSignals)
+        if (sigismember(&pending, s) == 1)
+            return true;
+    return false;
+}
+
+// A stop while sane_read waits makes it return: the scanning thread lets this signal through
+// only while it is in sane_read, and the signal's handler does nothing, so the call waiting in the
+// backend returns interrupted. The scanning thread then cancels the scan itself: backends are not
+// to be called from a signal handler or from a second thread while they read (the test backend
+// joins its reader thread in sane_cancel, for one).
+int InterruptSignal() {
+    return SIGRTMIN + 1;
+}
+
+pthread_t g_scanThread; // set once, before g_scanThreadKnown
+std::atomic_bool g_scanThreadKnown{false};
+
+void Interrupted(int) {}
+
+sigset_t InterruptSignalSet() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, InterruptSignal());
+    return set;
+}
+
+// Makes the calling thread the scanning thread: the interrupt signal is blocked there (and in
+// every thread it starts) except during sane_read.
+void BecomeTheScanningThread() {
+    const sigset_t interrupt = InterruptSignalSet();
+    pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
+    struct sigaction action {};
+    action.sa_handler = Interrupted;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0; // no SA_RESTART: the call waiting returns
+    sigaction(InterruptSignal(), &action, nullptr);
+    g_scanThread = pthread_self();
+    g_scanThreadKnown = true;
+}
+
+SANE_Status InterruptibleRead(SANE_Handle device, SANE_Byte *data, SANE_Int maxLength, SANE_Int *length) {
+    const sigset_t interrupt = InterruptSignalSet();
+    *length = 0;
+    pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr);
+    // A stop whose signal came at the unblocking is seen here; one that comes between this check
+    // and the wait is passed on again (RequestStop is repeated while the helper runs).
+    const SANE_Status status =
+        StopRequested() ? SANE_STATUS_CANCELLED : sane_read(device, data, maxLength, length);
+    pthread_sigmask(SIG_BLOCK, &interrupt, nullptr);
+    return status;
 }
 
 // sane_init ... sane_exit around the whole run.
@@ -254,9 +313,19 @@ bool WritePng(const QImage &image, const QString &path, QByteArray *failure) {
     }
 }
 
+// Says "cancelled" when a stop was asked for; true then.
+bool SaidStopped() {
+    if (!StopRequested())
+        return false;
+    SayOutcome(protocol::kCancelled, protocol::kStopped);
+    return true;
+}
+
 // Says how the scan ended; true when the scan goes on.
 bool Going(SANE_Status status) {
-    if (StopRequested() || status == SANE_STATUS_CANCELLED) {
+    if (SaidStopped())
+        return false;
+    if (status == SANE_STATUS_CANCELLED) {
         SayOutcome(protocol::kCancelled, sane_strstatus(status));
         return false;
     }
@@ -272,6 +341,9 @@ bool ReadFrames(SANE_Handle device, QList<platform::ScanFrame> &frames) {
     ProgressReport progress;
     std::vector<SANE_Byte> buffer(64 * 1024);
     for (;;) {
+        // Not started after a stop: a backend may not take a cancel just after its start.
+        if (SaidStopped())
+            return false;
         if (!Going(sane_start(device)))
             return false;
         SANE_Parameters p{};
@@ -294,7 +366,8 @@ bool ReadFrames(SANE_Handle device, QList<platform::ScanFrame> &frames) {
         progress.Frame(int(frames.size()), SingleColourFrame(p.format) ? 3 : 1, expected);
         for (;;) {
             SANE_Int length = 0;
-            const SANE_Status status = sane_read(device, buffer.data(), SANE_Int(buffer.size()), &length);
+            const SANE_Status status =
+                InterruptibleRead(device, buffer.data(), SANE_Int(buffer.size()), &length);
             if (status == SANE_STATUS_EOF && !StopRequested())
                 break;
             if (!Going(status))
@@ -314,6 +387,12 @@ bool ReadFrames(SANE_Handle device, QList<platform::ScanFrame> &frames) {
 
 } // namespace
 
+void RequestStop() {
+    g_stopRequested = true;
+    if (g_scanThreadKnown.load())
+        pthread_kill(g_scanThread, InterruptSignal());
+}
+
 void ListDevices() {
     SaneSession session;
     if (session.Status() != SANE_STATUS_GOOD) {
@@ -330,10 +409,8 @@ void ListDevices() {
                 continue;
             Say({protocol::kDevice, (*d)->name, (*d)->vendor, (*d)->model, (*d)->type});
         }
-        if (StopRequested()) {
-            SayOutcome(protocol::kCancelled);
+        if (SaidStopped())
             return;
-        }
         if (status != SANE_STATUS_GOOD) {
             SayOutcome(protocol::kUnavailable, sane_strstatus(status));
             return;
@@ -343,6 +420,7 @@ void ListDevices() {
 }
 
 void Scan(const ScanRequest &request) {
+    BecomeTheScanningThread();
     SaneSession session;
     if (session.Status() != SANE_STATUS_GOOD) {
         SayOutcome(protocol::kUnavailable, sane_strstatus(session.Status()));
@@ -350,15 +428,20 @@ void Scan(const ScanRequest &request) {
     }
     SANE_Handle raw = nullptr;
     const QByteArray name = request.DeviceId.toUtf8();
-    if (!Going(sane_open(name.constData(), &raw)))
+    const SANE_Status opened = sane_open(name.constData(), &raw);
+    if (opened != SANE_STATUS_GOOD) {
+        Going(opened);
         return;
-    DeviceHandle device(raw);
+    }
+    const DeviceHandle device(raw);
+    if (SaidStopped())
+        return;
     SetMode(device.get(), request.Color);
     SetResolution(device.get(), request.Resolution);
     const Resolution resolution = DeviceResolution(device.get(), request.Resolution);
 
     QList<platform::ScanFrame> frames;
-    if (!ReadFrames(device.get(), frames))
+    if (!ReadFrames(device.get(), frames) || SaidStopped())
         return;
     QImage image = platform::ImageFromScanFrames(frames);
     if (image.isNull()) {

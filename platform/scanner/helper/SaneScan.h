@@ -4,12 +4,13 @@
 // written before libsane is shut down (a backend can hang while it cancels or closes).
 #include <QString>
 
-#include <csignal>
-
 namespace scanhelper {
 
-// Set by SIGTERM: stop at the next chance.
-extern volatile std::sig_atomic_t g_stopRequested;
+// Asks the search or the scan under way to stop; safe from any thread. A scan waiting in
+// sane_read returns from it at once; the scan is then cancelled at the device (sane_cancel).
+// Call it again now and then until the helper ends: a read that began just as it came is
+// interrupted by the next call.
+void RequestStop();
 
 // Local devices first, then the network's, so a search cut short still shows the local ones.
 void ListDevices();

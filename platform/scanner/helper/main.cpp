@@ -3,6 +3,7 @@
 // Usage and output: platform/scanner/ScanHelperProtocol.h.
 #include "platform/scanner/ScanHelperProtocol.h"
 #include "platform/scanner/helper/SaneScan.h"
+#include "platform/scanner/helper/StopSignals.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,22 +15,6 @@
 
 namespace {
 
-void OnStopSignal(int) {
-    scanhelper::g_stopRequested = 1;
-}
-
-void InstallStopSignals() {
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0; // no SA_RESTART: a blocked read returns and the stop is seen
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
-    // The program that started us went away: stop too rather than scan for nobody.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-}
-
 int Usage() {
     std::fprintf(stderr, "usage: %s list\n       %s scan <device> <color|gray> <dpi> <file>\n",
                  platform::scanhelper::ProgramName(), platform::scanhelper::ProgramName());
@@ -40,8 +25,11 @@ int Usage() {
 
 int main(int argc, char **argv) {
     using namespace platform::scanhelper;
+    // First, before libsane starts any thread of its own.
+    const scanhelper::StopSignals stopSignals(scanhelper::RequestStop);
+    // The program that started us went away: stop too rather than scan for nobody.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    InstallStopSignals();
     if (argc == 2 && std::strcmp(argv[1], kList) == 0) {
         scanhelper::ListDevices();
         return 0;

@@ -14,7 +14,7 @@
 #include <QStringList>
 
 #include <memory>
-
+#include <mutex>
 #include <ostream>
 
 // Texts in failure messages as text.
@@ -83,6 +83,39 @@ HelperScanner(const QString &program = platform::ChildProcessScanner::DefaultPro
               const platform::ScanTimeLimits &limits = TestLimits()) {
     return std::make_unique<platform::ChildProcessScanner>(program, limits);
 }
+
+// The real helper, keeping the Detail of every search or scan that ended stopped (Cancelled):
+// kStopped when the helper stopped as asked and exited, empty when the stop came before a helper
+// was started, else how the helper ended (killed, or ended by the signal).
+class StopRecorder : public platform::Scanner {
+public:
+    platform::DeviceSearch ListDevices(const std::atomic_bool *stop) override {
+        platform::DeviceSearch search = m_helper->ListDevices(stop);
+        Keep(search.Status, search.Detail);
+        return search;
+    }
+    platform::ScanOutcome Acquire(const platform::ScanParameters &parameters, const QString &targetFile,
+                                  const std::atomic_bool *stop,
+                                  const platform::ScanProgress &progress) override {
+        platform::ScanOutcome outcome = m_helper->Acquire(parameters, targetFile, stop, progress);
+        Keep(outcome.Status, outcome.Detail);
+        return outcome;
+    }
+    QStringList Stopped() const {
+        const std::lock_guard lock(m_lock);
+        return m_stopped;
+    }
+
+private:
+    void Keep(platform::ScanStatus status, const QString &detail) {
+        const std::lock_guard lock(m_lock);
+        if (status == platform::ScanStatus::Cancelled)
+            m_stopped << detail;
+    }
+    std::unique_ptr<platform::Scanner> m_helper = HelperScanner();
+    mutable std::mutex m_lock;
+    QStringList m_stopped;
+};
 
 // A stand-in for the helper: a shell script with this body ($1 is "list" or "scan", $5 the file
 // of a scan).

@@ -6,6 +6,7 @@
 #include "platform/PaintBox.h"
 #include "platform/Paths.h"
 #include "platform/Ui.h"
+#include "platform/scanner/ScanHelperProtocol.h"
 
 #include "ScanTestSupport.h"
 
@@ -163,9 +164,12 @@ TEST_F(ScanForm, MissingHelperNamesTheProgramAndWhereItWasLookedFor) {
     const QStringList lines = ui->Messages().value(0).split(u'\n');
     ASSERT_EQ(lines.size(), 3) << ui->Messages().join('|').toStdString();
     // The first line says what cannot be done and which program is missing; the folder follows.
-    EXPECT_EQ(lines[0], QString::fromUtf8(
-                            "Nie można skanować: brak programu „vellumo-scan”, przez który Vellumo obsługuje skanery."));
-    EXPECT_EQ(lines[1], QString::fromUtf8("Szukano go w folderze programu: ") + platform::ProgramFolderPath());
+    EXPECT_EQ(
+        lines[0],
+        QString::fromUtf8(
+            "Nie można skanować: brak programu „vellumo-scan”, przez który Vellumo obsługuje skanery."));
+    EXPECT_EQ(lines[1],
+              QString::fromUtf8("Szukano go w folderze programu: ") + platform::ProgramFolderPath());
     EXPECT_EQ(lines[2], QString::fromUtf8("Zainstaluj Vellumo ponownie, aby go przywrócić."));
     EXPECT_EQ(form.ResultFile, scan::ResultMarker());
     EXPECT_TRUE(TempFiles().isEmpty());
@@ -322,6 +326,8 @@ TEST_F(ScanFormWithHelper, StatusFollowsTheRealScanUntilPrzerwijEndsIt) {
     // About 1.6 s: 200 mm square, the backend waiting 0.2 s after each 64 KB.
     scantest::UseSaneTestBackend({"enable-test-options true", "read-delay true", "read-delay-duration 200000",
                                   "br_x 200.0", "br_y 200.0"});
+    auto *recorder = new scantest::StopRecorder;
+    platform::Scanner::Install(std::unique_ptr<platform::Scanner>(recorder));
     ui->AnswerModal(ChooseTestDevice());
     QString shown;
     QTimer watch;
@@ -341,6 +347,8 @@ TEST_F(ScanFormWithHelper, StatusFollowsTheRealScanUntilPrzerwijEndsIt) {
     EXPECT_LT(clock.elapsed(), scantest::TestLimits().StopMs + 1500);
     EXPECT_TRUE(ui->Messages().isEmpty());
     EXPECT_EQ(form.ResultFile, scan::ResultMarker()); // stopped, not run to its end
+    // by the helper itself, at the device
+    EXPECT_EQ(recorder->Stopped(), QStringList{platform::scanhelper::kStopped});
     EXPECT_EQ(scantest::Leftovers(G().TempFolder), QStringList());
     ExpectIdleAndClosable();
 }
@@ -381,12 +389,18 @@ TEST_F(ScanFormWithHelper, PrzerwijDuringTheSearchShowsNothing) {
 }
 
 TEST_F(ScanFormWithHelper, PrzerwijDuringTheSearchOffersTheDevicesFoundSoFar) {
-    // One device at once, a second one as its answer to the stop, then the search ends.
-    const QByteArray search = "printf 'device\\ttest:0\\tNoname\\tnear\\tvirtual device\\n'\n"
-                              "trap 'kill $pid; printf \"device\\ttest:1\\tNoname\\tfar\\tvirtual device\\n"
-                              "outcome\\tcancelled\\n\"; exit 0' TERM\n"
-                              "sleep 30 & pid=$!\n"
-                              "wait";
+    // One device at once, a second one as its answer to the stop, then the search ends. Like the
+    // real helper it takes its stop signal itself: the program starts it with the signal blocked.
+    const QByteArray search = "exec python3 -c '\n"
+                              "import signal, sys, time\n"
+                              "def stop(*_):\n"
+                              "    print(\"device\\ttest:1\\tNoname\\tfar\\tvirtual device\\n\"\n"
+                              "          \"outcome\\tcancelled\", flush=True)\n"
+                              "    sys.exit(0)\n"
+                              "signal.signal(signal.SIGTERM, stop)\n"
+                              "print(\"device\\ttest:0\\tNoname\\tnear\\tvirtual device\", flush=True)\n"
+                              "signal.pthread_sigmask(signal.SIG_UNBLOCK, {signal.SIGTERM})\n"
+                              "time.sleep(30)'";
     platform::Scanner::Install(scantest::HelperScanner(scantest::FakeHelper(dir, "slow-search", search)));
     QStringList offered;
     ui->AnswerModal([&offered](QDialog *dialog) {
@@ -406,9 +420,12 @@ TEST_F(ScanFormWithHelper, PrzerwijDuringTheSearchOffersTheDevicesFoundSoFar) {
 
 // Hundreds of failed or stopped scans through the real helper in a row: each ends in time, shows
 // the error message only for a failure, leaves no raw scan, and the dialog can be closed after it.
+// Every helper that "Przerwij" stopped stopped itself; none had to be killed or died of the signal.
 TEST_F(ScanFormWithHelper, HundredsOfFailedAndStoppedScansAllEnd) {
     // About 0.1 s: the backend waits 40 ms after each 64 KB it delivers.
     const QStringList slow{"enable-test-options true", "read-delay true", "read-delay-duration 40000"};
+    auto *recorder = new scantest::StopRecorder;
+    platform::Scanner::Install(std::unique_ptr<platform::Scanner>(recorder));
     std::mt19937 random(20261212);
     for (int i = 0; i < 240; ++i) {
         SCOPED_TRACE(i);
@@ -443,4 +460,9 @@ TEST_F(ScanFormWithHelper, HundredsOfFailedAndStoppedScansAllEnd) {
         if (HasFailure())
             break;
     }
+    // Empty: stopped before its helper was started.
+    const QStringList stopped = recorder->Stopped();
+    EXPECT_GT(stopped.count(platform::scanhelper::kStopped), 20);
+    EXPECT_EQ(stopped.count(platform::scanhelper::kStopped) + stopped.count(QString()), stopped.size())
+        << stopped.join('|').toStdString();
 }

@@ -2,12 +2,14 @@
 // writing garbage or ending early. Whatever it does, each call ends within its time limit and
 // leaves no partial file.
 #include "platform/scanner/ChildProcessScanner.h"
+#include "platform/scanner/ScanHelperProtocol.h"
 
 #include "ScanTestSupport.h"
 
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 
 #include <chrono>
 #include <csignal>
@@ -51,8 +53,8 @@ private:
     std::thread m_thread;
 };
 
-// The helper processes this test process started.
-QList<pid_t> HelperChildren() {
+// The helper processes this test process started (or its other children of this name).
+QList<pid_t> HelperChildren(const QByteArray &name = "vellumo-scan") {
     QList<pid_t> children;
     QDirIterator it(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
@@ -61,7 +63,7 @@ QList<pid_t> HelperChildren() {
             continue;
         const QByteArray line = stat.readAll(); // "pid (comm) state ppid ..."
         const qsizetype close = line.lastIndexOf(')');
-        if (close < 0 || line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1) != "vellumo-scan")
+        if (close < 0 || line.mid(line.indexOf('(') + 1, close - line.indexOf('(') - 1) != name)
             continue;
         const QList<QByteArray> rest = line.mid(close + 2).split(' ');
         if (rest.size() > 1 && rest[1].toInt() == getpid())
@@ -69,6 +71,24 @@ QList<pid_t> HelperChildren() {
     }
     return children;
 }
+
+// Sets the flag the given time after a helper process of this test started, from another thread.
+class StopOnceAHelperRuns {
+public:
+    StopOnceAHelperRuns(std::atomic_bool &flag, int ms, const QByteArray &name = "vellumo-scan")
+        : m_thread([&flag, ms, name] {
+              QElapsedTimer waited;
+              waited.start();
+              while (HelperChildren(name).isEmpty() && waited.elapsed() < scantest::kPerScanMs)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+              flag = true;
+          }) {}
+    ~StopOnceAHelperRuns() { m_thread.join(); }
+
+private:
+    std::thread m_thread;
+};
 
 class HelperProcess : public ScanFixture {
 protected:
@@ -92,21 +112,116 @@ protected:
 
 } // namespace
 
-TEST_F(HelperProcess, StopDuringTheScanEndsItAtOnceAndWritesNothing) {
+class StopDuringTheScan : public HelperProcess, public ::testing::WithParamInterface<int> {};
+
+// The program's stop ("Przerwij"), from the moment the helper exists to late in the scan: the
+// helper stops the scan at the device itself and says so, then exits; it is neither ended by the
+// signal nor killed. Nothing is written.
+TEST_P(StopDuringTheScan, HelperStopsTheScanItselfAndWritesNothing) {
     scantest::UseSaneTestBackend(kSlowScan);
     std::atomic_bool stop{false};
     platform::ScanOutcome outcome;
     {
-        StopAfter stopper(stop, 300);
+        StopOnceAHelperRuns stopper(stop, GetParam());
         outcome = Scan(*scantest::HelperScanner(), &stop);
     }
-    EXPECT_EQ(outcome.Status, ScanStatus::Cancelled) << outcome.Detail.toStdString();
-    // Within the stop time: a backend that hangs while it cancels (it happens to the test backend
-    // now and then) costs the kill.
-    EXPECT_LT(elapsedMs, 300 + scantest::TestLimits().StopMs + 1500);
+    EXPECT_EQ(outcome.Status, ScanStatus::Cancelled);
+    EXPECT_EQ(outcome.Detail, platform::scanhelper::kStopped);
+    EXPECT_LT(elapsedMs, GetParam() + scantest::TestLimits().StopMs + 1500);
     EXPECT_EQ(scantest::Leftovers(out), QStringList());
     EXPECT_TRUE(HelperChildren().isEmpty());
 }
+
+// Milliseconds after the helper was started; the scan takes about 1.6 s.
+INSTANTIATE_TEST_SUITE_P(AfterTheHelperStarted, StopDuringTheScan,
+                         ::testing::Values(0, 20, 100, 400, 900, 1300),
+                         [](const auto &info) { return "Ms" + std::to_string(info.param); });
+
+// The program starts the helper with its stop signals blocked: a stop that comes while the helper
+// is still starting (here a wrapper that waits before it runs the real helper, and leaves the
+// signals as it found them) waits for it, rather than ending it before it can stop anything.
+TEST_F(HelperProcess, StopBeforeTheHelperIsReadyWaitsForIt) {
+    scantest::UseSaneTestBackend(kSlowScan);
+    QDir().mkpath(dir + "slow/");
+    const QString slowStart = dir + "slow/vellumo-scan";
+    QFile script(slowStart);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/usr/bin/env python3\nimport os, sys, time\ntime.sleep(0.3)\nhelper = '" +
+                 platform::ChildProcessScanner::DefaultProgram().toUtf8() +
+                 "'\nos.execv(helper, [helper] + sys.argv[1:])\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    std::atomic_bool stop{false};
+    platform::ScanOutcome outcome;
+    {
+        StopOnceAHelperRuns stopper(stop, 0, "python3");
+        outcome = Scan(*scantest::HelperScanner(slowStart), &stop);
+    }
+    EXPECT_EQ(outcome.Status, ScanStatus::Cancelled);
+    EXPECT_EQ(outcome.Detail, platform::scanhelper::kStopped);
+    EXPECT_EQ(scantest::Leftovers(out), QStringList());
+}
+
+struct SignalCase {
+    const char *name;
+    int signal;
+    // After the scan's first progress line; not at once, as the test backend cancels its reader
+    // thread asynchronously and, once in a while, while the new reader holds the allocator's lock.
+    int ms;
+};
+
+void PrintTo(const SignalCase &c, std::ostream *os) {
+    *os << c.name;
+}
+
+class SignalToTheHelper : public HelperProcess, public ::testing::WithParamInterface<SignalCase> {};
+
+// A stop signal sent straight to the helper (by the desktop, or the user) mid-scan: the helper
+// stops the scan at the device, says "cancelled" and exits normally, whatever the backend did to
+// the signal's disposition (SANE's test backend resets SIGTERM to its default in its reader).
+TEST_P(SignalToTheHelper, StopsTheScanAndExitsNormally) {
+    scantest::UseSaneTestBackend(kSlowScan);
+    QProcess helper;
+    // In a sanitizer build the test backend's cancelled reader leaks its buffer; LeakSanitizer's
+    // report is not to decide the exit code (the backend is unloaded by then, past suppressing).
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("exitcode=0"));
+    helper.setProcessEnvironment(environment);
+    helper.start(platform::ChildProcessScanner::DefaultProgram(),
+                 {QStringLiteral("scan"), QStringLiteral("test:0"), QStringLiteral("color"),
+                  QStringLiteral("50"), target});
+    ASSERT_TRUE(helper.waitForStarted(5000));
+    QByteArray output;
+    QElapsedTimer clock;
+    clock.start();
+    while (!output.contains('\n') && clock.elapsed() < scantest::kPerScanMs) {
+        helper.waitForReadyRead(50);
+        output += helper.readAllStandardOutput();
+    }
+    EXPECT_TRUE(output.startsWith("progress\t")) << output.toStdString();
+    std::this_thread::sleep_for(std::chrono::milliseconds(GetParam().ms));
+    ::kill(pid_t(helper.processId()), GetParam().signal);
+    const bool ended = helper.waitForFinished(scantest::TestLimits().StopMs);
+    if (!ended) {
+        helper.kill();
+        helper.waitForFinished(1000);
+    }
+    ASSERT_TRUE(ended);
+    output += helper.readAllStandardOutput();
+    EXPECT_EQ(helper.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(helper.exitCode(), 0);
+    EXPECT_TRUE(output.endsWith(QByteArray("outcome\tcancelled\t") + platform::scanhelper::kStopped + '\n'))
+        << output.toStdString();
+    EXPECT_EQ(scantest::Leftovers(out), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, SignalToTheHelper,
+    ::testing::Values(SignalCase{"TermEarly", SIGTERM, 50}, SignalCase{"TermMidScan", SIGTERM, 400},
+                      SignalCase{"TermLate", SIGTERM, 1000}, SignalCase{"IntEarly", SIGINT, 50},
+                      SignalCase{"IntLate", SIGINT, 1000}, SignalCase{"HupEarly", SIGHUP, 50},
+                      SignalCase{"HupLate", SIGHUP, 1000}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(HelperProcess, StopBeforeTheSearchOrTheScanStartsEndsAtOnce) {
     scantest::UseSaneTestBackend();
