@@ -112,44 +112,46 @@ struct Codec {
     }
 };
 
-// The turned component sizes in blocks, and arrays for them in the source's memory, which
-// jpeg_read_coefficients makes real with its own.
-void RequestTurnedArrays(Codec &c, int operation, jvirt_barray_ptr *arrays) {
-    jpeg_decompress_struct &s = c.source;
+// One component of the turned picture: its sampling factors and its size in blocks.
+struct TurnedComponent {
+    unsigned h, v;         // sampling factors
+    unsigned across, down; // blocks
+};
+
+TurnedComponent TurnedComponentOf(const jpeg_decompress_struct &s, int ci, int operation) {
+    const jpeg_component_info &comp = s.comp_info[ci];
     const bool quarter = QuarterTurn(operation);
     const bool grey = s.num_components == 1;
     const unsigned width = quarter ? s.image_height : s.image_width;
+    const unsigned height = quarter ? s.image_width : s.image_height;
+    const unsigned h = grey ? 1 : unsigned(quarter ? comp.v_samp_factor : comp.h_samp_factor);
+    const unsigned v = grey ? 1 : unsigned(quarter ? comp.h_samp_factor : comp.v_samp_factor);
+    const unsigned maxH = grey ? 1 : unsigned(quarter ? s.max_v_samp_factor : s.max_h_samp_factor);
+    const unsigned maxV = grey ? 1 : unsigned(quarter ? s.max_h_samp_factor : s.max_v_samp_factor);
+    return {h, v, (width * h + maxH * DCTSIZE - 1) / (maxH * DCTSIZE),
+            (height * v + maxV * DCTSIZE - 1) / (maxV * DCTSIZE)};
+}
+
+// Arrays for the turned components in the source's memory, which jpeg_read_coefficients makes
+// real with its own.
+void RequestTurnedArrays(Codec &c, int operation, jvirt_barray_ptr *arrays) {
+    jpeg_decompress_struct &s = c.source;
     for (int ci = 0; ci < s.num_components; ++ci) {
-        const jpeg_component_info &comp = s.comp_info[ci];
-        const unsigned h = grey ? 1 : unsigned(quarter ? comp.v_samp_factor : comp.h_samp_factor);
-        const unsigned v = grey ? 1 : unsigned(quarter ? comp.h_samp_factor : comp.v_samp_factor);
-        const unsigned maxH = grey ? 1 : unsigned(quarter ? s.max_v_samp_factor : s.max_h_samp_factor);
-        const unsigned maxV = grey ? 1 : unsigned(quarter ? s.max_h_samp_factor : s.max_v_samp_factor);
-        const unsigned height = quarter ? s.image_width : s.image_height;
-        const unsigned blocksAcross = (width * h + maxH * DCTSIZE - 1) / (maxH * DCTSIZE);
-        const unsigned blocksDown = (height * v + maxV * DCTSIZE - 1) / (maxV * DCTSIZE);
+        const TurnedComponent t = TurnedComponentOf(s, ci, operation);
         arrays[ci] = (*s.mem->request_virt_barray)(reinterpret_cast<j_common_ptr>(&s), JPOOL_IMAGE, TRUE,
-                                                   RoundUp(blocksAcross, h), RoundUp(blocksDown, v), v);
+                                                   RoundUp(t.across, t.h), RoundUp(t.down, t.v), t.v);
     }
 }
 
 // Fills the turned arrays from the source's, row by row of blocks (libjpeg's arrays are written
-// in order). The target's component sizes are known once its parameters are set.
+// in order).
 void FillTurnedArrays(Codec &c, int operation, jvirt_barray_ptr *from, jvirt_barray_ptr *to) {
     jpeg_decompress_struct &s = c.source;
     const auto common = reinterpret_cast<j_common_ptr>(&s);
-    const bool quarter = QuarterTurn(operation);
-    const unsigned turnedWidth = quarter ? s.image_height : s.image_width;
-    const unsigned turnedHeight = quarter ? s.image_width : s.image_height;
-    const bool grey = s.num_components == 1;
     for (int ci = 0; ci < s.num_components; ++ci) {
         const jpeg_component_info &comp = s.comp_info[ci];
-        const unsigned h = grey ? 1 : unsigned(quarter ? comp.v_samp_factor : comp.h_samp_factor);
-        const unsigned v = grey ? 1 : unsigned(quarter ? comp.h_samp_factor : comp.v_samp_factor);
-        const unsigned maxH = grey ? 1 : unsigned(quarter ? s.max_v_samp_factor : s.max_h_samp_factor);
-        const unsigned maxV = grey ? 1 : unsigned(quarter ? s.max_h_samp_factor : s.max_v_samp_factor);
-        const unsigned across = (turnedWidth * h + maxH * DCTSIZE - 1) / (maxH * DCTSIZE);
-        const unsigned down = (turnedHeight * v + maxV * DCTSIZE - 1) / (maxV * DCTSIZE);
+        const TurnedComponent t = TurnedComponentOf(s, ci, operation);
+        const unsigned across = t.across, down = t.down;
         const unsigned sourceAcross = comp.width_in_blocks, sourceDown = comp.height_in_blocks;
         for (unsigned y = 0; y < down; ++y) {
             JBLOCKROW row = (*s.mem->access_virt_barray)(common, to[ci], y, 1, TRUE)[0];
