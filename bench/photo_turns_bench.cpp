@@ -6,6 +6,7 @@
 //   photo_turns_bench
 #include "bench/BenchSupport.h"
 #include "photos/PhotoRotation.h"
+#include "tests/photos/SampledJpeg.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -16,44 +17,19 @@
 #include <cmath>
 #include <cstdio>
 
-#include <jpeglib.h>
-
 namespace {
 
 // A photograph-like JPEG at quality 92 with the luma sampled `h` x `v` times the chroma.
 QByteArray CameraJpeg(int w, int h, int lumaH, int lumaV) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    unsigned char *buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(w);
-    info.image_height = JDIMENSION(h);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    info.comp_info[0].h_samp_factor = lumaH;
-    info.comp_info[0].v_samp_factor = lumaV;
-    jpeg_set_quality(&info, 92, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(size_t(w) * 3);
-    while (info.next_scanline < info.image_height) {
-        const int y = int(info.next_scanline);
+    std::vector<unsigned char> samples(size_t(w) * size_t(h) * 3);
+    for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             for (int c = 0; c < 3; ++c)
-                row[size_t(x) * 3 + size_t(c)] = static_cast<unsigned char>(
+                samples[(size_t(y) * size_t(w) + size_t(x)) * 3 + size_t(c)] = static_cast<unsigned char>(
                     127 + 70 * std::sin(x * 0.05 + y * 0.031) * std::cos(y * 0.013 + x * 0.002) +
                     50 * std::sin(x * (0.003 + 0.002 * c) + y * (0.005 - 0.001 * c) + 2 * c));
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&info, &r, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    QByteArray bytes(reinterpret_cast<const char *>(buffer), qsizetype(size));
-    std::free(buffer);
-    return bytes;
+    return phototest::EncodedJpeg(w, h, {phototest::Sampling::YCbCr, {{lumaH, lumaV}, {1, 1}, {1, 1}}},
+                                  samples);
 }
 
 double Psnr(const QImage &a, const QImage &b) {

@@ -32,9 +32,16 @@ struct Sampling {
     std::vector<std::pair<int, int>> factors; // one pair a component
 };
 
-// libjpeg's JPEG of the scene at quality 92 with these sampling factors. CMYK is stored plain,
-// with an Adobe segment or without one; YCCK always has one.
-inline QByteArray SampledJpeg(int w, int h, const Sampling &sampling) {
+// Samples a pixel in the sampling's colour model.
+inline int SampleCount(const Sampling &sampling) {
+    return sampling.kind == Sampling::Grey ? 1 : sampling.kind == Sampling::YCbCr ? 3 : 4;
+}
+
+// libjpeg's JPEG of these samples (`n` a pixel, as the sampling's colour model has) at
+// `quality`, with the sampling's factors. CMYK is stored plain, with an Adobe segment or without
+// one; YCCK always has one.
+inline QByteArray EncodedJpeg(int w, int h, const Sampling &sampling,
+                              const std::vector<unsigned char> &samples, int quality = 92) {
     jpeg_compress_struct info{};
     jpeg_error_mgr err;
     info.err = jpeg_std_error(&err);
@@ -42,7 +49,7 @@ inline QByteArray SampledJpeg(int w, int h, const Sampling &sampling) {
     unsigned char *buffer = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&info, &buffer, &size);
-    const int n = sampling.kind == Sampling::Grey ? 1 : sampling.kind == Sampling::YCbCr ? 3 : 4;
+    const int n = SampleCount(sampling);
     info.image_width = JDIMENSION(w);
     info.image_height = JDIMENSION(h);
     info.input_components = n;
@@ -56,12 +63,11 @@ inline QByteArray SampledJpeg(int w, int h, const Sampling &sampling) {
         info.comp_info[c].h_samp_factor = sampling.factors[size_t(c)].first;
         info.comp_info[c].v_samp_factor = sampling.factors[size_t(c)].second;
     }
-    jpeg_set_quality(&info, 92, TRUE);
+    jpeg_set_quality(&info, quality, TRUE);
     jpeg_start_compress(&info, TRUE);
-    const std::vector<unsigned char> pixels = SceneSamples(w, h, n);
     while (info.next_scanline < info.image_height) {
         JSAMPROW row =
-            const_cast<unsigned char *>(pixels.data()) + size_t(info.next_scanline) * size_t(w) * size_t(n);
+            const_cast<unsigned char *>(samples.data()) + size_t(info.next_scanline) * size_t(w) * size_t(n);
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
@@ -69,6 +75,11 @@ inline QByteArray SampledJpeg(int w, int h, const Sampling &sampling) {
     QByteArray bytes(reinterpret_cast<const char *>(buffer), qsizetype(size));
     std::free(buffer);
     return bytes;
+}
+
+// libjpeg's JPEG of the scene at quality 92 with these sampling factors.
+inline QByteArray SampledJpeg(int w, int h, const Sampling &sampling) {
+    return EncodedJpeg(w, h, sampling, SceneSamples(w, h, SampleCount(sampling)));
 }
 
 namespace detail {

@@ -6,6 +6,7 @@
 
 #include "ExifFixture.h"
 #include "PhotoTestHelpers.h"
+#include "SampledJpeg.h"
 #include "tests/pdf/images/DocImages.h"
 
 #include <QImage>
@@ -59,34 +60,11 @@ QByteArray TjJpeg(int w, int h, int subsampling) {
 // segment, the samples stored inverted; or, as some other programs write it, without the segment
 // (the samples then count as plain ink).
 QByteArray CmykJpeg(int w, int h, bool adobe = true) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    unsigned char *buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(w);
-    info.image_height = JDIMENSION(h);
-    info.input_components = 4;
-    info.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&info);
-    jpeg_set_colorspace(&info, JCS_CMYK);
-    info.write_Adobe_marker = adobe;
-    jpeg_set_quality(&info, 92, TRUE);
-    jpeg_start_compress(&info, TRUE);
     std::vector<unsigned char> pixels = Scene(w, h, 4);
     for (unsigned char &sample : pixels)
         sample = static_cast<unsigned char>(255 - sample / 2); // light inks, stored inverted
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = pixels.data() + size_t(info.next_scanline) * size_t(w) * 4;
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    QByteArray bytes(reinterpret_cast<const char *>(buffer), qsizetype(size));
-    std::free(buffer);
-    return bytes;
+    return phototest::EncodedJpeg(
+        w, h, {adobe ? phototest::Sampling::CmykWithAdobe : phototest::Sampling::Cmyk, {}}, pixels);
 }
 
 struct Segment {
