@@ -12,6 +12,7 @@
 #include <QProcess>
 
 #include <chrono>
+#include <optional>
 #include <csignal>
 #include <fcntl.h>
 #include <ostream>
@@ -222,6 +223,64 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{"IntLate", SIGINT, 1000}, SignalCase{"HupEarly", SIGHUP, 50},
                       SignalCase{"HupLate", SIGHUP, 1000}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// SANE's own thread layer has its readers ask for asynchronous cancellation, and cancels them at
+// the end of every scan and on a stop. A reader cancelled that way inside the C library dies
+// holding its lock (the test backend's did, about once in 40,000 scans, and the helper hung in its
+// next library load). "cancelledreader" holds the loader's lock for most of its reader's time: in
+// the helper, every scan still ends, whole or stopped, and the helper exits by itself.
+class ReaderCancelledAsynchronously : public HelperProcess, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        HelperProcess::SetUp();
+        const QString conf = dir + "sane-cancelledreader/";
+        QDir().mkpath(conf);
+        QFile dll(conf + "dll.conf");
+        ASSERT_TRUE(dll.open(QIODevice::WriteOnly));
+        dll.write("cancelledreader\n");
+        dll.close();
+        qputenv("SANE_CONFIG_DIR", conf.toLocal8Bit());
+        const QByteArray libraries = qgetenv("LD_LIBRARY_PATH");
+        qputenv("LD_LIBRARY_PATH", VELLUMO_TEST_SANE_BACKENDS + (libraries.isEmpty() ? "" : ":" + libraries));
+    }
+};
+
+TEST_P(ReaderCancelledAsynchronously, EveryScanEndsAndTheHelperExits) {
+    const int stopAfterMs = GetParam();
+    platform::ScanParameters device;
+    device.DeviceId = QStringLiteral("cancelledreader:0");
+    device.Mode = ScanColorMode::Gray;
+    device.Resolution = 50;
+    for (int scan = 0; scan < 8; ++scan) {
+        SCOPED_TRACE(scan);
+        std::atomic_bool stop{false};
+        platform::ScanOutcome outcome;
+        QElapsedTimer clock;
+        clock.start();
+        {
+            std::optional<StopOnceAHelperRuns> stopper;
+            if (stopAfterMs >= 0)
+                stopper.emplace(stop, stopAfterMs);
+            outcome = scantest::HelperScanner()->Acquire(device, target, &stop);
+        }
+        EXPECT_LT(clock.elapsed(), scantest::TestLimits().SilenceMs);
+        if (stopAfterMs < 0) {
+            ASSERT_EQ(outcome.Status, ScanStatus::Done) << outcome.Detail.toStdString();
+            EXPECT_EQ(QImage(target).size(), QSize(64, 128));
+            ASSERT_TRUE(QFile::remove(target));
+        } else {
+            ASSERT_EQ(outcome.Status, ScanStatus::Cancelled) << outcome.Detail.toStdString();
+            EXPECT_EQ(outcome.Detail, platform::scanhelper::kStopped);
+        }
+        EXPECT_EQ(scantest::Leftovers(out), QStringList());
+    }
+}
+
+// The scan reads for about 0.26 s once the helper is up.
+INSTANTIATE_TEST_SUITE_P(StopAfterMs, ReaderCancelledAsynchronously, ::testing::Values(-1, 60, 150),
+                         [](const auto &info) {
+                             return info.param < 0 ? std::string("Never") : "Ms" + std::to_string(info.param);
+                         });
 
 TEST_F(HelperProcess, StopBeforeTheSearchOrTheScanStartsEndsAtOnce) {
     scantest::UseSaneTestBackend();
