@@ -12,9 +12,9 @@
 #include <QProcess>
 
 #include <chrono>
-#include <optional>
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <ostream>
 #include <sys/stat.h>
 #include <thread>
