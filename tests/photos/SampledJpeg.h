@@ -1,7 +1,9 @@
 #pragma once
-// JPEG fixtures of any component sampling written through libjpeg, and what libjpeg reads back
-// from a JPEG: its samples (never inverted, as the file stores them) and its quantised DCT
+// Photograph-like JPEG fixtures of any component sampling (written by tests/support/EncodedJpeg.h),
+// and what libjpeg reads back from a JPEG: its samples (never inverted, as the file stores them) and its quantised DCT
 // coefficients.
+#include "tests/support/EncodedJpeg.h"
+
 #include <QByteArray>
 
 #include <cmath>
@@ -26,56 +28,9 @@ inline std::vector<unsigned char> SceneSamples(int w, int h, int n) {
     return s;
 }
 
-// How a fixture is coded: its colour model and each component's sampling factors (across, down).
-struct Sampling {
-    enum Kind { Grey, YCbCr, Cmyk, CmykWithAdobe, Ycck } kind;
-    std::vector<std::pair<int, int>> factors; // one pair a component
-};
-
-// Samples a pixel in the sampling's colour model.
-inline int SampleCount(const Sampling &sampling) {
-    return sampling.kind == Sampling::Grey ? 1 : sampling.kind == Sampling::YCbCr ? 3 : 4;
-}
-
-// libjpeg's JPEG of these samples (`n` a pixel, as the sampling's colour model has) at
-// `quality`, with the sampling's factors. CMYK is stored plain, with an Adobe segment or without
-// one; YCCK always has one.
-inline QByteArray EncodedJpeg(int w, int h, const Sampling &sampling,
-                              const std::vector<unsigned char> &samples, int quality = 92) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    unsigned char *buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    const int n = SampleCount(sampling);
-    info.image_width = JDIMENSION(w);
-    info.image_height = JDIMENSION(h);
-    info.input_components = n;
-    info.in_color_space = n == 1 ? JCS_GRAYSCALE : n == 3 ? JCS_RGB : JCS_CMYK;
-    jpeg_set_defaults(&info);
-    if (n == 4) {
-        jpeg_set_colorspace(&info, sampling.kind == Sampling::Ycck ? JCS_YCCK : JCS_CMYK);
-        info.write_Adobe_marker = sampling.kind != Sampling::Cmyk;
-    }
-    for (int c = 0; c < n && size_t(c) < sampling.factors.size(); ++c) {
-        info.comp_info[c].h_samp_factor = sampling.factors[size_t(c)].first;
-        info.comp_info[c].v_samp_factor = sampling.factors[size_t(c)].second;
-    }
-    jpeg_set_quality(&info, quality, TRUE);
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row =
-            const_cast<unsigned char *>(samples.data()) + size_t(info.next_scanline) * size_t(w) * size_t(n);
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    QByteArray bytes(reinterpret_cast<const char *>(buffer), qsizetype(size));
-    std::free(buffer);
-    return bytes;
-}
+using testsupport::EncodedJpeg;
+using testsupport::SampleCount;
+using testsupport::Sampling;
 
 // libjpeg's JPEG of the scene at quality 92 with these sampling factors.
 inline QByteArray SampledJpeg(int w, int h, const Sampling &sampling) {

@@ -1,9 +1,8 @@
 #include "DamagedJpegs.h"
+#include "EncodedJpeg.h"
 
 #include <cstdio>
 #include <vector>
-
-#include <jpeglib.h>
 
 namespace testsupport {
 
@@ -52,47 +51,25 @@ const char *JpegKindName(JpegKind kind) {
 }
 
 QByteArray EncodeKindOfJpeg(JpegKind kind, int width, int height) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    unsigned char *buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
     const bool cmyk = kind == JpegKind::Cmyk;
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = cmyk ? 4 : 3;
-    info.in_color_space = cmyk ? JCS_CMYK : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    if (kind == JpegKind::Progressive)
-        jpeg_simple_progression(&info);
-    if (kind == JpegKind::Arithmetic)
-        info.arith_code = TRUE;
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(size_t(width) * size_t(info.input_components));
+    const int n = cmyk ? 4 : 3;
+    std::vector<unsigned char> samples(size_t(width) * size_t(height) * size_t(n));
     quint32 s = 99;
-    while (info.next_scanline < info.image_height) {
-        const int y = int(info.next_scanline);
+    for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             s = s * 1664525u + 1013904223u;
             const int noise = int(s >> 26) - 32;
-            JSAMPLE *px = &row[size_t(x) * size_t(info.input_components)];
-            px[0] = JSAMPLE(qBound(0, 50 + 150 * x / width + noise, 255));
-            px[1] = JSAMPLE(qBound(0, 70 + 140 * y / height + noise, 255));
-            px[2] = JSAMPLE(qBound(0, 200 - 120 * (x + y) / (width + height) + noise, 255));
+            unsigned char *px = &samples[(size_t(y) * size_t(width) + size_t(x)) * size_t(n)];
+            px[0] = static_cast<unsigned char>(qBound(0, 50 + 150 * x / width + noise, 255));
+            px[1] = static_cast<unsigned char>(qBound(0, 70 + 140 * y / height + noise, 255));
+            px[2] = static_cast<unsigned char>(qBound(0, 200 - 120 * (x + y) / (width + height) + noise, 255));
             if (cmyk)
-                px[3] = JSAMPLE(200 + (x + y) % 56);
+                px[3] = static_cast<unsigned char>(200 + (x + y) % 56);
         }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    QByteArray bytes(reinterpret_cast<const char *>(buffer), qsizetype(size));
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return bytes;
+    const JpegCoding coding = kind == JpegKind::Progressive  ? JpegCoding::Progressive
+                              : kind == JpegKind::Arithmetic ? JpegCoding::Arithmetic
+                                                             : JpegCoding::Baseline;
+    return EncodedJpeg(width, height, {cmyk ? Sampling::CmykWithAdobe : Sampling::YCbCr, {}}, samples, 90, coding);
 }
 
 std::vector<JpegDamage> JpegDamages() {

@@ -1,4 +1,5 @@
 #include "DocImages.h"
+#include "EncodedJpeg.h"
 #include "TestSupport.h"
 #include "pdf/images/ImageEncoder.h"
 #include "pdf/images/JpegHeader.h"
@@ -8,7 +9,6 @@
 #include <QImage>
 #include <cstdio>
 #include <gtest/gtest.h>
-#include <jpeglib.h>
 
 using pdf::MemorySink;
 using testsupport::RunTool;
@@ -22,35 +22,13 @@ QByteArray ReadFile(const QString &path) {
 
 // A CMYK JPEG as image editors write it: samples stored inverted, with the Adobe marker.
 QString MakeInvertedCmykJpeg(const QString &path, int width, int height, const unsigned char cmyk[4]) {
-    jpeg_compress_struct info;
-    jpeg_error_mgr err;
-    info.err = jpeg_std_error(&err);
-    jpeg_create_compress(&info);
-    unsigned char *buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(width);
-    info.image_height = JDIMENSION(height);
-    info.input_components = 4;
-    info.in_color_space = JCS_CMYK;
-    jpeg_set_defaults(&info);
-    jpeg_set_colorspace(&info, JCS_CMYK);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<unsigned char> row(std::size_t(width) * 4);
-    for (int x = 0; x < width; ++x)
-        for (int c = 0; c < 4; ++c)
-            row[std::size_t(x) * 4 + std::size_t(c)] = static_cast<unsigned char>(255 - cmyk[c]);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&info, &r, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
+    std::vector<unsigned char> samples(std::size_t(width) * std::size_t(height) * 4);
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<unsigned char>(255 - cmyk[i % 4]);
     QFile f(path);
     f.open(QIODevice::WriteOnly);
-    f.write(reinterpret_cast<const char *>(buffer), qint64(size));
+    f.write(testsupport::EncodedJpeg(width, height, {testsupport::Sampling::CmykWithAdobe, {}}, samples, 75));
     f.close();
-    std::free(buffer);
     return path;
 }
 
